@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+
+// The latest values decoded from the GPGGA, GPGSA and GPRMC sentences.
+// Each group is written only by its own sentence and never cleared by another one.
+// Position and time of a sample come from GGA, speed from RMC, satellites in use from GSA;
+// a new fix shows as a change of rmcCount.
+struct GpsFix {
+  // GGA
+  std::uint8_t ggaHour = 0;
+  std::uint8_t ggaMinute = 0;
+  std::uint8_t ggaSecond = 0;
+  std::uint8_t ggaHundredths = 0;  // first decimal of the seconds times 10
+  double latitude = 0;             // degrees, north positive
+  double longitude = 0;            // degrees, east positive
+  std::uint8_t fixQuality = 0;
+  std::uint8_t ggaSatellites = 0;
+  double hdop = 0;
+  double altitude = 0;             // metres
+  std::int32_t ggaCount = 0;
+
+  // GSA
+  char gsaMode = 'M';
+  std::uint8_t fixType = 1;        // 1 no fix, 2 2D, 3 3D
+  std::uint16_t satellitePrn[12] = {};
+  std::uint16_t satellitesUsed = 0;
+  double pdop = 0;
+  double gsaHdop = 0;
+  double vdop = 0;
+  std::int32_t gsaCount = 0;
+
+  // RMC
+  std::uint8_t rmcHour = 0;
+  std::uint8_t rmcMinute = 0;
+  std::uint8_t rmcSecond = 0;
+  char status = 'V';               // 'A' valid, 'V' void
+  double rmcLatitude = 0;
+  double rmcLongitude = 0;
+  double speedKnots = 0;           // as received; km/h = knots * 1.852
+  double course = 0;
+  std::uint8_t day = 1;
+  std::uint8_t month = 1;
+  std::uint16_t year = 2000;
+  double magneticVariation = 0;    // west negative
+  std::int32_t rmcCount = 0;
+
+  bool operator==(const GpsFix&) const = default;
+};

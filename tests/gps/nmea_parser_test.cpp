@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gps/nmea_parser.h"
+#include "nmea_test_util.h"
+
+namespace {
+
+const std::string Rmc = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
+
+void feed(CNmeaParser& p, const std::string& s) { p.feed(s.data(), static_cast<unsigned>(s.size())); }
+
+TEST(NmeaParser, DecodesTheReferenceRmc) {
+  CNmeaParser p;
+  feed(p, Rmc);
+  EXPECT_EQ(p.fix.status, 'A');
+  EXPECT_DOUBLE_EQ(p.fix.rmcLatitude, 48.0 + 7.038 / 60.0);
+  EXPECT_NEAR(p.fix.rmcLatitude, 48.1173, 1e-9);
+  EXPECT_NEAR(p.fix.rmcLongitude, 11.516667, 1e-6);
+  EXPECT_DOUBLE_EQ(p.fix.speedKnots, 22.4);
+  EXPECT_DOUBLE_EQ(p.fix.course, 84.4);
+  EXPECT_EQ(p.fix.day, 23);
+  EXPECT_EQ(p.fix.month, 3);
+  EXPECT_EQ(p.fix.year, 2094);
+  EXPECT_DOUBLE_EQ(p.fix.magneticVariation, -3.1);
+  EXPECT_EQ(p.fix.rmcHour, 12);
+  EXPECT_EQ(p.fix.rmcMinute, 35);
+  EXPECT_EQ(p.fix.rmcSecond, 19);
+  EXPECT_EQ(p.fix.rmcCount, 1);
+  EXPECT_EQ(p.sentenceCount, 1);
+  EXPECT_EQ(p.state, CNmeaParser::WaitDollar);
+}
+
+TEST(NmeaParser, WrongChecksumChangesNothing) {
+  CNmeaParser p;
+  std::string bad = Rmc;
+  bad[bad.find('*') + 2] = 'B';
+  feed(p, bad);
+  EXPECT_EQ(p.fix, GpsFix{});
+  EXPECT_EQ(p.sentenceCount, 0);
+}
+
+TEST(NmeaParser, SentenceEndedByCarriageReturnIsDecodedUnchecked) {
+  CNmeaParser p;
+  feed(p, "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W\r\n");
+  EXPECT_EQ(p.fix.rmcCount, 1);
+  EXPECT_DOUBLE_EQ(p.fix.speedKnots, 22.4);
+}
+
+TEST(NmeaParser, ChecksumDigitsInLowerCaseAreAccepted) {
+  CNmeaParser p;
+  feed(p, "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6a\r\n");
+  EXPECT_EQ(p.fix.rmcCount, 1);
+}
+
+struct GgaCase {
+  const char* label;
+  std::string sentence;
+  int hour, minute, second, hundredths;
+  double latitude, longitude, altitude;
+};
+
+TEST(NmeaParser, GgaFields) {
+  const std::vector<GgaCase> cases = {
+      {"tenths", nmeaSentence("GPGGA,123519.46,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), 12, 35,
+       19, 40, 48.0 + 7.038 / 60.0, 11.0 + 31.0 / 60.0, 545.4},
+      {"whole seconds", nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), 12, 35,
+       19, 0, 48.0 + 7.038 / 60.0, 11.0 + 31.0 / 60.0, 545.4},
+      {"south west", nmeaSentence("GPGGA,010203.9,3352.128,S,15112.500,W,1,08,0.9,-12.5,M,,M,,"), 1, 2, 3, 90,
+       -(33.0 + 52.128 / 60.0), -(151.0 + 12.5 / 60.0), -12.5},
+      {"dot without digit", nmeaSentence("GPGGA,235959.,0000.000,N,00000.000,E,1,08,0.9,0,M,,M,,"), 23, 59, 59, 0,
+       0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    CNmeaParser p;
+    feed(p, c.sentence);
+    EXPECT_EQ(p.fix.ggaCount, 1);
+    EXPECT_EQ(p.fix.ggaHour, c.hour);
+    EXPECT_EQ(p.fix.ggaMinute, c.minute);
+    EXPECT_EQ(p.fix.ggaSecond, c.second);
+    EXPECT_EQ(p.fix.ggaHundredths, c.hundredths);
+    EXPECT_DOUBLE_EQ(p.fix.latitude, c.latitude);
+    EXPECT_DOUBLE_EQ(p.fix.longitude, c.longitude);
+    EXPECT_DOUBLE_EQ(p.fix.altitude, c.altitude);
+  }
+  CNmeaParser p;
+  feed(p, nmeaSentence("GPGGA,123519,3352.128,S,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
+  EXPECT_NEAR(p.fix.latitude, -33.8688, 1e-12);
+  EXPECT_EQ(p.fix.fixQuality, 1);
+  EXPECT_EQ(p.fix.ggaSatellites, 8);
+  EXPECT_DOUBLE_EQ(p.fix.hdop, 0.9);
+}
+
+TEST(NmeaParser, EmptyFieldsKeepOrClearAsEachFieldSays) {
+  CNmeaParser p;
+  feed(p, nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
+  feed(p, Rmc);
+  feed(p, nmeaSentence("GPGGA,123520,,,,,0,00,,,M,,M,,"));
+  EXPECT_EQ(p.fix.ggaSecond, 20);
+  EXPECT_DOUBLE_EQ(p.fix.latitude, 48.0 + 7.038 / 60.0);
+  EXPECT_DOUBLE_EQ(p.fix.longitude, 11.0 + 31.0 / 60.0);
+  EXPECT_DOUBLE_EQ(p.fix.altitude, 545.4);
+  EXPECT_DOUBLE_EQ(p.fix.hdop, 0.9);
+  EXPECT_EQ(p.fix.ggaCount, 2);
+
+  feed(p, nmeaSentence("GPRMC,123520,,,,,,,,,,"));
+  EXPECT_EQ(p.fix.status, 'V');
+  EXPECT_DOUBLE_EQ(p.fix.speedKnots, 0);
+  EXPECT_DOUBLE_EQ(p.fix.course, 0);
+  EXPECT_DOUBLE_EQ(p.fix.magneticVariation, 0);
+  EXPECT_DOUBLE_EQ(p.fix.rmcLatitude, 48.0 + 7.038 / 60.0);  // kept
+  EXPECT_EQ(p.fix.day, 23);                                   // kept
+  EXPECT_EQ(p.fix.rmcSecond, 20);
+  EXPECT_EQ(p.fix.rmcCount, 2);
+}
+
+TEST(NmeaParser, HemisphereNegatesTheValueInPlace) {
+  CNmeaParser p;
+  feed(p, nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
+  feed(p, nmeaSentence("GPGGA,123520,,S,,W,1,08,0.9,545.4,M,46.9,M,,"));
+  EXPECT_DOUBLE_EQ(p.fix.latitude, -(48.0 + 7.038 / 60.0));
+  EXPECT_DOUBLE_EQ(p.fix.longitude, -(11.0 + 31.0 / 60.0));
+}
+
+TEST(NmeaParser, GsaCountsChannelsWithAPrn) {
+  CNmeaParser p;
+  feed(p, nmeaSentence("GPGSA,A,3,04,05,,09,12,00,,,,,,,2.5,1.3,2.1"));
+  EXPECT_EQ(p.fix.gsaMode, 'A');
+  EXPECT_EQ(p.fix.fixType, 3);
+  EXPECT_EQ(p.fix.satellitesUsed, 4);
+  const std::uint16_t prn[12] = {4, 5, 0, 9, 12, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(p.fix.satellitePrn[i], prn[i]) << i;
+  EXPECT_DOUBLE_EQ(p.fix.pdop, 2.5);
+  EXPECT_DOUBLE_EQ(p.fix.gsaHdop, 1.3);
+  EXPECT_DOUBLE_EQ(p.fix.vdop, 2.1);
+
+  feed(p, nmeaSentence("GPGSA,,,,,,,,,,,,,,,,,"));
+  EXPECT_EQ(p.fix.gsaMode, 'A');  // kept when empty
+  EXPECT_EQ(p.fix.fixType, 3);
+  EXPECT_EQ(p.fix.satellitesUsed, 0);
+  EXPECT_DOUBLE_EQ(p.fix.pdop, 0);
+  EXPECT_EQ(p.fix.gsaCount, 2);
+}
+
+TEST(NmeaParser, OtherAddressesAreOnlyCounted) {
+  const std::vector<std::string> sentences = {
+      nmeaSentence("GNRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"),
+      nmeaSentence("gprmc,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"),
+      nmeaSentence("GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00"),
+      nmeaSentence(""),
+  };
+  for (const auto& s : sentences) {
+    SCOPED_TRACE(s);
+    CNmeaParser p;
+    feed(p, s);
+    EXPECT_EQ(p.sentenceCount, 1);
+    EXPECT_EQ(p.fix, GpsFix{});
+  }
+}
+
+TEST(NmeaParser, AddressOfEightCharactersIsDropped) {
+  CNmeaParser p;
+  feed(p, nmeaSentence("GPGGAXYZ,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
+  EXPECT_EQ(p.sentenceCount, 0);
+  EXPECT_EQ(p.fix.ggaCount, 0);
+  // Seven characters still make an address (not decoded, but counted).
+  feed(p, nmeaSentence("GPGGAXY,123519"));
+  EXPECT_EQ(p.sentenceCount, 1);
+}
+
+TEST(NmeaParser, DataOfMoreThan255CharactersIsDropped) {
+  CNmeaParser p;
+  const std::string fields = "123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
+  std::string longest = fields + std::string(255 - fields.size(), '0');
+  ASSERT_EQ(longest.size(), 255u);
+  feed(p, nmeaSentence("GPGGA," + longest));
+  EXPECT_EQ(p.fix.ggaCount, 1);
+  feed(p, nmeaSentence("GPGGA," + longest + "0"));
+  EXPECT_EQ(p.fix.ggaCount, 1);
+  EXPECT_EQ(p.sentenceCount, 1);
+  feed(p, Rmc);  // the parser is back on its feet
+  EXPECT_EQ(p.fix.rmcCount, 1);
+}
+
+TEST(NmeaParser, SplitFeedsGiveTheSameResultAsOne) {
+  const std::string stream = nmeaSentence("GPGGA,123519.46,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
+                             nmeaSentence("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1") + Rmc;
+  CNmeaParser whole;
+  feed(whole, stream);
+  for (std::size_t step : {1u, 2u, 7u, 64u, 255u}) {
+    SCOPED_TRACE(step);
+    CNmeaParser split;
+    for (std::size_t i = 0; i < stream.size(); i += step) feed(split, stream.substr(i, step));
+    EXPECT_EQ(split.fix, whole.fix);
+    EXPECT_EQ(split.sentenceCount, whole.sentenceCount);
+  }
+  EXPECT_EQ(whole.sentenceCount, 3);
+}
+
+TEST(NmeaParser, TruncatedAndGluedSentences) {
+  CNmeaParser p;
+  // Cut inside the checksum, the next sentence glued on: the cut one is lost, the next decoded.
+  feed(p, "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*4" + Rmc);
+  EXPECT_EQ(p.fix.ggaCount, 0);
+  EXPECT_EQ(p.fix.rmcCount, 1);
+  // Cut inside the data: a '$' there is data, so the glued sentence is swallowed until its '*'.
+  CNmeaParser q;
+  feed(q, "$GPGGA,123519,4807.0" + Rmc);
+  EXPECT_EQ(q.fix.rmcCount, 0);
+  EXPECT_EQ(q.sentenceCount, 0);
+  feed(q, Rmc);
+  EXPECT_EQ(q.fix.rmcCount, 1);
+}
+
+TEST(NmeaParser, GarbageBetweenSentencesIsIgnored) {
+  CNmeaParser p;
+  std::string garbage;
+  for (int i = 0; i < 1000; ++i) garbage += static_cast<char>((i * 37) & 0xff);
+  for (char& c : garbage)
+    if (c == '$') c = 'x';
+  feed(p, garbage + Rmc + "\n\n\xff\xfe" + Rmc);
+  EXPECT_EQ(p.fix.rmcCount, 2);
+}
+
+TEST(NmeaParser, ResetClearsTheFixButNotTheSentenceInProgress) {
+  CNmeaParser p;
+  feed(p, nmeaSentence("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1"));
+  feed(p, Rmc);
+  const std::string half = Rmc.substr(0, 20);
+  feed(p, half);
+  p.reset();
+  EXPECT_EQ(p.fix, GpsFix{});
+  EXPECT_EQ(p.fix.gsaMode, 'M');
+  EXPECT_EQ(p.fix.fixType, 1);
+  EXPECT_EQ(p.fix.status, 'V');
+  EXPECT_EQ(p.fix.year, 2000);
+  EXPECT_EQ(p.sentenceCount, 2);
+  feed(p, Rmc.substr(20));
+  EXPECT_EQ(p.fix.rmcCount, 1);
+}
+
+TEST(NmeaParser, ShortTimeAndDateFieldsReadWhatIsThere) {
+  CNmeaParser p;
+  feed(p, nmeaSentence("GPRMC,1235,A,4807.038,N,01131.000,E,022.4,084.4,2303,003.1,W"));
+  EXPECT_EQ(p.fix.rmcHour, 12);
+  EXPECT_EQ(p.fix.rmcMinute, 35);
+  EXPECT_EQ(p.fix.rmcSecond, 0);
+  EXPECT_EQ(p.fix.day, 23);
+  EXPECT_EQ(p.fix.month, 3);
+  EXPECT_EQ(p.fix.year, 2000);
+  feed(p, nmeaSentence("GPGGA,1,4,N,1,E,1,8,0.9,545.4,M,46.9,M,,"));
+  EXPECT_EQ(p.fix.ggaHour, 1);
+  EXPECT_EQ(p.fix.ggaMinute, 0);
+  EXPECT_DOUBLE_EQ(p.fix.latitude, 4.0);
+  EXPECT_DOUBLE_EQ(p.fix.longitude, 1.0);
+  EXPECT_EQ(p.fix.ggaSatellites, 8);
+}
+
+struct FieldCase {
+  const char* data;
+  int index;
+  unsigned capacity;
+  bool result;
+  const char* out;
+};
+
+TEST(NmeaParser, GetField) {
+  const FieldCase cases[] = {
+      {"a,bc,,d", 0, 25, true, "a"},
+      {"a,bc,,d", 1, 25, true, "bc"},
+      {"a,bc,,d", 2, 25, false, ""},
+      {"a,bc,,d", 3, 25, true, "d"},
+      {"a,bc,,d", 4, 25, false, ""},
+      {"a,bc,", 2, 25, false, ""},  // ends right after the comma
+      {",x", 0, 25, false, ""},
+      {"", 0, 25, false, ""},
+      {"abcdef", 0, 4, true, "abc"},  // cut to capacity - 1
+      {"123456789012345678901234567890", 0, 25, true, "123456789012345678901234"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.data) + " #" + std::to_string(c.index));
+    char out[64];
+    std::memset(out, 'Z', sizeof out);
+    EXPECT_EQ(CNmeaParser::getField(c.data, c.index, out, c.capacity), c.result);
+    EXPECT_STREQ(out, c.out);
+  }
+}
+
+// Qt sets the C library's locale from the environment; decoding must not follow it.
+TEST(NmeaParser, DecimalPointUnderAFrenchLocale) {
+  const char* previous = std::setlocale(LC_ALL, nullptr);
+  std::string saved = previous ? previous : "C";
+  if (!std::setlocale(LC_ALL, "fr_FR.UTF-8")) GTEST_SKIP() << "fr_FR.UTF-8 locale not installed";
+  CNmeaParser p;
+  feed(p, Rmc);
+  feed(p, nmeaSentence("GPGGA,123519.46,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
+  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_DOUBLE_EQ(p.fix.speedKnots, 22.4);
+  EXPECT_DOUBLE_EQ(p.fix.latitude, 48.0 + 7.038 / 60.0);
+  EXPECT_DOUBLE_EQ(p.fix.altitude, 545.4);
+}
+
+}  // namespace
