@@ -1,0 +1,52 @@
+// Any byte stream, in any split, leaves the parser in a defined state.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "gps/nmea_parser.h"
+
+namespace {
+
+template <class T>
+bool same(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;  // NaN-safe: compares the bits
+}
+
+bool sameFix(const GpsFix& a, const GpsFix& b) {
+  return same(a.ggaHour, b.ggaHour) && same(a.ggaMinute, b.ggaMinute) && same(a.ggaSecond, b.ggaSecond) &&
+         same(a.ggaHundredths, b.ggaHundredths) && same(a.latitude, b.latitude) &&
+         same(a.longitude, b.longitude) && same(a.fixQuality, b.fixQuality) &&
+         same(a.ggaSatellites, b.ggaSatellites) && same(a.hdop, b.hdop) && same(a.altitude, b.altitude) &&
+         same(a.ggaCount, b.ggaCount) && same(a.gsaMode, b.gsaMode) && same(a.fixType, b.fixType) &&
+         same(a.satellitePrn, b.satellitePrn) && same(a.satellitesUsed, b.satellitesUsed) &&
+         same(a.pdop, b.pdop) && same(a.gsaHdop, b.gsaHdop) && same(a.vdop, b.vdop) &&
+         same(a.gsaCount, b.gsaCount) && same(a.rmcHour, b.rmcHour) && same(a.rmcMinute, b.rmcMinute) &&
+         same(a.rmcSecond, b.rmcSecond) && same(a.status, b.status) && same(a.rmcLatitude, b.rmcLatitude) &&
+         same(a.rmcLongitude, b.rmcLongitude) && same(a.speedKnots, b.speedKnots) &&
+         same(a.course, b.course) && same(a.day, b.day) && same(a.month, b.month) && same(a.year, b.year) &&
+         same(a.magneticVariation, b.magneticVariation) && same(a.rmcCount, b.rmcCount);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  CNmeaParser whole;
+  whole.feed(data, static_cast<unsigned>(size));
+
+  // The same bytes in pieces whose sizes come from the data itself.
+  CNmeaParser split;
+  std::size_t i = 0;
+  while (i < size) {
+    std::size_t n = 1 + data[i] % 255;
+    if (n > size - i) n = size - i;
+    split.feed(data + i, static_cast<unsigned>(n));
+    i += n;
+  }
+  if (!sameFix(whole.fix, split.fix) ||
+      whole.sentenceCount != split.sentenceCount || whole.state != split.state)
+    std::abort();
+  if (whole.state < CNmeaParser::WaitDollar || whole.state > CNmeaParser::ChecksumLow) std::abort();
+  if (whole.length > sizeof whole.dataBuffer || whole.fix.satellitesUsed > 12) std::abort();
+  return 0;
+}
