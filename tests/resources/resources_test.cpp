@@ -1,0 +1,333 @@
+// The rules every dialog template, the string table and the view menus must keep,
+// plus spot checks of rows against the control tables.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "resources/resources.h"
+
+namespace {
+
+using namespace platform;
+using namespace resources;
+
+const std::vector<int> dialogNumbers = {101, 102};
+
+// A combo's template height is that of its dropped list; its field is about this tall.
+constexpr int comboFieldHeight = 12;
+
+bool isCombo(ControlKind kind) { return kind == ControlKind::ComboEdit || kind == ControlKind::ComboList; }
+
+std::string describe(const DialogTemplate& d, const ControlTemplate& c) {
+  return "dialog " + std::to_string(d.resource) + " control " + std::to_string(c.id) + " \"" + c.text + "\"";
+}
+
+const ControlTemplate* findControl(const DialogTemplate& d, int id) {
+  for (const ControlTemplate& c : d.controls) {
+    if (c.id == id) return &c;
+  }
+  return nullptr;
+}
+
+// Every byte sequence is well-formed UTF-8 (no Latin-1 accents slipped in).
+bool isUtf8(const char* s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s);
+  while (*p) {
+    int follow = *p < 0x80 ? 0 : (*p >> 5) == 0x6 ? 1 : (*p >> 4) == 0xE ? 2 : (*p >> 3) == 0x1E ? 3 : -1;
+    if (follow < 0) return false;
+    ++p;
+    for (int i = 0; i < follow; ++i, ++p) {
+      if ((*p >> 6) != 0x2) return false;
+    }
+  }
+  return true;
+}
+
+TEST(DialogTemplates, AreFoundByNumberAndListedInOrder) {
+  std::vector<int> listed;
+  for (const DialogTemplate& d : allDialogTemplates()) listed.push_back(d.resource);
+  EXPECT_EQ(listed, dialogNumbers);
+  for (int n : dialogNumbers) {
+    const DialogTemplate* d = findDialogTemplate(n);
+    ASSERT_NE(d, nullptr) << n;
+    EXPECT_EQ(d->resource, n);
+  }
+  for (int n : {-1, 0, 100, 106, 111, 1099}) EXPECT_EQ(findDialogTemplate(n), nullptr) << n;
+}
+
+TEST(DialogTemplates, HaveACaptionTheHandheldFontAndControls) {
+  for (const DialogTemplate& d : allDialogTemplates()) {
+    SCOPED_TRACE(d.resource);
+    ASSERT_NE(d.caption, nullptr);
+    EXPECT_GT(std::strlen(d.caption), 0u);
+    EXPECT_STREQ(d.fontFace, "MS Sans Serif");
+    EXPECT_EQ(d.fontPoints, 8);
+    EXPECT_FALSE(d.controls.empty());
+  }
+}
+
+TEST(DialogTemplates, ControlIdsAreUniqueWithinADialog) {
+  for (const DialogTemplate& d : allDialogTemplates()) {
+    std::set<int> seen;
+    for (const ControlTemplate& c : d.controls) {
+      if (c.id == NoId) continue;
+      EXPECT_TRUE(seen.insert(c.id).second) << describe(d, c) << " appears twice";
+    }
+  }
+}
+
+TEST(DialogTemplates, EveryControlLiesInsideItsDialog) {
+  for (const DialogTemplate& d : allDialogTemplates()) {
+    for (const ControlTemplate& c : d.controls) {
+      const int height = isCombo(c.kind) ? std::min(c.height, comboFieldHeight) : c.height;
+      EXPECT_TRUE(c.x >= 0 && c.y >= 0 && c.width > 0 && c.height > 0 && c.x + c.width <= d.width &&
+                  c.y + height <= d.height)
+          << describe(d, c) << " at " << c.x << "," << c.y << " " << c.width << "x" << c.height << " in "
+          << d.width << "x" << d.height;
+    }
+  }
+}
+
+TEST(DialogTemplates, TextsArePresentAndUtf8) {
+  for (const DialogTemplate& d : allDialogTemplates()) {
+    EXPECT_TRUE(isUtf8(d.caption)) << d.resource;
+    for (const ControlTemplate& c : d.controls) {
+      ASSERT_NE(c.text, nullptr) << "dialog " << d.resource << " control " << c.id;
+      EXPECT_TRUE(isUtf8(c.text)) << describe(d, c);
+    }
+  }
+}
+
+// A flag on the wrong row is a data-entry slip: each flag belongs to some kinds only.
+TEST(DialogTemplates, StylesSuitTheirControlKind) {
+  struct Rule {
+    std::uint32_t flag;
+    std::vector<ControlKind> kinds;
+  };
+  const std::vector<Rule> rules = {
+      {StyleSorted, {ControlKind::ComboEdit, ControlKind::ComboList}},
+      {StyleGroup, {ControlKind::Radio}},
+      {StyleMultiline, {ControlKind::Edit}},
+      {StyleNumber, {ControlKind::Edit}},
+      {StyleReadOnly, {ControlKind::Edit}},
+      {StyleCheckBoxes, {ControlKind::ListView}},
+      {StyleFullRow, {ControlKind::ListView}},
+      {StyleGridLines, {ControlKind::ListView}},
+      {StyleNoHeader, {ControlKind::ListView}},
+      {StyleVertical, {ControlKind::Slider}},
+      {StyleVScroll, {ControlKind::Edit, ControlKind::ListView}},
+      {StyleNotify, {ControlKind::Label}},
+  };
+  for (const DialogTemplate& d : allDialogTemplates()) {
+    for (const ControlTemplate& c : d.controls) {
+      for (const Rule& r : rules) {
+        if (c.style & r.flag) {
+          EXPECT_NE(std::find(r.kinds.begin(), r.kinds.end(), c.kind), r.kinds.end())
+              << describe(d, c) << " has style flag " << r.flag;
+        }
+      }
+    }
+  }
+}
+
+TEST(DialogTemplates, RadioGroupsStartWithTheGroupStyle) {
+  for (const DialogTemplate& d : allDialogTemplates()) {
+    bool inRadioRun = false;
+    for (const ControlTemplate& c : d.controls) {
+      const bool radio = c.kind == ControlKind::Radio;
+      if (radio && !inRadioRun) {
+        EXPECT_TRUE(c.style & StyleGroup) << describe(d, c) << " starts a radio group";
+      }
+      inRadioRun = radio;
+    }
+  }
+}
+
+TEST(DialogTemplates, HaveOneDefaultButtonAtMost) {
+  for (const DialogTemplate& d : allDialogTemplates()) {
+    EXPECT_LE(std::count_if(d.controls.begin(), d.controls.end(),
+                            [](const ControlTemplate& c) { return c.kind == ControlKind::DefaultButton; }),
+              1)
+        << d.resource;
+  }
+}
+
+struct ControlCase {
+  int dialog;
+  ControlTemplate expected;
+};
+
+TEST(DialogTemplates, RowsMatchTheControlTables) {
+  const ControlCase cases[] = {
+      {101, {1020, ControlKind::ComboEdit, 21, 1, 29, 118, "", StyleNone}},
+      {101, {1028, ControlKind::ComboEdit, 27, 15, 63, 86, "", StyleSorted}},
+      {101, {1039, ControlKind::Radio, 69, 28, 40, 10, "Création", StyleGroup | StyleDisabled}},
+      {101, {1041, ControlKind::Radio, 110, 28, 30, 10, "Ajout", StyleDisabled}},
+      {101, {1033, ControlKind::CheckBox, 0, 38, 132, 11, "Ligne d'arrivée différente de départ", StyleNone}},
+      {101, {1, ControlKind::DefaultButton, 71, 96, 34, 11, "OK", StyleNone}},
+      {102, {1025, ControlKind::Button, 0, 81, 89, 29, "&Départ", StyleHidden | StyleDisabled}},
+      {102, {1027, ControlKind::Button, 0, 81, 89, 29, "&Arrivée", StyleHidden | StyleDisabled}},
+      {102, {2, ControlKind::DefaultButton, 94, 81, 43, 29, "&Fermer", StyleNone}},
+      {102, {1046, ControlKind::Label, 72, 51, 65, 16, "-", StyleNone}},
+      {102, {1021, ControlKind::ListView, 0, 15, 137, 53, "", StyleHidden}},
+  };
+  for (const ControlCase& k : cases) {
+    SCOPED_TRACE("dialog " + std::to_string(k.dialog) + " control " + std::to_string(k.expected.id));
+    const DialogTemplate* d = findDialogTemplate(k.dialog);
+    ASSERT_NE(d, nullptr);
+    const ControlTemplate* c = findControl(*d, k.expected.id);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->kind, k.expected.kind);
+    EXPECT_EQ(c->x, k.expected.x);
+    EXPECT_EQ(c->y, k.expected.y);
+    EXPECT_EQ(c->width, k.expected.width);
+    EXPECT_EQ(c->height, k.expected.height);
+    EXPECT_STREQ(c->text, k.expected.text);
+    EXPECT_EQ(c->style, k.expected.style);
+  }
+}
+
+TEST(DialogTemplates, CaptionsAndSizes) {
+  struct Case {
+    int dialog;
+    const char* caption;
+    int width, height;
+  };
+  const Case cases[] = {
+      {101, "Paramétrages", 140, 107},
+      {102, "Kartivo !", 137, 110},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.dialog);
+    const DialogTemplate* d = findDialogTemplate(k.dialog);
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->caption, k.caption);
+    EXPECT_EQ(d->width, k.width);
+    EXPECT_EQ(d->height, k.height);
+  }
+}
+
+// The controls (and captions) that each dialog turns into English when it opens.
+struct Translated {
+  int dialog;
+  std::vector<int> controls;
+  bool caption;
+};
+
+const std::vector<Translated> translated = {
+    {101, {1050, 1051, 1052, 1039, 1041, 1033, 1, 2, 1042, 1044, 1102, 1062, 1067, 1082}, true},
+    {102, {1043, 1037, 1015, 1025, 1023, 2, 1027, 1017, 1106, 1108, 1111, 1113}, false},
+};
+
+TEST(StringTable, HoldsTheEnglishTextOfEveryTranslatedControl) {
+  for (const Translated& t : translated) {
+    const DialogTemplate* d = findDialogTemplate(t.dialog);
+    ASSERT_NE(d, nullptr) << t.dialog;
+    for (int id : t.controls) {
+      SCOPED_TRACE("dialog " + std::to_string(t.dialog) + " control " + std::to_string(id));
+      EXPECT_NE(findControl(*d, id), nullptr);
+      const char* english = englishControlText(t.dialog, id);
+      ASSERT_NE(english, nullptr);
+      EXPECT_GT(std::strlen(english), 0u);
+      EXPECT_TRUE(isUtf8(english));
+    }
+    if (t.caption) {
+      EXPECT_NE(englishString(t.dialog), nullptr) << "caption of " << t.dialog;
+    }
+  }
+}
+
+TEST(StringTable, EntriesReadAsGiven) {
+  struct Case {
+    int number;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1, "OK"},
+      {2, "&Close"},
+      {101, "Settings"},
+      {1033, "finishing line is not starting line"},
+      {1082, "Sta/Fin"},
+      {1102, "full screen display"},
+      {1025, "S&tart"},
+      {1017, "&View"},
+      {1106, "Speed (km/h)"},
+      {1064, "&Recommencer"},
+      {1065, "&Retry"},
+      {1100, "Visualisation"},
+      {1101, "View"},
+  };
+  for (const Case& k : cases) EXPECT_STREQ(englishString(k.number), k.text) << k.number;
+}
+
+TEST(StringTable, AbsentNumbersGiveNull) {
+  // 102's caption stays "Kartivo !", 1127 "&OBD" is the same in both languages, 1046 is a figure.
+  for (int n : {-1, 0, 3, 102, 1046, 1127, 32771, 99999}) EXPECT_EQ(englishString(n), nullptr) << n;
+}
+
+TEST(StringTable, ControlTextFollowsTheNumberUnlessTheDialogSaysOtherwise) {
+  EXPECT_STREQ(englishControlText(101, 1), "OK");
+  EXPECT_STREQ(englishControlText(105, 1), "Save");
+  EXPECT_STREQ(englishControlText(105, 2), "&Close");
+  EXPECT_STREQ(englishControlText(102, 1043), "Save");
+  EXPECT_EQ(englishControlText(102, 1045), nullptr);
+}
+
+// Walks a menu depth first: (id, text or "" for a separator).
+void flatten(std::span<const MenuItem> items, std::vector<std::pair<int, std::string>>& out) {
+  for (const MenuItem& item : items) {
+    out.emplace_back(item.id, item.text ? item.text : "");
+    if (!item.children.empty()) {
+      out.emplace_back(-1, "(");
+      flatten(item.children, out);
+      out.emplace_back(-1, ")");
+    }
+  }
+}
+
+TEST(ViewMenus, FrenchAndEnglishCarryTheSameCommandsInTheSamePlaces) {
+  const MenuTemplate* french = findMenuTemplate(106);
+  const MenuTemplate* english = findMenuTemplate(1099);
+  ASSERT_NE(french, nullptr);
+  ASSERT_NE(english, nullptr);
+  EXPECT_EQ(french->resource, 106);
+  EXPECT_EQ(english->resource, 1099);
+  std::vector<std::pair<int, std::string>> fr, en;
+  flatten(french->items, fr);
+  flatten(english->items, en);
+  ASSERT_EQ(fr.size(), en.size());
+  for (std::size_t i = 0; i < fr.size(); ++i) {
+    EXPECT_EQ(fr[i].first, en[i].first) << "item " << i;
+    EXPECT_EQ(fr[i].second.empty(), en[i].second.empty()) << "separator at item " << i;
+  }
+  for (int n : {0, 103, 107, 32771}) EXPECT_EQ(findMenuTemplate(n), nullptr) << n;
+}
+
+TEST(ViewMenus, ActionPopUpListsTheViewCommands) {
+  using Items = std::vector<std::pair<int, std::string>>;
+  const Items frenchExpected = {{32771, "Circuit"},   {32772, "Tableau"}, {32773, "Vitesse/Temps"},
+                                {32774, "Vitesse/Distance"}, {0, ""},    {32775, "Légende"},
+                                {32776, "Rapport de vitesse"}};
+  const Items englishExpected = {{32771, "Track"},         {32772, "Time table"}, {32773, "Speed/Time"},
+                                 {32774, "Speed/Distance"}, {0, ""},             {32775, "Legend"},
+                                 {32776, "Gearbox"}};
+  for (auto [number, expected] : {std::pair{106, frenchExpected}, std::pair{1099, englishExpected}}) {
+    SCOPED_TRACE(number);
+    const MenuTemplate* menu = findMenuTemplate(number);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->items.size(), 1u);
+    const MenuItem& popup = menu->items[0];
+    EXPECT_EQ(popup.id, 0);
+    EXPECT_STREQ(popup.text, "Action");
+    Items got;
+    flatten(popup.children, got);
+    EXPECT_EQ(got, expected);
+  }
+}
+
+}  // namespace
