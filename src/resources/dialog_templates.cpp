@@ -6,7 +6,9 @@
 
 #include "resources/resources.h"
 #include "resources/templates/settings_template.h"
+#include "resources/templates/performance_template.h"
 #include "resources/templates/timing_template.h"
+#include "resources/templates/viewer_template.h"
 
 namespace resources {
 namespace {
@@ -18,8 +20,10 @@ constexpr int fontPoints = 8;
 
 // Sorted by resource number.
 constexpr DialogTemplate dialogTemplates[] = {
-    {DialogSettings, "Paramétrages", 140, 107, fontFace, fontPoints, detail::settingsControls},
-    {DialogTiming, "Kartivo !", 137, 110, fontFace, fontPoints, detail::timingControls},
+    {DialogSettings, "Paramétrages", 140, 107, fontFace, fontPoints, detail::settingsDialog::controls},
+    {DialogTiming, "Kartivo !", 137, 110, fontFace, fontPoints, detail::timingDialog::controls},
+    {DialogViewer, "Visualisation", 137, 110, fontFace, fontPoints, detail::viewerDialog::controls},
+    {DialogPerformance, "Performances", 137, 110, fontFace, fontPoints, detail::performanceDialog::controls},
 };
 
 constexpr const char* testItems[] = {

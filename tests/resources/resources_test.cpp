@@ -16,7 +16,7 @@ namespace {
 using namespace platform;
 using namespace resources;
 
-const std::vector<int> dialogNumbers = {101, 102};
+const std::vector<int> dialogNumbers = {101, 102, 103, 104};
 
 // A combo's template height is that of its dropped list; its field is about this tall.
 constexpr int comboFieldHeight = 12;
@@ -175,6 +175,17 @@ TEST(DialogTemplates, RowsMatchTheControlTables) {
       {102, {2, ControlKind::DefaultButton, 94, 81, 43, 29, "&Fermer", StyleNone}},
       {102, {1046, ControlKind::Label, 72, 51, 65, 16, "-", StyleNone}},
       {102, {1021, ControlKind::ListView, 0, 15, 137, 53, "", StyleHidden}},
+      {103, {1036, ControlKind::ComboEdit, 81, 3, 50, 88, "", StyleSorted}},
+      {103, {1093, ControlKind::ComboList, 49, 82, 37, 75, "", StyleNone}},
+      {103, {1032, ControlKind::Slider, 14, 96, 56, 13, "", StyleNone}},
+      {103, {1109, ControlKind::PushCheckBox, 96, 95, 10, 12, "2", StyleNone}},
+      {103, {1048, ControlKind::ListView, 1, 20, 136, 61, "", StyleHidden}},
+      // The test list keeps its items in the given order: not sorted.
+      {104, {1059, ControlKind::ComboList, 36, 13, 91, 22, "", StyleNone}},
+      {104, {1066, ControlKind::Edit, 31, 26, 21, 14, "60", StyleHidden | StyleNumber}},
+      {104, {1069, ControlKind::ListView, 0, 41, 137, 37, "", StyleHidden | StyleFullRow | StyleGridLines}},
+      {104, {1024, ControlKind::Button, 0, 99, 65, 11, "Go !", StyleDisabled}},
+      {104, {1048, ControlKind::GroupBox, 2, 27, 133, 51, "", StyleHidden}},
   };
   for (const ControlCase& k : cases) {
     SCOPED_TRACE("dialog " + std::to_string(k.dialog) + " control " + std::to_string(k.expected.id));
@@ -201,6 +212,8 @@ TEST(DialogTemplates, CaptionsAndSizes) {
   const Case cases[] = {
       {101, "Paramétrages", 140, 107},
       {102, "Kartivo !", 137, 110},
+      {103, "Visualisation", 137, 110},
+      {104, "Performances", 137, 110},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.dialog);
@@ -222,6 +235,8 @@ struct Translated {
 const std::vector<Translated> translated = {
     {101, {1050, 1051, 1052, 1039, 1041, 1033, 1, 2, 1042, 1044, 1102, 1062, 1067, 1082}, true},
     {102, {1043, 1037, 1015, 1025, 1023, 2, 1027, 1017, 1106, 1108, 1111, 1113}, false},
+    {103, {1035, 2}, true},
+    {104, {1043, 1037, 1015, 2, 1071, 1070, 1061}, false},
 };
 
 TEST(StringTable, HoldsTheEnglishTextOfEveryTranslatedControl) {
@@ -261,6 +276,9 @@ TEST(StringTable, EntriesReadAsGiven) {
       {1065, "&Retry"},
       {1100, "Visualisation"},
       {1101, "View"},
+      {103, "View"},
+      {1035, "View"},
+      {1061, "Record :"},
   };
   for (const Case& k : cases) EXPECT_STREQ(englishString(k.number), k.text) << k.number;
 }
@@ -276,6 +294,12 @@ TEST(StringTable, ControlTextFollowsTheNumberUnlessTheDialogSaysOtherwise) {
   EXPECT_STREQ(englishControlText(105, 2), "&Close");
   EXPECT_STREQ(englishControlText(102, 1043), "Save");
   EXPECT_EQ(englishControlText(102, 1045), nullptr);
+}
+
+TEST(PerformanceTests, ListsTheFiveTestsInOrder) {
+  const std::vector<std::string> expected = {"0-100 km/h", "0-200 km/h", "400 m", "1000 m", "60-90-120... km/h"};
+  const auto items = performanceTestItems();
+  EXPECT_EQ(std::vector<std::string>(items.begin(), items.end()), expected);
 }
 
 // Walks a menu depth first: (id, text or "" for a separator).

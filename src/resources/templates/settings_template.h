@@ -8,12 +8,12 @@
 #define KARTIVO_VERSION "0.1.0"
 #endif
 
-namespace resources::detail {
+namespace resources::detail::settingsDialog {
 
 using namespace platform;
 using namespace resources::settings;
 
-inline constexpr ControlTemplate settingsControls[] = {
+inline constexpr ControlTemplate controls[] = {
     {IdPortLabel,       ControlKind::Label,         0,  1,  18, 8,   "Port :",   StyleNone},
     {IdPort,            ControlKind::ComboEdit,     21, 1,  29, 118, "",         StyleNone},
     {IdBaudLabel,       ControlKind::Label,         53, 2,  26, 8,   "Baud :",   StyleNone},
@@ -36,4 +36,4 @@ inline constexpr ControlTemplate settingsControls[] = {
     {NoId,              ControlKind::Label,         27, 87, 69, 8,   "kartivo.example", StyleNone},
 };
 
-}  // namespace resources::detail
+}  // namespace resources::detail::settingsDialog

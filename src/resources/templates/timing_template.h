@@ -6,12 +6,12 @@
 #include "platform/dialog/dialog_template.h"
 #include "resources/resource_ids.h"
 
-namespace resources::detail {
+namespace resources::detail::timingDialog {
 
 using namespace platform;
 using namespace resources::timing;
 
-inline constexpr ControlTemplate timingControls[] = {
+inline constexpr ControlTemplate controls[] = {
     {IdSave,            ControlKind::Button,        0,  2,  42, 11, "&Enregistrer",   StyleNone},
     {IdLoad,            ControlKind::Button,        46, 2,  35, 11, "&Relire",        StyleNone},
     {IdSettings,        ControlKind::Button,        86, 2,  25, 11, "&Conf.",         StyleNone},
@@ -33,4 +33,4 @@ inline constexpr ControlTemplate timingControls[] = {
     {IdLapList,         ControlKind::ListView,      0,  15, 137, 53, "",              StyleHidden},
 };
 
-}  // namespace resources::detail
+}  // namespace resources::detail::timingDialog
