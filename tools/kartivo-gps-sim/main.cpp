@@ -1,0 +1,339 @@
+// kartivo-gps-sim: a GPS receiver on a car driving laps of a circuit, or the replay of a
+// recorded NMEA file, to standard output, a file or a pseudo-terminal.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "gpssim/circuit.h"
+#include "gpssim/output.h"
+#include "gpssim/replay.h"
+#include "gpssim/simulator.h"
+#include "gpssim/stream.h"
+#include "gpssim/track_file.h"
+
+namespace {
+
+const char* const usage =
+    "Usage: kartivo-gps-sim [OPTIONS] CIRCUIT\n"
+    "       kartivo-gps-sim [OUTPUT OPTIONS] --replay FILE\n"
+    "       kartivo-gps-sim --write-track FILE CIRCUIT\n"
+    "\n"
+    "Emits the NMEA 0183 sentences ($GPGGA, $GPGSA, $GPGSV once a second, $GPRMC; CR LF)\n"
+    "of a car driving laps of CIRCUIT, and reports the exact instants at which its path\n"
+    "crosses the start line, with the lap times between them. The car starts at the first\n"
+    "point, drives until it has crossed the start line LAPS + 1 times, then the run-out.\n"
+    "\n"
+    "Session:\n"
+    "  --rate HZ             fixes per second: 1, 5 or 10 (default 1)\n"
+    "  --laps N              timed laps, 1 to 1000 (default 1)\n"
+    "  --noise METRES        standard deviation of the position noise, east and north\n"
+    "                        (default 0)\n"
+    "  --seed N              seed of the noise and of the lap spread (default 1)\n"
+    "  --satellites N        satellites in use, 0 to 12, in GGA, GSA and GSV (default 8);\n"
+    "                        below 3 the receiver reports no fix\n"
+    "  --altitude METRES     GGA altitude (default: the circuit's, else 100)\n"
+    "  --start HH:MM:SS[.s]  UTC time of the first fix (default 10:00:00.0)\n"
+    "  --date YYYY-MM-DD     UTC date of the first fix (default 2026-06-01)\n"
+    "  --lap-spread PERCENT  each lap's speeds scaled by a random factor within\n"
+    "                        +-PERCENT, 0 to 50 (default 0: every lap alike)\n"
+    "  --run-out METRES      distance driven after the last crossing (default 100)\n"
+    "  --crossings FILE      the crossing report to FILE instead of standard error\n"
+    "  --write-track FILE    writes the circuit's track file (line 1 of a\n"
+    "                        NAME.resultat.txt: the start line, also as finish line) and exits\n"
+    "\n"
+    "Output (simulation and replay):\n"
+    "  --output FILE         write to FILE instead of standard output\n"
+    "  --pty                 open a pseudo-terminal, print \"pty: /dev/pts/N\" on standard\n"
+    "                        error and write to it until done or killed\n"
+    "  --speed FACTOR        pace: 1 real time (default), 2 twice as fast, 0 as fast as\n"
+    "                        possible\n"
+    "  --replay FILE         replay a recorded NMEA file at the pace of its GGA/RMC times,\n"
+    "                        byte for byte\n"
+    "  --help                this text\n"
+    "\n"
+    "Crossing report: '#' comment lines, then one line per crossing\n"
+    "  number;hh:mm:ss.sss (UTC);seconds since the first fix;lap time (s);lap time\n"
+    "crossing 0 begins lap 1 and has no lap time.\n"
+    "\n"
+    "Circuit file (text, ';' between fields, '.' decimal point, '#' comment lines):\n"
+    "  name;TEXT                       optional name\n"
+    "  altitude;METRES                 optional altitude\n"
+    "  start;LAT_A;LON_A;LAT_B;LON_B   optional start line end points (degrees);\n"
+    "                                  default: through the first point, perpendicular\n"
+    "                                  to the first segment, 25 m wide\n"
+    "  LATITUDE;LONGITUDE;SPEED_KMH    three or more points (degrees, north and east\n"
+    "                                  positive; km/h): a closed polyline driven in file\n"
+    "                                  order, the last point joined to the first; the\n"
+    "                                  car accelerates evenly from point to point\n";
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "kartivo-gps-sim: %s\nTry kartivo-gps-sim --help\n", message.c_str());
+  return 2;
+}
+
+int failure(const std::string& message) {
+  std::fprintf(stderr, "kartivo-gps-sim: %s\n", message.c_str());
+  return 1;
+}
+
+bool parseInteger(const std::string& text, long long min, long long max, long long& value) {
+  if (text.empty() || text.size() > 12) return false;
+  long long v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < min || v > max) return false;
+  value = v;
+  return true;
+}
+
+bool twoDigitsAt(const std::string& s, std::size_t at, int& v) {
+  if (at + 2 > s.size() || s[at] < '0' || s[at] > '9' || s[at + 1] < '0' || s[at + 1] > '9') return false;
+  v = (s[at] - '0') * 10 + (s[at + 1] - '0');
+  return true;
+}
+
+// HH:MM:SS or HH:MM:SS.s
+bool parseTimeOfDay(const std::string& s, std::int64_t& tenths) {
+  int h, m, sec, t = 0;
+  if (s.size() != 8 && s.size() != 10) return false;
+  if (!twoDigitsAt(s, 0, h) || s[2] != ':' || !twoDigitsAt(s, 3, m) || s[5] != ':' || !twoDigitsAt(s, 6, sec))
+    return false;
+  if (s.size() == 10) {
+    if (s[8] != '.' || s[9] < '0' || s[9] > '9') return false;
+    t = s[9] - '0';
+  }
+  if (h > 23 || m > 59 || sec > 59) return false;
+  tenths = ((h * 60 + m) * 60 + sec) * 10 + t;
+  return true;
+}
+
+bool parseDate(const std::string& s, gpssim::CalendarDate& date) {
+  int c, y, m, d;
+  if (s.size() != 10 || !twoDigitsAt(s, 0, c) || !twoDigitsAt(s, 2, y) || s[4] != '-' || !twoDigitsAt(s, 5, m) ||
+      s[7] != '-' || !twoDigitsAt(s, 8, d))
+    return false;
+  date = {c * 100 + y, m, d};
+  return gpssim::validDate(date);
+}
+
+bool readWholeFile(const std::string& path, std::string& text, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) {
+    error = "cannot read " + path;
+    return false;
+  }
+  text = s.str();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gpssim::SimOptions options;
+  std::string circuitPath, replayPath, outputPath, crossingsPath, trackPath;
+  bool pty = false;
+  double speed = 1.0;
+  bool simulationOption = false;
+
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool hasValue = false;
+    if (arg.rfind("--", 0) == 0) {
+      const std::size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+        hasValue = true;
+      }
+    }
+    auto takeValue = [&](std::string& out) {
+      if (hasValue) {
+        out = value;
+        return true;
+      }
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    auto number = [&](double min, double max, double& out) {
+      std::string text;
+      if (!takeValue(text)) return false;
+      double v;
+      if (!gpssim::parseNumber(text, v) || v < min || v > max) return false;
+      out = v;
+      return true;
+    };
+    auto integer = [&](long long min, long long max, long long& out) {
+      std::string text;
+      return takeValue(text) && parseInteger(text, min, max, out);
+    };
+    long long n;
+    double d;
+    std::string text;
+
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(usage, stdout);
+      return 0;
+    } else if (arg == "--rate") {
+      if (!integer(1, 10, n) || (n != 1 && n != 5 && n != 10)) return usageError("--rate takes 1, 5 or 10");
+      options.rateHz = static_cast<int>(n);
+      simulationOption = true;
+    } else if (arg == "--laps") {
+      if (!integer(1, 1000, n)) return usageError("--laps takes a number of laps from 1 to 1000");
+      options.laps = static_cast<int>(n);
+      simulationOption = true;
+    } else if (arg == "--noise") {
+      if (!number(0, 100, d)) return usageError("--noise takes metres from 0 to 100");
+      options.noiseMetres = d;
+      simulationOption = true;
+    } else if (arg == "--seed") {
+      if (!integer(0, 4294967295LL, n)) return usageError("--seed takes a whole number from 0 to 4294967295");
+      options.seed = static_cast<std::uint32_t>(n);
+      simulationOption = true;
+    } else if (arg == "--satellites") {
+      if (!integer(0, 12, n)) return usageError("--satellites takes a number from 0 to 12");
+      options.satellites = static_cast<int>(n);
+      simulationOption = true;
+    } else if (arg == "--altitude") {
+      if (!number(-1000, 10000, d)) return usageError("--altitude takes metres from -1000 to 10000");
+      options.altitude = d;
+      simulationOption = true;
+    } else if (arg == "--start") {
+      if (!takeValue(text) || !parseTimeOfDay(text, options.startTenths))
+        return usageError("--start takes a UTC time HH:MM:SS or HH:MM:SS.s");
+      simulationOption = true;
+    } else if (arg == "--date") {
+      if (!takeValue(text) || !parseDate(text, options.date))
+        return usageError("--date takes a date YYYY-MM-DD from 2000 to 2099");
+      simulationOption = true;
+    } else if (arg == "--lap-spread") {
+      if (!number(0, 50, d)) return usageError("--lap-spread takes a percentage from 0 to 50");
+      options.lapSpreadPercent = d;
+      simulationOption = true;
+    } else if (arg == "--run-out") {
+      if (!number(0, 100000, d)) return usageError("--run-out takes metres from 0 to 100000");
+      options.runOutMetres = d;
+      simulationOption = true;
+    } else if (arg == "--crossings") {
+      if (!takeValue(crossingsPath) || crossingsPath.empty()) return usageError("--crossings takes a file name");
+      simulationOption = true;
+    } else if (arg == "--write-track") {
+      if (!takeValue(trackPath) || trackPath.empty()) return usageError("--write-track takes a file name");
+    } else if (arg == "--output") {
+      if (!takeValue(outputPath) || outputPath.empty()) return usageError("--output takes a file name");
+    } else if (arg == "--pty") {
+      if (hasValue) return usageError("--pty takes no value");
+      pty = true;
+    } else if (arg == "--speed") {
+      if (!number(0, 1e6, speed)) return usageError("--speed takes a factor: 0 (as fast as possible) or more");
+    } else if (arg == "--replay") {
+      if (!takeValue(replayPath) || replayPath.empty()) return usageError("--replay takes a file name");
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return usageError("unknown option " + arg);
+    } else {
+      if (!circuitPath.empty()) return usageError("one circuit at most");
+      circuitPath = arg;
+    }
+    if (hasValue && arg == "--help") return usageError("--help takes no value");
+  }
+
+  if (!outputPath.empty() && pty) return usageError("--output and --pty exclude each other");
+  if (!replayPath.empty()) {
+    if (!circuitPath.empty()) return usageError("--replay takes no circuit");
+    if (simulationOption || !trackPath.empty()) return usageError("only output options go with --replay");
+  } else if (circuitPath.empty()) {
+    return usageError("no circuit given");
+  }
+
+  std::string error;
+  gpssim::Circuit circuit;
+  std::string replayData;
+  if (replayPath.empty()) {
+    if (!gpssim::loadCircuit(circuitPath, circuit, error)) return failure(error);
+  } else if (!readWholeFile(replayPath, replayData, error)) {
+    return failure(error);
+  }
+
+  if (!trackPath.empty()) {
+    if (!outputPath.empty() || pty || !crossingsPath.empty())
+      return usageError("--write-track writes the track file only");
+    gpssim::CGpsSimulator sim(circuit, options);  // for the altitude and the checks
+    if (!sim.ok()) return failure(circuitPath + ": " + sim.error());
+    gpssim::GeoPoint a, b;
+    gpssim::startLine(circuit, a, b);
+    if (!gpssim::writeFileAtomically(trackPath, gpssim::trackFileLine(a, b, sim.altitude()), error))
+      return failure(error);
+    return 0;
+  }
+
+  std::unique_ptr<gpssim::CGpsSimulator> sim;
+  if (replayPath.empty()) {
+    sim = std::make_unique<gpssim::CGpsSimulator>(circuit, options);
+    if (!sim->ok()) return failure(circuitPath + ": " + sim->error());
+  }
+
+  // The crossing report: opened before any output so that a bad name fails early.
+  std::FILE* report = stderr;
+  if (!crossingsPath.empty()) {
+    report = std::fopen(crossingsPath.c_str(), "w");
+    if (!report) return failure("cannot create " + crossingsPath + ": " + std::strerror(errno));
+  }
+
+  int fd = STDOUT_FILENO;
+  std::string outName = "standard output";
+  gpssim::CPseudoTerminal terminal;
+  if (!outputPath.empty()) {
+    fd = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return failure("cannot create " + outputPath + ": " + std::strerror(errno));
+    outName = outputPath;
+  } else if (pty) {
+    if (!terminal.open(error)) return failure(error);
+    fd = terminal.masterFd();
+    outName = terminal.slavePath();
+    std::fprintf(stderr, "pty: %s\n", terminal.slavePath().c_str());
+    std::fflush(stderr);
+  }
+
+  gpssim::FdSink sink(fd, outName);
+  gpssim::SteadyClock clock;
+  gpssim::PacedWriter writer(sink, clock, speed);
+  bool written;
+  if (sim) {
+    std::fputs(gpssim::crossingReportHeader(*sim).c_str(), report);
+    std::fflush(report);
+    written = gpssim::streamSession(
+        *sim, writer,
+        [&](const gpssim::Crossing& c) {
+          std::fputs(gpssim::crossingReportLine(*sim, c).c_str(), report);
+          std::fflush(report);
+        },
+        error);
+  } else {
+    written = gpssim::replay(replayData, writer, error);
+  }
+  if (pty && written) terminal.waitDrained(2.0);
+  int status = written ? 0 : failure(error);
+  if (!outputPath.empty() && ::close(fd) != 0 && status == 0)
+    status = failure("cannot write " + outputPath + ": " + std::strerror(errno));
+  if (report != stderr && std::fclose(report) != 0 && status == 0)
+    status = failure("cannot write " + crossingsPath);
+  return status;
+}
