@@ -16,7 +16,7 @@ namespace {
 using namespace platform;
 using namespace resources;
 
-const std::vector<int> dialogNumbers = {101, 102, 103, 104};
+const std::vector<int> dialogNumbers = {101, 102, 103, 104, 105, 107, 108, 109, 110};
 
 // A combo's template height is that of its dropped list; its field is about this tall.
 constexpr int comboFieldHeight = 12;
@@ -157,6 +157,95 @@ TEST(DialogTemplates, HaveOneDefaultButtonAtMost) {
   }
 }
 
+// Dialogs whose layout is ours: kinds, texts and states as documented.
+TEST(DialogTemplates, LaidOutRowsMatchTheControlTables) {
+  struct Case {
+    int dialog;
+    int id;
+    ControlKind kind;
+    const char* text;
+    std::uint32_t style;
+  };
+  const Case cases[] = {
+      {105, 1084, ControlKind::Edit, "", StyleNone},
+      {105, 1094, ControlKind::Button, "Lat= ", StyleNone},
+      {105, 1096, ControlKind::Button, "Lat= ", StyleDisabled},
+      {105, 1089, ControlKind::Edit, "", StyleDisabled},
+      {105, 1090, ControlKind::Edit, "", StyleNone},
+      {105, 1033, ControlKind::CheckBox, "Ligne d'arrivée différente de départ", StyleNone},
+      {105, 1, ControlKind::DefaultButton, "Enregistrer", StyleNone},
+      {107, 1110, ControlKind::CheckBox, "Utiliser l'interface OBD (ELM327)", StyleNone},
+      {107, 1114, ControlKind::ComboEdit, "", StyleNone},
+      {107, 1125, ControlKind::Label, "Délai de réponse :", StyleNone},
+      {107, 1112, ControlKind::ListView, "", StyleNoHeader | StyleCheckBoxes | StyleFullRow | StyleGridLines},
+      {107, 1, ControlKind::DefaultButton, "OK", StyleNone},
+      {108, 1121, ControlKind::ComboList, "", StyleSorted},
+      {108, 1122, ControlKind::Edit, "", StyleMultiline | StyleVScroll},
+      {108, 1124, ControlKind::CheckBox, "Mode Monitoring", StyleNone},
+      {108, 2, ControlKind::Button, "Fermer", StyleNone},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE("dialog " + std::to_string(k.dialog) + " control " + std::to_string(k.id));
+    const DialogTemplate* d = findDialogTemplate(k.dialog);
+    ASSERT_NE(d, nullptr);
+    const ControlTemplate* c = findControl(*d, k.id);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->kind, k.kind);
+    EXPECT_STREQ(c->text, k.text);
+    EXPECT_EQ(c->style, k.style);
+  }
+  // The track dialog's static labels.
+  const DialogTemplate* track = findDialogTemplate(105);
+  ASSERT_NE(track, nullptr);
+  std::vector<std::string> statics;
+  for (const ControlTemplate& c : track->controls) {
+    if (c.id == NoId) statics.push_back(c.text);
+  }
+  EXPECT_EQ(statics, (std::vector<std::string>{"Lon=", "Alt.="}));
+}
+
+// In the dialogs laid out here nothing overlaps and the buttons that close the dialog
+// (and the OBD test button) sit below everything else.
+TEST(DialogTemplates, LaidOutDialogsAreUsable) {
+  for (int number : {105, 107, 108}) {
+    const DialogTemplate* d = findDialogTemplate(number);
+    ASSERT_NE(d, nullptr) << number;
+    const auto controls = d->controls;
+    auto bottom = [](const ControlTemplate& c) {
+      return c.y + (isCombo(c.kind) ? std::min(c.height, comboFieldHeight) : c.height);
+    };
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      const ControlTemplate& a = controls[i];
+      for (std::size_t j = i + 1; j < controls.size(); ++j) {
+        const ControlTemplate& b = controls[j];
+        const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || bottom(a) <= b.y || bottom(b) <= a.y;
+        EXPECT_TRUE(apart) << describe(*d, a) << " overlaps " << describe(*d, b);
+      }
+      EXPECT_GE(a.height, a.kind == ControlKind::Label ? 8 : 10) << describe(*d, a);
+    }
+    int lowestOther = 0, highestButton = d->height;
+    for (const ControlTemplate& c : controls) {
+      if (c.id == IdOk || c.id == IdCancel || c.id == obdSettings::IdTest) {
+        highestButton = std::min(highestButton, c.y);
+      } else {
+        lowestOther = std::max(lowestOther, bottom(c));
+      }
+    }
+    EXPECT_LE(lowestOther, highestButton) << "dialog " << number;
+  }
+}
+
+TEST(DialogTemplates, LegendBoxesAreNumberedInARun) {
+  const DialogTemplate* d = findDialogTemplate(109);
+  ASSERT_NE(d, nullptr);
+  for (int id = legend::IdFirstBox; id <= legend::IdLastBox; ++id) {
+    const ControlTemplate* c = findControl(*d, id);
+    ASSERT_NE(c, nullptr) << id;
+    EXPECT_EQ(c->kind, ControlKind::CheckBox) << id;
+  }
+  EXPECT_EQ(d->controls.size(), static_cast<std::size_t>(legend::BoxCount) + 2);
+}
+
 struct ControlCase {
   int dialog;
   ControlTemplate expected;
@@ -186,6 +275,13 @@ TEST(DialogTemplates, RowsMatchTheControlTables) {
       {104, {1069, ControlKind::ListView, 0, 41, 137, 37, "", StyleHidden | StyleFullRow | StyleGridLines}},
       {104, {1024, ControlKind::Button, 0, 99, 65, 11, "Go !", StyleDisabled}},
       {104, {1048, ControlKind::GroupBox, 2, 27, 133, 51, "", StyleHidden}},
+      {109, {1140, ControlKind::CheckBox, 4, 60, 60, 10, "Param", StyleNone}},
+      {109, {1139, ControlKind::CheckBox, 75, 37, 60, 10, "Param", StyleNone}},
+      {109, {2, ControlKind::Button, 107, 95, 28, 13, "Fermer", StyleNone}},
+      {110, {1156, ControlKind::Label, 5, 18, 108, 8, "Vitesse en km/h à 1000 trs / min :", StyleNone}},
+      {110, {1157, ControlKind::Label, 6, 30, 19, 8, "1ère :", StyleNone}},
+      {110, {1153, ControlKind::Edit, 100, 61, 24, 14, "", StyleNone}},
+      {110, {1, ControlKind::Button, 75, 95, 28, 13, "OK", StyleNone}},
   };
   for (const ControlCase& k : cases) {
     SCOPED_TRACE("dialog " + std::to_string(k.dialog) + " control " + std::to_string(k.expected.id));
@@ -214,6 +310,11 @@ TEST(DialogTemplates, CaptionsAndSizes) {
       {102, "Kartivo !", 137, 110},
       {103, "Visualisation", 137, 110},
       {104, "Performances", 137, 110},
+      {105, "Définition d'un circuit", 136, 116},
+      {107, "Paramétrages OBD", 140, 107},
+      {108, "Test OBD", 140, 107},
+      {109, "Légende", 137, 110},
+      {110, "Rapport de vitesse", 137, 110},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.dialog);
@@ -237,6 +338,11 @@ const std::vector<Translated> translated = {
     {102, {1043, 1037, 1015, 1025, 1023, 2, 1027, 1017, 1106, 1108, 1111, 1113}, false},
     {103, {1035, 2}, true},
     {104, {1043, 1037, 1015, 2, 1071, 1070, 1061}, false},
+    {105, {1052, 1091, 1087, 1094, 1095, 1033, 1096, 1097, 1, 2}, true},
+    {107, {1110, 1116, 1117, 1125, 1126, 1118, 1119, 1, 2}, true},
+    {108, {1128, 1120, 1124, 1129, 2}, true},
+    {109, {1, 2}, true},
+    {110, {2, 1, 1155, 1156, 1157, 1158, 1159, 1160, 1161, 1162}, true},
 };
 
 TEST(StringTable, HoldsTheEnglishTextOfEveryTranslatedControl) {
@@ -279,6 +385,15 @@ TEST(StringTable, EntriesReadAsGiven) {
       {103, "View"},
       {1035, "View"},
       {1061, "Record :"},
+      {105, "Track definition"},
+      {107, "OBD Settings"},
+      {108, "OBD Test"},
+      {109, "Legend"},
+      {110, "Gearbox"},
+      {1110, "Use OBD interface (ELM327)"},
+      {1118, "Record following parameters :"},
+      {1156, "Speed (km/h) at 1000 RPM"},
+      {1157, "1st :"},
   };
   for (const Case& k : cases) EXPECT_STREQ(englishString(k.number), k.text) << k.number;
 }
