@@ -51,3 +51,35 @@ bool checkObdAnswer(const char* text, std::size_t length, std::uint8_t code, dou
   value = obdDecode(code, bytes, count);
   return true;
 }
+
+ObdReceiveState::Result ObdReceiveState::received(int count, std::uint8_t code, double& value) {
+  if (count <= 0) {
+    if (++emptyReads < EmptyReadsLimit) return Waiting;
+    reset();
+    return Failed;
+  }
+  if (count > freeCount()) count = freeCount();
+  emptyReads = 0;
+  const char* piece = rxBuffer + rxLength;
+  int prompt = 0;
+  while (prompt < count && piece[prompt] != '>') ++prompt;
+  if (prompt < count) {
+    std::size_t length = static_cast<std::size_t>(rxLength + prompt);
+    rxBuffer[length] = '\0';
+    bool valid = checkObdAnswer(rxBuffer, length, code, value);
+    reset();
+    return valid ? Valid : Failed;
+  }
+  rxLength += count;
+  rxBuffer[rxLength] = '\0';
+  if (rxLength >= Capacity) {
+    reset();
+    return Failed;
+  }
+  return Waiting;
+}
+
+ObdReceiveState& obdReceiveState() {
+  static ObdReceiveState state;
+  return state;
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -78,6 +79,68 @@ TEST(ObdAnswerCheck, Cases) {
     EXPECT_EQ(checkObdAnswer(c.text.data(), c.text.size(), c.code, value), c.valid);
     EXPECT_DOUBLE_EQ(value, c.value);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using R = ObdReceiveState::Result;
+
+// Feeds the reads one by one as the polling cycle does, one read per tick.
+std::vector<R> feed(ObdReceiveState& state, const std::vector<std::string>& reads, std::uint8_t code,
+                    double& value) {
+  std::vector<R> results;
+  for (const std::string& r : reads) {
+    int n = std::min(static_cast<int>(r.size()), state.freeCount());
+    std::copy(r.data(), r.data() + n, state.freeSpace());
+    results.push_back(state.received(n, code, value));
+  }
+  return results;
+}
+
+TEST(ObdReceiveState, AnswersOverSeveralReads) {
+  const R W = R::Waiting, V = R::Valid, F = R::Failed;
+  struct Case {
+    const char* what;
+    std::vector<std::string> reads;
+    std::uint8_t code;
+    std::vector<R> expected;
+    double value;
+  } cases[] = {
+      {"whole answer", {"41 0C 1A F8 \r\r>"}, 0x0C, {V}, 1726},
+      {"two silent reads, then the answer", {"", "", "41 0C 1A F8 \r\r>"}, 0x0C, {W, W, V}, 1726},
+      {"three silent reads fail", {"", "", ""}, 0x0C, {W, W, F}, -1},
+      {"the count starts again after a failure", {"", "", "", "", ""}, 0x0C, {W, W, F, W, W}, -1},
+      {"in pieces", {"41 0C ", "1A F8 \r", "\r>"}, 0x0C, {W, W, V}, 1726},
+      {"bytes between silent reads keep it alive", {"", "", "41 0C 1A F8 ", "", "", "\r\r>"}, 0x0C,
+       {W, W, W, W, W, V}, 1726},
+      {"a stalled piece fails, the next answer starts afresh", {"41 0C 1A", "", "", "", "41 0D 32 \r\r>"}, 0x0D,
+       {W, W, W, F, V}, 50},
+      {"answer for another code", {"41 0D 32 \r\r>"}, 0x0C, {F}, -1},
+      {"no data", {"NO DATA\r\r>"}, 0x0C, {F}, -1},
+      {"bytes after the prompt are dropped", {"41 0D 32 \r\r>41 0D FF", "41 0D 33 \r\r>"}, 0x0D, {V, V}, 51},
+      {"a failed answer leaves nothing behind", {"41 0C 1A F8 >", "41 0D 32 >"}, 0x0D, {F, V}, 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ObdReceiveState state;
+    double value = -1;
+    EXPECT_EQ(feed(state, c.reads, c.code, value), c.expected);
+    EXPECT_DOUBLE_EQ(value, c.value);
+  }
+}
+
+TEST(ObdReceiveState, FullBufferWithoutPromptFails) {
+  ObdReceiveState state;
+  double value = -1;
+  std::string chunk(100, '4');
+  EXPECT_EQ(feed(state, {chunk, chunk}, 0x0C, value), (std::vector<R>{R::Waiting, R::Waiting}));
+  EXPECT_EQ(state.freeCount(), 55);
+  EXPECT_EQ(feed(state, {chunk}, 0x0C, value), std::vector<R>{R::Failed});
+  EXPECT_EQ(state.rxLength, 0);
+  EXPECT_EQ(feed(state, {"41 0D 32 \r\r>"}, 0x0D, value), std::vector<R>{R::Valid});
+  EXPECT_DOUBLE_EQ(value, 50);
 }
 
 }  // namespace
