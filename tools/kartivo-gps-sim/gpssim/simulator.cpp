@@ -22,7 +22,11 @@ struct Intersection {
   double u = 0;  // along the segment, 0 to 1
 };
 
-Intersection intersect(LocalPoint p, LocalPoint q, LocalPoint a, LocalPoint b) {
+// A start line this close behind the first point (metres) counts as crossed at 0 s: a line
+// written to a file through the first point cannot pass exactly through it.
+constexpr double StartTolerance = 0.05;
+
+Intersection intersect(LocalPoint p, LocalPoint q, LocalPoint a, LocalPoint b, double before = Snap) {
   const double dx = q.east - p.east, dy = q.north - p.north;
   const double ex = b.east - a.east, ey = b.north - a.north;
   const double rx = a.east - p.east, ry = a.north - p.north;
@@ -31,7 +35,7 @@ Intersection intersect(LocalPoint p, LocalPoint q, LocalPoint a, LocalPoint b) {
   double u = (rx * ey - ry * ex) / den;
   const double w = (rx * dy - ry * dx) / den;
   if (w < -Snap || w > 1.0 + Snap) return {};
-  if (u < 0.0 && u >= -Snap) u = 0.0;
+  if (u < 0.0 && u >= -before) u = 0.0;
   if (u < 0.0 || u > 1.0 - Snap) return {};
   return {true, u};
 }
@@ -146,7 +150,8 @@ bool CGpsSimulator::plan() {
         if (runOutLeft <= length) cut = runOutLeft;
         else runOutLeft -= length;
       } else {
-        const Intersection x = intersect(local[i], local[j], a, b);
+        const double before = legs_.empty() ? std::max(Snap, StartTolerance / length) : Snap;
+        const Intersection x = intersect(local[i], local[j], a, b, before);
         if (x.found) {
           Crossing c;
           c.number = static_cast<int>(crossings_.size());

@@ -6,7 +6,7 @@
 // has crossed the start line laps + 1 times, then the run-out distance further. The
 // crossings are the instants its continuous path meets the start line (computed exactly
 // from the even acceleration between points, not from the fixes); the first one begins
-// lap 1 and is at 0 s when the line runs through the first point.
+// lap 1 and is at 0 s when the line runs through the first point (or up to 5 cm behind it).
 //
 // Usage, in-process:
 //   gpssim::Circuit circuit;  std::string error;
