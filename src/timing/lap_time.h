@@ -1,0 +1,26 @@
+#pragma once
+// The lap time text shown in the lap table and the figures, and its parsing.
+// The timing screen, the results file and the viewer all use these two.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kartivo {
+
+// A time in tenths of a second P as "%ld''%ld" (seconds''tenths) when P / 10 is below 59,
+// otherwise "%ld'%02ld''%ld" (minutes'seconds''tenths). The threshold is 59 s: 59.4 s
+// reads 0'59''4, 58.9 s reads 58''9, 65.3 s reads 1'05''3. Integer division as in C, so a
+// negative value reads as C's printf would show it (-12 gives "-1''-2").
+std::string formatLapTime(long tenths);
+
+// Hundredths of a second from a lap time text: the number after the first "''" is the
+// tenths digit; before it come either seconds alone or minutes'seconds. Numbers are read
+// as decimal integers ("1'05''3" gives 6530, "58''7" gives 5870). No "''" in the text:
+// not a lap time (nullopt).
+std::optional<long> lapTimeHundredths(std::string_view text);
+
+// Hundredths to tenths as the lap table rounds them: trunc(H * 0.1 + 0.5).
+long hundredthsToTenths(long hundredths);
+
+}  // namespace kartivo

@@ -1,0 +1,69 @@
+#pragma once
+// Reading the system's semicolon-separated text files (results, track, trajectory log,
+// performance files): line by line, then field by field.
+//
+// Line ends: CR LF as the system writes them, and also a lone LF or a lone CR, so files
+// edited or converted elsewhere read line by line instead of as one endless line.
+// A line longer than MaxLineLength bytes keeps its first MaxLineLength bytes; the rest up
+// to its line end is skipped (truncated() tells). Any byte, NUL included, is kept as is.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kartivo {
+
+class TextLineReader {
+ public:
+  static constexpr std::size_t MaxLineLength = 64 * 1024;
+
+  TextLineReader() = default;
+  // Reads from memory; the bytes must outlive the reader.
+  explicit TextLineReader(std::string_view bytes);
+  ~TextLineReader();
+  TextLineReader(const TextLineReader&) = delete;
+  TextLineReader& operator=(const TextLineReader&) = delete;
+
+  // Opens a file for reading (closing any file opened before). False when it cannot.
+  bool open(const std::string& path);
+  bool isOpen() const { return fd_ >= 0 || memory_; }
+  void close();
+
+  // The next line, without its line end. True when a line end was read after it; false
+  // when the data ended first (`line` then holds the bytes before the end, maybe none).
+  bool readLine(std::string& line);
+  // The line given by the last readLine was cut at MaxLineLength.
+  bool truncated() const { return truncated_; }
+
+ private:
+  int nextByte();  // -1 at the end or on a read error
+  void pushBack(int byte) { pending_ = byte; }
+
+  int fd_ = -1;
+  bool memory_ = false;
+  std::string_view data_;
+  std::size_t position_ = 0;
+  std::string buffer_;
+  int pending_ = -1;
+  bool truncated_ = false;
+};
+
+// A line cut at each ';'. Fields are taken from the left; the last field runs to the end
+// of the line; a field past the last one is empty. The views point into the line given.
+class TextFields {
+ public:
+  explicit TextFields(std::string_view line);
+  std::size_t size() const { return fields_.size(); }
+  std::string_view operator[](std::size_t index) const {
+    return index < fields_.size() ? fields_[index] : std::string_view();
+  }
+  // Decimal conversions in the "C" locale; an empty or missing field gives 0.
+  double number(std::size_t index) const;
+  long integer(std::size_t index) const;
+
+ private:
+  std::vector<std::string_view> fields_;
+};
+
+}  // namespace kartivo

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "timing/lap_time.h"
+
+namespace {
+
+TEST(LapTime, FormatFollowsThe59SecondRule) {
+  const struct {
+    long tenths;
+    const char* text;
+  } cases[] = {
+      {0, "0''0"},        {7, "0''7"},         {587, "58''7"},   {589, "58''9"},      {590, "0'59''0"},
+      {594, "0'59''4"},   {599, "0'59''9"},    {600, "1'00''0"}, {613, "1'01''3"},    {653, "1'05''3"},
+      {36000, "60'00''0"}, {-12, "-1''-2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tenths);
+    EXPECT_EQ(kartivo::formatLapTime(c.tenths), c.text);
+  }
+}
+
+TEST(LapTime, ParseGivesHundredths) {
+  EXPECT_EQ(kartivo::lapTimeHundredths("1'05''3"), 6530);
+  EXPECT_EQ(kartivo::lapTimeHundredths("58''7"), 5870);
+  EXPECT_EQ(kartivo::lapTimeHundredths("0'59''4"), 5940);
+  EXPECT_EQ(kartivo::lapTimeHundredths("12'00''0"), 72000);
+  EXPECT_EQ(kartivo::lapTimeHundredths(""), std::nullopt);
+  EXPECT_EQ(kartivo::lapTimeHundredths("-"), std::nullopt);
+  EXPECT_EQ(kartivo::lapTimeHundredths("1'05"), std::nullopt);
+  EXPECT_EQ(kartivo::hundredthsToTenths(6530), 653);
+  EXPECT_EQ(kartivo::hundredthsToTenths(6125), 613);
+  EXPECT_EQ(kartivo::hundredthsToTenths(6124), 612);
+}
+
+TEST(LapTime, EveryTextReadsBackToItsValue) {
+  for (long p = 0; p < 200000; p += 7) {
+    const auto h = kartivo::lapTimeHundredths(kartivo::formatLapTime(p));
+    ASSERT_TRUE(h.has_value()) << p;
+    ASSERT_EQ(kartivo::hundredthsToTenths(*h), p);
+  }
+}
+
+}  // namespace

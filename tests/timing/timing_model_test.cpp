@@ -1,0 +1,382 @@
+// The timing model driven by NMEA streams whose lap times are known.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "common/numtext.h"
+#include "nmea_stream.h"
+#include "timing/lap_time.h"
+#include "timing/timing_texts.h"
+#include "timing_rig.h"
+
+namespace {
+
+using nmeatest::StreamOptions;
+using timingtest::Rig;
+
+constexpr double Pi = 3.14159265358979323846;
+
+// Lap times of fourLapRun, in order of the laps: 61.28, 60.24, 62.00, 58.59 s.
+const std::vector<std::string> FourLapTexts = {"58''6", "1'02''0", "1'00''2", "1'01''3"};  // newest first
+const std::vector<std::string> FourLapDeltas = {"0''0", "3''4", "1''6", "2''7"};
+
+struct StreamCase {
+  const char* label;
+  int rateHz;
+  std::uint32_t startTenths;
+  std::vector<std::string> starts, finishes;  // cells 6 and 7, newest first
+};
+
+class OneLineStream : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(OneLineStream, TimesEveryLapFromTheLineThroughTheFirstFix) {
+  const StreamCase& c = GetParam();
+  StreamOptions o;
+  o.rateHz = c.rateHz;
+  o.startTenths = c.startTenths;
+  const nmeatest::CircleRun circle = nmeatest::fourLapRun();
+  Rig rig;
+  rig.run(circle.stream(o), [&](long step) {
+    if (step == 1) rig.model.startRun();
+  });
+
+  const CTimingModel& m = rig.model;
+  ASSERT_EQ(m.lapTable.size(), 4u);
+  EXPECT_EQ(rig.column(0), (std::vector<std::string>{"4", "3", "2", "1"}));
+  EXPECT_EQ(rig.column(1), FourLapTexts);
+  EXPECT_EQ(rig.column(2), FourLapDeltas);
+  EXPECT_EQ(rig.column(6), c.starts);
+  EXPECT_EQ(rig.column(7), c.finishes);
+  EXPECT_EQ(m.lastLapText, "58''6");
+  EXPECT_EQ(m.bestLapText, "58''6");
+  EXPECT_EQ(m.bestLapTenths, 586);
+  EXPECT_EQ(m.nextLapNumber, 5);
+  EXPECT_TRUE(m.unsavedResults);
+  // Green for a new best, red otherwise (lap 3 is slower than lap 2).
+  EXPECT_EQ(rig.screen.lapColours, (std::vector<int>{1, 1, 2, 1}));
+
+  // Distance: the circle as the equatorial plane sees it, an ellipse of half axes R and
+  // R sin(latitude). Maximum speed: the faster half of the lap.
+  const double a = circle.radius, b = circle.radius * std::sin(o.latitude * Pi / 180);
+  const double h = (a - b) * (a - b) / ((a + b) * (a + b));
+  const double perimeter = Pi * (a + b) * (1 + 3 * h / (10 + std::sqrt(4 - 3 * h)));
+  const double halves[] = {30.055, 31.225, 29.015, 32.985, 25.605};
+  for (int lap = 1; lap <= 4; ++lap) {
+    SCOPED_TRACE(lap);
+    const LapRow& row = m.lapTable[static_cast<std::size_t>(4 - lap)];
+    EXPECT_NEAR(kartivo::textToDouble(row.cells[5].c_str()), perimeter, 1.0);
+    const double fastest = std::min(halves[lap - 1], halves[lap]);
+    EXPECT_NEAR(kartivo::textToDouble(row.cells[3].c_str()), Pi * a / fastest * 3.6, 1.0);
+    const double tenths = static_cast<double>(*kartivo::lapTimeHundredths(row.cells[1])) / 10;
+    EXPECT_NEAR(kartivo::textToDouble(row.cells[4].c_str()), kartivo::textToDouble(row.cells[5].c_str()) / tenths * 36,
+                0.5 + 1e-9);
+  }
+  // The path holds only the fixes since the last crossing.
+  EXPECT_LE(m.pathX.size(), static_cast<std::size_t>(30 * c.rateHz));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, OneLineStream,
+    ::testing::Values(
+        StreamCase{"1Hz", 1, 10 * 36000,
+                   {"10:04:03:57", "10:03:01:57", "10:02:01:33", "10:01:00:05"},
+                   {"10:05:02:16", "10:04:03:57", "10:03:01:57", "10:02:01:33"}},
+        StreamCase{"10Hz", 10, 10 * 36000,
+                   {"10:04:03:57", "10:03:01:57", "10:02:01:33", "10:01:00:05"},
+                   {"10:05:02:16", "10:04:03:57", "10:03:01:57", "10:02:01:33"}},
+        // Across midnight UTC: the laps keep their real times.
+        StreamCase{"10HzMidnight", 10, 23 * 36000 + 58 * 600 + 300,
+                   {"00:02:33:57", "00:01:31:57", "00:00:31:33", "23:59:30:05"},
+                   {"00:03:32:16", "00:02:33:57", "00:01:31:57", "00:00:31:33"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(TimingModel, SeparateFinishLineTimesStartToFinish) {
+  for (int rate : {1, 10}) {
+    SCOPED_TRACE(rate);
+    StreamOptions o;
+    o.rateHz = rate;
+    const nmeatest::CircleRun circle = nmeatest::fourLapRun();
+    Rig rig;
+    rig.model.settings.separateFinish = true;
+    // Finish pressed near the far side of the circle: the line goes through the newest fix,
+    // the one at 29 s (1 Hz) or 29.9 s (10 Hz), at angle pi * t / 30.
+    const long finishStep = 30 * rate + 1;
+    const double finishAngle = Pi * (finishStep - 2) / rate / 30.0;
+    std::vector<std::string> runningWhileArmed;
+    bool finishPlaced = false;
+    rig.run(
+        circle.stream(o),
+        [&](long step) {
+          if (step == 1) rig.model.startRun();
+          if (step == finishStep) {
+            EXPECT_EQ(rig.screen.buttons[TimingButton::Finish].shown, true);
+            finishPlaced = rig.model.placeFinishLine();
+          }
+        },
+        [&](long) {
+          if (rig.model.waitingForStart && !rig.model.lapTable.empty())
+            runningWhileArmed.push_back(rig.model.runningLapText());
+        });
+    ASSERT_TRUE(finishPlaced);
+    EXPECT_FALSE(rig.screen.buttons[TimingButton::Finish].shown);
+    EXPECT_TRUE(rig.screen.buttons[TimingButton::Stop].shown);
+
+    // Each row: from a start crossing (the east point, at the lap's crossing time) to the
+    // next pass of the finish angle, in the first half of that lap.
+    const double halves[] = {30.055, 31.225, 29.015, 32.985, 25.605};
+    ASSERT_EQ(rig.model.lapTable.size(), 5u);
+    for (int lap = 1; lap <= 5; ++lap) {
+      SCOPED_TRACE(lap);
+      const double expected = finishAngle / Pi * halves[lap - 1];
+      const LapRow& row = rig.model.lapTable[static_cast<std::size_t>(5 - lap)];
+      EXPECT_NEAR(static_cast<double>(*kartivo::lapTimeHundredths(row.cells[1])) / 100, expected, 0.071);  // tenths, and each crossing truncated to hundredths
+      EXPECT_EQ(row.cells[0], std::to_string(lap));
+    }
+    // Between a finish crossing and the next start crossing no lap is running.
+    ASSERT_FALSE(runningWhileArmed.empty());
+    for (const std::string& t : runningWhileArmed) EXPECT_EQ(t, "-");
+  }
+}
+
+TEST(TimingModel, RepeatedPositionIsRecordedOnce) {
+  StreamOptions o;
+  Rig rig;
+  rig.model.startRun();
+  // North at 10 m/s: once the start line is placed, every new fix is tested.
+  for (int i = 0; i < 6; ++i) rig.run(nmeatest::fixSentences(o, 36000 + 10 * i, nmeatest::toGeo(o, {0, 10.0 * i}), 36));
+  ASSERT_TRUE(rig.model.startLineDefined);
+  const int tests = rig.screen.runningDisplays;
+  EXPECT_EQ(tests, 2);  // placed at the fifth fix (20 m exactly is not enough)
+  // Two more RMC sentences, the second with the same GGA position again: steps, but no fix.
+  rig.run(nmeatest::fixSentences(o, 36060, nmeatest::toGeo(o, {0, 50.0}), 40));
+  rig.run(nmeatest::sentence("GPRMC,100007.0,A,4700.000000,N,00130.000000,E,5.0,90.0,221226,,,A"));
+  EXPECT_EQ(rig.steps, 8);
+  EXPECT_EQ(rig.model.pathX.size(), 6u);
+  EXPECT_EQ(rig.model.pathTime.back(), 36050u * 10);
+  EXPECT_EQ(rig.screen.runningDisplays, tests);
+  // The speed still counts.
+  EXPECT_NEAR(rig.model.lapMaxSpeed, 40.0, 0.01);
+}
+
+TEST(TimingModel, CrossingTimeIsInterpolatedBetweenTheFixes) {
+  StreamOptions o;
+  Rig rig;
+  rig.model.startRun();
+  const nmeatest::Geo g1 = nmeatest::toGeo(o, {0, 0}), g2 = nmeatest::toGeo(o, {0, 10});
+  rig.run(nmeatest::fixSentences(o, 12 * 36000, g1, 36));
+  ASSERT_EQ(rig.model.pathPoints.size(), 1u);
+  // The line a quarter of the way from the first fix to the second, across the segment.
+  const PlanarPosition p2 = geodeticToPlanar(rig.parser.fix.latitude + 10 / nmeatest::MetresPerDegree,
+                                             rig.parser.fix.longitude, rig.parser.fix.altitude);
+  const PlanarPoint older = rig.model.pathPoints[0];
+  const PlanarPoint newer{kartivo::textToDouble(kartivo::formatFixed(p2.X, 6).c_str()),
+                          kartivo::textToDouble(kartivo::formatFixed(p2.Y, 6).c_str())};
+  const PlanarPoint quarter{older.X + 0.25 * (newer.X - older.X), older.Y + 0.25 * (newer.Y - older.Y)};
+  rig.model.startLine = rig.model.finishLine = makeTimingLine(quarter, newer);
+  rig.model.startLineDefined = true;
+
+  rig.run(nmeatest::fixSentences(o, 12 * 36000 + 10, g2, 36));
+  ASSERT_EQ(rig.model.pathPoints.size(), 2u);
+  EXPECT_FALSE(rig.model.waitingForStart);
+  EXPECT_EQ(rig.model.lapStartTime, (ClockTime{12, 0, 0, 25}));
+  EXPECT_EQ(rig.model.lapStartIndex, 0);
+  EXPECT_EQ(rig.model.statusText, "Timing in progress... Be careful !");
+  EXPECT_NEAR(rig.model.lapDistance, 7.5 * std::sin(47 * Pi / 180), 0.01);  // the rest of the segment
+}
+
+TEST(TimingModel, BestLapIsForgottenByAReset) {
+  StreamOptions o;
+  o.rateHz = 10;
+  const std::string stream = nmeatest::fourLapRun().stream(o);
+  Rig rig;
+  rig.run(stream, [&](long step) {
+    if (step == 1) rig.model.startRun();
+  });
+  ASSERT_EQ(rig.model.bestLapTenths, 586);
+
+  // A second run of only the slower laps: its first lap is a new best again.
+  nmeatest::CircleRun slow;
+  slow.halfLapSeconds = {30.0, 30.055, 30.055, 31.225, 31.225, 31.225};
+  rig.model.resetRun();
+  EXPECT_TRUE(rig.model.lapTable.empty());
+  EXPECT_EQ(rig.model.bestLapText, "-");
+  EXPECT_EQ(rig.model.lastLapText, "-");
+  EXPECT_EQ(rig.model.lastLapColour, 0);
+  EXPECT_EQ(rig.model.bestLapTenths, CTimingModel::NoBestLap);
+  rig.screen.lapColours.clear();
+  const long first = rig.steps + 1;
+  rig.run(slow.stream(o), [&](long step) {
+    if (step == first) rig.model.startRun();
+  });
+  ASSERT_EQ(rig.model.lapTable.size(), 1u);
+  EXPECT_EQ(rig.column(0), (std::vector<std::string>{"1"}));
+  EXPECT_EQ(rig.column(1), (std::vector<std::string>{"1'01''3"}));
+  EXPECT_EQ(rig.screen.lapColours, (std::vector<int>{1}));
+}
+
+TEST(TimingModel, LapEqualToTheBestIsRed) {
+  nmeatest::CircleRun even;
+  even.halfLapSeconds = {30.0, 30.035, 30.035, 30.035, 30.035, 30.035, 30.035, 30.035, 30.035};
+  StreamOptions o;
+  Rig rig;
+  rig.run(even.stream(o), [&](long step) {
+    if (step == 1) rig.model.startRun();
+  });
+  EXPECT_EQ(rig.column(1), (std::vector<std::string>{"1'00''1", "1'00''1", "1'00''1"}));
+  EXPECT_EQ(rig.column(2), (std::vector<std::string>{"0''0", "0''0", "0''0"}));
+  EXPECT_EQ(rig.screen.lapColours, (std::vector<int>{1, 2, 2}));
+}
+
+struct LanguageCase {
+  bool french;
+  const char *waiting, *goToStart, *ready, *timing;
+};
+
+class StatusTexts : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(StatusTexts, FollowTheRun) {
+  const LanguageCase& c = GetParam();
+  StreamOptions o;
+  Rig rig;
+  rig.model.frenchUi = c.french;
+  rig.model.resetRun();
+  EXPECT_EQ(rig.model.statusText, c.waiting);
+  EXPECT_EQ(rig.screen.shownStatus, c.waiting);
+  EXPECT_TRUE(rig.screen.buttons[TimingButton::Start].shown);
+  EXPECT_FALSE(rig.screen.buttons[TimingButton::Start].enabled);
+  EXPECT_FALSE(rig.screen.buttons[TimingButton::Finish].shown);
+
+  const std::string stream = nmeatest::fourLapRun().stream(o);
+  std::vector<std::string> seen;
+  rig.run(
+      stream,
+      [&](long step) {
+        if (step == 3) {
+          EXPECT_TRUE(rig.screen.buttons[TimingButton::Start].enabled);
+          rig.model.startRun();
+          EXPECT_EQ(rig.screen.shownStatus, "");
+          EXPECT_EQ(rig.model.statusText, c.goToStart);
+          EXPECT_FALSE(rig.screen.buttons[TimingButton::Start].shown);
+        }
+      },
+      [&](long) {
+        if (seen.empty() || seen.back() != rig.model.statusText) seen.push_back(rig.model.statusText);
+      });
+  EXPECT_EQ(seen, (std::vector<std::string>{c.goToStart, c.ready, c.timing}));
+  EXPECT_TRUE(rig.screen.buttons[TimingButton::Stop].shown);
+  EXPECT_TRUE(rig.screen.buttons[TimingButton::Stop].enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, StatusTexts,
+    ::testing::Values(LanguageCase{false, "Waiting for GPS signal...", "Go to starting line then press Start button",
+                                   "Ready for timing", "Timing in progress... Be careful !"},
+                      LanguageCase{true, "En attente du signal GPS...", "Allez à ligne de départ puis clic Départ",
+                                   "Prêt pour le chronométrage", "Chronométrage en cours... Soyez prudent !"}),
+    [](const auto& info) { return std::string(info.param.french ? "French" : "English"); });
+
+TEST(TimingModel, SignalCheck) {
+  StreamOptions o;
+  o.satellites = 4;
+  const std::string stream = nmeatest::fourLapRun().stream(o);
+  {
+    Rig rig(true);  // four satellites are not enough
+    rig.run(stream, [&](long step) {
+      if (step == 1) rig.model.startRun();
+    });
+    EXPECT_TRUE(rig.model.pathX.empty());
+    EXPECT_EQ(rig.model.statusText, "Waiting for GPS signal...");
+    EXPECT_FALSE(rig.screen.buttons[TimingButton::Start].enabled);
+  }
+  {
+    o.satellites = 0;
+    o.withGsa = false;
+    Rig rig(false);  // unchecked: any northern position will do
+    rig.run(nmeatest::fourLapRun().stream(o), [&](long step) {
+      if (step == 1) rig.model.startRun();
+    });
+    EXPECT_EQ(rig.model.lapTable.size(), 4u);
+  }
+  {
+    o.latitude = -33.9;  // southern hemisphere, no satellites counted: unusable
+    Rig rig(false);
+    rig.run(nmeatest::fourLapRun().stream(o), [&](long step) {
+      if (step == 1) rig.model.startRun();
+    });
+    EXPECT_TRUE(rig.model.pathX.empty());
+  }
+}
+
+TEST(TimingModel, StopPausesRecording) {
+  StreamOptions o;
+  Rig rig;
+  const std::string stream = nmeatest::fourLapRun().stream(o);
+  std::size_t pathAtPause = 0;
+  rig.run(stream, [&](long step) {
+    if (step == 1) rig.model.startRun();
+    if (step == 40) {
+      rig.model.toggleStop();
+      pathAtPause = rig.model.pathX.size();
+    }
+    if (step == 50) {
+      EXPECT_EQ(rig.model.pathX.size(), pathAtPause);
+      rig.model.toggleStop();
+    }
+  });
+  EXPECT_TRUE(rig.model.stopped == false);
+  EXPECT_EQ(rig.model.lapTable.size(), 4u);
+}
+
+TEST(TimingModel, TimingStepIsLinearInTheLap) {
+  // Once a lap is done the path never holds more than the fixes since the last crossing
+  // (before, it also holds the drive from Start to the first crossing).
+  StreamOptions o;
+  o.rateHz = 10;
+  Rig rig;
+  std::size_t longest = 0;
+  rig.run(
+      nmeatest::fourLapRun().stream(o), [&](long step) { if (step == 1) rig.model.startRun(); },
+      [&](long) {
+        if (!rig.model.lapTable.empty()) longest = std::max(longest, rig.model.pathX.size());
+      });
+  EXPECT_LE(longest, static_cast<std::size_t>(62 * 10 + 1));
+  EXPECT_EQ(rig.model.pathX.size(), rig.model.pathPoints.size());
+  EXPECT_EQ(rig.model.pathX.size(), rig.model.pathTime.size());
+}
+
+TEST(TimingModel, LapOfZeroTenthsHasNoAverageSpeed) {
+  // A fix exactly on the line is crossed twice: as the end of one segment and as the start
+  // of the next, so the lap between the two crossings lasts 0 tenths.
+  StreamOptions o;
+  Rig rig;
+  rig.model.startRun();
+  rig.run(nmeatest::fixSentences(o, 36000, nmeatest::toGeo(o, {0, -10}), 36));
+  rig.run(nmeatest::fixSentences(o, 36010, nmeatest::toGeo(o, {0, 0}), 36));
+  const PlanarPoint on = rig.model.pathPoints[1];
+  const PlanarPoint before = rig.model.pathPoints[0];
+  // The line through the second fix, across the path; the older segment is tested again.
+  TrackLine line;
+  line.xA = on.X - (on.Y - before.Y);
+  line.yA = on.Y + (on.X - before.X);
+  line.xB = on.X + (on.Y - before.Y);
+  line.yB = on.Y - (on.X - before.X);
+  double fraction = -1, distance = 0, remainder = -1;
+  ASSERT_TRUE(crossTimingLine(line, on, before, fraction, distance, remainder));
+  rig.model.startLine = rig.model.finishLine = line;
+  rig.model.startLineDefined = true;
+  rig.model.pathX.pop_back();
+  rig.model.pathY.pop_back();
+  rig.model.pathSpeed.pop_back();
+  rig.model.pathTime.pop_back();
+  rig.model.pathPoints.pop_back();
+  rig.model.lastRmcCount = -1;
+  rig.model.timingStep();  // the second fix again: the run starts on it
+  ASSERT_FALSE(rig.model.waitingForStart);
+  rig.run(nmeatest::fixSentences(o, 36020, nmeatest::toGeo(o, {0, 10}), 36));
+  ASSERT_EQ(rig.model.lapTable.size(), 1u);
+  EXPECT_EQ(rig.column(1), (std::vector<std::string>{"0''0"}));
+  EXPECT_EQ(rig.column(4), (std::vector<std::string>{"-"}));
+  EXPECT_EQ(rig.column(6), rig.column(7));
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#pragma once
+// A timing model with a parser, scripted message boxes and a recording screen, fed from
+// NMEA text one timing step per RMC sentence.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gps/nmea_parser.h"
+#include "platform/message_box.h"
+#include "timing/timing_model.h"
+
+namespace timingtest {
+
+struct ShownMessage {
+  std::string caption, text;
+  platform::MessageButtons buttons;
+};
+
+class FakeMessages : public platform::MessageBoxService {
+ public:
+  std::deque<platform::MessageResult> answers;  // for Yes/No questions; No when empty
+  std::vector<ShownMessage> shown;
+  int beeps = 0;
+  platform::MessageResult show(const std::string& caption, const std::string& text, platform::MessageButtons buttons,
+                               platform::MessageIcon) override {
+    shown.push_back({caption, text, buttons});
+    if (buttons == platform::MessageButtons::Ok) return platform::MessageResult::Ok;
+    if (answers.empty()) return platform::MessageResult::No;
+    const auto a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  void beep(platform::MessageIcon) override { ++beeps; }
+};
+
+struct ButtonState {
+  bool shown = false, enabled = false;
+};
+
+class FakeScreen : public TimingScreen {
+ public:
+  std::map<TimingButton, ButtonState> buttons;
+  std::string shownStatus;  // what the status control shows
+  const CTimingModel* model = nullptr;
+  std::vector<int> lapColours;  // lastLapColour at every showLapFigures
+  int runningDisplays = 0;
+  std::function<void(TimingSettings&)> settingsLoader;
+
+  void refresh() override {
+    if (model) shownStatus = model->statusText;
+  }
+  void clearStatus() override { shownStatus.clear(); }
+  void showButton(TimingButton b, bool shown) override { buttons[b].shown = shown; }
+  void enableButton(TimingButton b, bool enabled) override { buttons[b].enabled = enabled; }
+  void showRunningDisplay() override { ++runningDisplays; }
+  void showLapFigures() override {
+    if (model) lapColours.push_back(model->lastLapColour);
+  }
+  void loadSettings(TimingSettings& s) override {
+    if (settingsLoader) settingsLoader(s);
+  }
+};
+
+struct Rig {
+  CNmeaParser parser;
+  FakeMessages messages;
+  FakeScreen screen;
+  CTimingModel model{parser, messages, &screen};
+  long steps = 0;
+
+  explicit Rig(bool checkSignal = true) {
+    screen.model = &model;
+    model.settings.checkSignal = checkSignal;
+    model.resetRun();
+  }
+
+  // Feeds the text, one timing step as soon as each RMC sentence is complete; `before` runs
+  // before each step with its number (from 1), `after` after it.
+  void run(const std::string& nmea, const std::function<void(long)>& before = {},
+           const std::function<void(long)>& after = {}) {
+    for (char c : nmea) {
+      const auto count = parser.fix.rmcCount;
+      parser.processChar(static_cast<std::uint8_t>(c));
+      if (parser.fix.rmcCount != count) {
+        ++steps;
+        if (before) before(steps);
+        model.timingStep();
+        if (after) after(steps);
+      }
+    }
+  }
+
+  std::vector<std::string> column(std::size_t cell) const {
+    std::vector<std::string> v;
+    for (const LapRow& r : model.lapTable) v.push_back(r.cells[cell]);
+    return v;
+  }
+};
+
+// A fresh, empty folder for one test.
+inline std::string scratchFolder(const std::string& name) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("kartivo-timing-" + std::to_string(::getpid()) + "-" + name);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir.string() + "/";
+}
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+}
+
+inline std::vector<std::string> crlfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
+    lines.push_back(text.substr(start, at - start));
+  if (start < text.size()) lines.push_back(text.substr(start) + "<no CR LF>");
+  return lines;
+}
+
+inline std::vector<std::string> split(const std::string& s, char sep = ';') {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t at; (at = s.find(sep, start)) != std::string::npos; start = at + 1) out.push_back(s.substr(start, at - start));
+  out.push_back(s.substr(start));
+  return out;
+}
+
+}  // namespace timingtest

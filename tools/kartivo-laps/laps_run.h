@@ -1,0 +1,86 @@
+#pragma once
+// The core of kartivo-laps: the timing model run on a recorded NMEA stream as the timing
+// screen runs it when fixes come no faster than its 100 ms timer: every RMC sentence gets
+// its own timingStep, run as soon as that sentence is complete and before the next byte.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gps/nmea_parser.h"
+#include "platform/message_box.h"
+#include "timing/timing_model.h"
+
+namespace laps {
+
+// When a button is pressed: before the N-th step (counted from 1), or before the first step
+// whose fix time (UTC, GGA) is at or after a time of day.
+struct StepTrigger {
+  enum Kind { Never, AtStep, AtTime } kind = Never;
+  long step = 0;
+  std::uint32_t timeHundredths = 0;
+};
+
+// "N" (N >= 1) or "HH:MM:SS"; false for anything else.
+bool parseTrigger(const std::string& text, StepTrigger& trigger);
+
+struct LapsOptions {
+  std::string trackPath;      // lines and laps loaded first, as Load does
+  StepTrigger startAt;        // Start; at step 1 when neither this nor a track is given
+  StepTrigger finishAt;       // Finish: a separate finish line
+  bool checkSignal = true;
+  std::string logPath;        // trajectory log written, when not empty
+  std::string resultsPath;    // results saved at the end, when not empty
+};
+
+// Answers every question Yes and hands the texts of information and error boxes to `report`.
+class ToolMessages : public platform::MessageBoxService {
+ public:
+  explicit ToolMessages(std::function<void(const std::string&)> report) : report_(std::move(report)) {}
+  platform::MessageResult show(const std::string& caption, const std::string& text, platform::MessageButtons buttons,
+                               platform::MessageIcon icon) override;
+  void beep(platform::MessageIcon) override {}
+
+ private:
+  std::function<void(const std::string&)> report_;
+};
+
+class CLapsRun {
+ public:
+  CLapsRun(const LapsOptions& options, platform::MessageBoxService& messages);
+
+  // Loads the track when one is given; false (and `error`) when it cannot be read.
+  bool begin(std::string& error);
+  // Any number of bytes, in any pieces.
+  void feed(const std::uint8_t* bytes, std::size_t count);
+  // Saves the results when asked; false when they could not be written.
+  bool end(std::string& error);
+
+  const CTimingModel& model() const { return model_; }
+  long steps() const { return steps_; }
+  // Notes for the user (a finish line that could not be placed yet, ...).
+  const std::vector<std::string>& notes() const { return notes_; }
+
+ private:
+  void beforeStep();
+  bool due(const StepTrigger& trigger) const;
+
+  LapsOptions options_;
+  CNmeaParser parser_;
+  CTimingModel model_;
+  long steps_ = 0;
+  bool started_ = false;
+  bool finishPressed_ = false;
+  bool finishPlaced_ = false;
+  std::vector<std::string> notes_;
+};
+
+// One output row: the eight cells joined by ';'.
+std::string rowText(const LapRow& row);
+// The header line of --csv.
+std::string csvHeader();
+
+}  // namespace laps

@@ -1,0 +1,147 @@
+// kartivo-laps: times the laps of a recorded NMEA session as the timing screen would.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "laps_run.h"
+
+namespace {
+
+const char* const usage =
+    "Usage: kartivo-laps [options] SESSION.nmea\n"
+    "Runs the lap timer on a recorded NMEA 0183 session (GPGGA, GPGSA, GPRMC), one timing\n"
+    "step per RMC sentence, and prints the lap table as the timing screen shows it: one row\n"
+    "per lap, newest first, the cells # ; time ; delta ; max km/h ; average km/h ;\n"
+    "distance m ; start hh:mm:ss:cc ; finish hh:mm:ss:cc joined by ';'.\n"
+    "\n"
+    "Options:\n"
+    "  --track FILE        load the lines (and laps) of a track or results file first, as\n"
+    "                      the Load button does; timing waits for the start line\n"
+    "  --start-at N        press Start just before the N-th RMC step (from 1); the start\n"
+    "  --start-at HH:MM:SS line is then placed through the next fix, as on the circuit, or\n"
+    "                      before the first step at or after that UTC time.\n"
+    "                      Default without --track: Start before the first step\n"
+    "  --finish-at N|HH:MM:SS\n"
+    "                      a separate finish line: press Finish just before that step (the\n"
+    "                      line goes through the newest fix; pressed again at each step\n"
+    "                      until one can be placed)\n"
+    "  --no-check-signal   time fixes whatever the number of satellites in use (needed\n"
+    "                      for receivers that send no GSA sentence)\n"
+    "  --log FILE          write the trajectory log to FILE (created anew)\n"
+    "  --results FILE      save the results (lines and laps) to FILE at the end\n"
+    "  --csv               print a header line first\n"
+    "  --help              this text\n"
+    "Exit status: 0 done, 1 a file could not be written, 2 bad options or unreadable file.\n";
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "kartivo-laps: %s\n", message.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  laps::LapsOptions options;
+  bool csv = false;
+  const char* session = nullptr;
+
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool hasValue = false;
+    const std::size_t equals = arg.find('=');
+    if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+      arg = arg.substr(0, equals);
+      hasValue = true;
+    }
+    auto takeValue = [&](std::string& out) {
+      if (hasValue) {
+        out = value;
+        return true;
+      }
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    const bool takesValue =
+        arg == "--track" || arg == "--start-at" || arg == "--finish-at" || arg == "--log" || arg == "--results";
+    if (!takesValue && hasValue) return fail("option " + arg + " takes no value\n" + usage);
+
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(usage, stdout);
+      return 0;
+    } else if (arg == "--csv") {
+      csv = true;
+    } else if (arg == "--no-check-signal") {
+      options.checkSignal = false;
+    } else if (takesValue) {
+      std::string text;
+      if (!takeValue(text) || text.empty()) return fail("option " + arg + " needs a value\n" + usage);
+      if (arg == "--track") {
+        options.trackPath = text;
+      } else if (arg == "--log") {
+        options.logPath = text;
+      } else if (arg == "--results") {
+        options.resultsPath = text;
+      } else {
+        laps::StepTrigger& trigger = arg == "--start-at" ? options.startAt : options.finishAt;
+        if (!laps::parseTrigger(text, trigger))
+          return fail("bad value for " + arg + ": " + text + " (a step number from 1, or HH:MM:SS)");
+      }
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return fail("unknown option " + arg + "\n" + usage);
+    } else if (session) {
+      return fail("one session file only\n" + std::string(usage));
+    } else {
+      session = argv[i];
+    }
+  }
+  if (!session) return fail("no session file given\n" + std::string(usage));
+
+  const int fd = ::open(session, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(std::string("cannot open ") + session + ": " + std::strerror(errno));
+
+  laps::ToolMessages messages([](const std::string& text) { std::fprintf(stderr, "kartivo-laps: %s\n", text.c_str()); });
+  laps::CLapsRun run(options, messages);
+  std::string error;
+  if (!run.begin(error)) {
+    ::close(fd);
+    return fail(error);
+  }
+
+  static std::uint8_t chunk[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return fail(std::string("cannot read ") + session + ": " + std::strerror(errno));
+    }
+    if (n == 0) break;
+    run.feed(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+
+  for (const std::string& note : run.notes()) std::fprintf(stderr, "kartivo-laps: %s\n", note.c_str());
+  int status = 0;
+  if (!options.logPath.empty() && !run.model().settings.recordTracks) {
+    std::fprintf(stderr, "kartivo-laps: cannot write %s\n", options.logPath.c_str());
+    status = 1;
+  }
+  if (!run.end(error)) {
+    std::fprintf(stderr, "kartivo-laps: %s\n", error.c_str());
+    status = 1;
+  }
+
+  std::string out;
+  if (csv) out += laps::csvHeader() + "\n";
+  for (const LapRow& row : run.model().lapTable) out += laps::rowText(row) + "\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  if (std::fflush(stdout) != 0) status = 1;
+  return status;
+}
