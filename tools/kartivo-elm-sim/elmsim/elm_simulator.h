@@ -1,0 +1,85 @@
+#pragma once
+// An ELM327 adapter in front of the scripted engine: takes the bytes a client writes,
+// answers the commands the link uses, and hands out the answer bytes when they are due.
+// Time is given by the caller (seconds), so the same core runs in real time on a
+// pseudo-terminal and in virtual time inside tests.
+//
+// Commands end with a carriage return; spaces and line feeds are ignored, upper and
+// lower case alike. Known: ATZ and AT WS (banner / OK), AT E0/E1, AT L0/L1, AT ST hh,
+// AT H0/H1, AT SP h, AT D, AT I, and mode 01 requests "01 cc". Mode 01 codes the engine
+// lacks answer NO DATA, anything else "?". Every answer ends with the '>' prompt.
+
+#include <cstdint>
+#include <deque>
+#include <random>
+#include <string>
+
+namespace elmsim {
+
+constexpr const char* Banner = "ELM327 v1.5";
+
+struct ElmFaults {
+  double delayMs = 0;        // before the first byte of every answer
+  bool silent = false;       // never answer anything
+  int dropEvery = 0;         // no answer at all to every n-th mode 01 request (0: never)
+  int wrongCodeEvery = 0;    // every n-th mode 01 request is answered for the next code
+  int splitBytes = 0;        // answers cut into pieces of this many bytes (0: whole)
+  double splitGapMs = 50;    // between two pieces
+  int garbagePercent = 0;    // chance that an answer is replaced by random bytes
+  std::uint32_t seed = 1;
+};
+
+// Checks the fault options: empty when usable, else what is wrong.
+std::string validateFaults(const ElmFaults& faults);
+
+class CElmSimulator {
+ public:
+  explicit CElmSimulator(const ElmFaults& faults = {});
+
+  // Bytes from the client at time `now` (seconds since the start).
+  void receive(const char* bytes, std::size_t count, double now);
+
+  // The answer bytes due by `now`, in order; each piece is given once.
+  std::string takeDue(double now);
+  // Time of the next piece not yet due, or a negative value when none waits.
+  double nextDue() const;
+
+  // Adapter state, for tests and the log.
+  bool echo() const { return echo_; }
+  bool lineFeeds() const { return lineFeeds_; }
+  int timeoutValue() const { return timeout_; }  // AT ST, units of 4 ms
+  int requestCount() const { return requests_; }  // mode 01 requests seen
+  const std::string& lastCommand() const { return lastCommand_; }  // as received, without the CR
+
+  // Called for every complete command with its answer (for the tool's log).
+  void setLogger(void (*logger)(void* context, const std::string& command, const std::string& answer),
+                 void* context) {
+    logger_ = logger;
+    loggerContext_ = context;
+  }
+
+ private:
+  std::string answer(const std::string& raw, double now, bool& send);
+  std::string eol() const { return lineFeeds_ ? "\r\n" : "\r"; }
+  void reset();
+  void schedule(const std::string& text, double now);
+
+  struct Piece {
+    double due;
+    std::string bytes;
+  };
+
+  ElmFaults faults_;
+  std::mt19937 random_;
+  std::string line_;
+  std::deque<Piece> pending_;
+  bool echo_ = true;
+  bool lineFeeds_ = true;
+  int timeout_ = 0x32;
+  int requests_ = 0;
+  std::string lastCommand_;
+  void (*logger_)(void*, const std::string&, const std::string&) = nullptr;
+  void* loggerContext_ = nullptr;
+};
+
+}  // namespace elmsim
