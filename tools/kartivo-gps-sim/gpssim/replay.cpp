@@ -65,6 +65,8 @@ std::vector<ReplayChunk> replaySchedule(std::string_view data) {
       if (timed && t < latest - 43200.0) {
         dayOffset += 86400.0;
         t += 86400.0;
+      } else if (timed && t > latest + 43200.0) {
+        t -= 86400.0;  // a late line from before midnight
       }
       if (!timed) {
         timed = true;

@@ -5,8 +5,8 @@
 // GGA or RMC sentence of any talker, with a good checksum or none, is due at its UTC time
 // less the time of the first such line; every other line goes out with the line before
 // it (lines before the first timed one at once). Times only move forward: a line stamped
-// earlier than the latest time goes out at once, and a time more than 12 hours before
-// the latest counts as the next day.
+// earlier than the latest time goes out at once; a time more than 12 hours before the
+// latest counts as the next day, one more than 12 hours after it as the day before.
 
 #include <cstddef>
 #include <string>
