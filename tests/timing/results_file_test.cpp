@@ -1,0 +1,252 @@
+// The results file: save, load, and what a crash or a full disk leaves behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+
+#include "common/numtext.h"
+#include "nmea_stream.h"
+#include "timing/file_replace.h"
+#include "timing_rig.h"
+
+namespace {
+
+using nmeatest::StreamOptions;
+using timingtest::crlfLines;
+using timingtest::readFile;
+using timingtest::Rig;
+using timingtest::split;
+
+struct ResultsRig : Rig {
+  std::string folder;
+  explicit ResultsRig(const std::string& name) : folder(timingtest::scratchFolder(name)) {
+    model.settings.programFolder = folder;
+    model.settings.trackName = "oval";
+  }
+  std::string path() const { return folder + "oval.resultat.txt"; }
+  void fourLaps() {
+    const long first = steps + 1;
+    run(nmeatest::fourLapRun().stream(StreamOptions()), [&](long step) {
+      if (step == first) model.startRun();
+    });
+  }
+};
+
+TEST(ResultsFile, SaveThenLoadGivesTheSameTable) {
+  ResultsRig rig("roundtrip");
+  rig.fourLaps();
+  ASSERT_EQ(rig.model.lapTable.size(), 4u);
+  const std::vector<LapRow> saved = rig.model.lapTable;
+  const TrackLine start = rig.model.startLine;
+  EXPECT_TRUE(rig.model.unsavedResults);
+  ASSERT_TRUE(rig.model.saveResults());
+  EXPECT_FALSE(rig.model.unsavedResults);
+  EXPECT_TRUE(rig.messages.shown.empty());
+
+  const auto lines = crlfLines(readFile(rig.path()));
+  ASSERT_EQ(lines.size(), 5u);
+  const auto line1 = split(lines[0]);
+  ASSERT_EQ(line1.size(), 8u);
+  EXPECT_EQ(line1[0], kartivo::formatFixed(start.xA, 6));
+  EXPECT_EQ(line1[1], kartivo::formatFixed(start.yA, 6));
+  EXPECT_EQ(line1[2], kartivo::formatFixed(start.xB, 6));
+  EXPECT_EQ(line1[3], kartivo::formatFixed(start.yB, 6));
+  EXPECT_EQ(std::vector<std::string>(line1.begin() + 4, line1.end()),
+            std::vector<std::string>(line1.begin(), line1.begin() + 4));
+  const LapRow& newest = saved[0];
+  EXPECT_EQ(lines[1], newest.cells[0] + ";" + newest.cells[1] + ";" + newest.cells[3] + ";" + newest.cells[4] + ";" +
+                          newest.cells[5] + ";" + newest.cells[6] + ";" + newest.cells[7]);
+
+  // Load into a fresh screen.
+  Rig other;
+  other.model.settings = rig.model.settings;
+  ASSERT_TRUE(other.model.loadResults());
+  EXPECT_EQ(other.model.lapTable, saved);  // Delta cells recomputed to the same texts
+  EXPECT_EQ(other.model.bestLapText, "58''6");
+  EXPECT_EQ(other.model.bestLapTenths, 586);
+  EXPECT_EQ(other.model.lastLapText, "-");
+  EXPECT_EQ(other.model.nextLapNumber, 5);
+  EXPECT_TRUE(other.model.startLineDefined && other.model.finishLineDefined);
+  EXPECT_NEAR(other.model.startLine.xA, start.xA, 1e-6);
+  EXPECT_FALSE(other.model.stopped);
+  EXPECT_TRUE(other.model.waitingForStart);
+  EXPECT_FALSE(other.screen.buttons[TimingButton::Start].shown);
+  EXPECT_TRUE(other.screen.buttons[TimingButton::Stop].shown);
+  EXPECT_FALSE(other.model.unsavedResults);
+
+  // Timing goes on: the next laps are numbered after the loaded ones.
+  StreamOptions later;
+  later.startTenths = 11 * 36000;
+  other.run(nmeatest::fourLapRun().stream(later));
+  ASSERT_EQ(other.model.lapTable.size(), 8u);
+  EXPECT_EQ(other.model.lapTable[0].cells[0], "8");
+  EXPECT_EQ(other.model.lapTable[3].cells[0], "5");
+  EXPECT_EQ(other.model.lapTable[3].cells[6], "11:01:00:05");  // the first crossing starts lap 5
+}
+
+TEST(ResultsFile, EmptyTable) {
+  ResultsRig rig("empty");
+  // No previous file: line 1 alone, without a question.
+  ASSERT_TRUE(rig.model.saveResults());
+  EXPECT_TRUE(rig.messages.shown.empty());
+  EXPECT_EQ(readFile(rig.path()),
+            "0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000\r\n");
+
+  // A previous file: asked; No keeps it.
+  timingtest::writeFile(rig.path(), "old\r\n");
+  rig.messages.answers = {platform::MessageResult::No};
+  rig.model.unsavedResults = true;
+  EXPECT_TRUE(rig.model.saveResults());
+  ASSERT_EQ(rig.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.messages.shown[0].text, "Do you want to erase previous timing file ?");
+  EXPECT_EQ(readFile(rig.path()), "old\r\n");
+  EXPECT_FALSE(rig.model.unsavedResults);
+  rig.messages.answers = {platform::MessageResult::Yes};
+  EXPECT_TRUE(rig.model.saveResults());
+  EXPECT_EQ(crlfLines(readFile(rig.path())).size(), 1u);
+}
+
+TEST(ResultsFile, Questions) {
+  ResultsRig rig("questions");
+  rig.model.askReloadResults();  // no file: nothing asked
+  rig.model.askSaveResults();    // nothing unsaved: nothing asked
+  EXPECT_TRUE(rig.messages.shown.empty());
+
+  rig.model.unsavedResults = true;
+  rig.messages.answers = {platform::MessageResult::Yes};
+  rig.model.askSaveResults();
+  ASSERT_EQ(rig.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.messages.shown[0].text, "Do you want to save last timing ?");
+  EXPECT_TRUE(rig.model.resultsFileExists());
+
+  rig.model.frenchUi = true;
+  rig.messages.answers = {platform::MessageResult::No};
+  rig.model.askReloadResults();
+  ASSERT_EQ(rig.messages.shown.size(), 2u);
+  EXPECT_EQ(rig.messages.shown[1].caption, "Question");
+  EXPECT_EQ(rig.messages.shown[1].text, "Voulez-vous relire les chronométrages (oval) ?");
+  EXPECT_TRUE(rig.model.stopped);  // No: nothing loaded
+
+  rig.model.settings.trackName = "";
+  EXPECT_FALSE(rig.model.resultsFileExists());
+}
+
+TEST(ResultsFile, LoadOfAMissingFileChangesNothing) {
+  ResultsRig rig("missing");
+  rig.model.startRun();
+  rig.model.lapTable.push_back(LapRow{{"1", "1'00''0", "0''0", "90", "60", "1000", "a", "b"}});
+  ASSERT_FALSE(rig.model.loadResults());
+  ASSERT_EQ(rig.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.messages.shown[0].caption, "Error");
+  EXPECT_EQ(rig.messages.shown[0].text, "No result file");
+  EXPECT_EQ(rig.model.lapTable.size(), 1u);
+  EXPECT_FALSE(rig.model.stopped);
+}
+
+TEST(ResultsFile, LineRules) {
+  const std::string line1 = "1.5;2.5;3.5;4.5;5.5;6.5;7.5;8.5";
+  const struct {
+    const char* label;
+    std::string content;
+    std::vector<std::string> laps;  // cell 1 of each row, in order
+  } cases[] = {
+      {"CR LF", line1 + "\r\n3;1'05''3;90;60;1000;a;b\r\n2;58''7\r\n", {"1'05''3", "58''7"}},
+      {"LF only", line1 + "\n3;1'05''3;90;60;1000;a;b\n2;58''7\n", {"1'05''3", "58''7"}},
+      {"last line without line end", line1 + "\r\n3;1'05''3;90\r\n2;58''7", {"1'05''3", "58''7"}},
+      {"an empty line ends the laps", line1 + "\r\n3;1'05''3\r\n\r\n2;58''7\r\n", {"1'05''3"}},
+      {"line 1 alone, no line end", line1, {}},
+      {"twenty fields in line 1", line1 + ";9;10;11;12;13;14;15;16;17;18;19;20\r\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ResultsRig rig("rules");
+    timingtest::writeFile(rig.path(), c.content);
+    ASSERT_TRUE(rig.model.loadResults());
+    EXPECT_EQ(rig.column(1), c.laps);
+    EXPECT_EQ(rig.model.startLine.xA, 1.5);
+    EXPECT_EQ(rig.model.startLine.yA, 2.5);
+    EXPECT_EQ(rig.model.startLine.xB, 3.5);
+    EXPECT_EQ(rig.model.startLine.yB, 4.5);
+    EXPECT_EQ(rig.model.finishLine.xA, 5.5);
+    EXPECT_EQ(rig.model.finishLine.yB, 8.5);
+  }
+  {
+    SCOPED_TRACE("missing fields are empty or zero");
+    ResultsRig rig("short");
+    timingtest::writeFile(rig.path(), "1;2;3\r\n7;1'05''3\r\n");
+    ASSERT_TRUE(rig.model.loadResults());
+    EXPECT_EQ(rig.model.finishLine.xA, 0.0);
+    ASSERT_EQ(rig.model.lapTable.size(), 1u);
+    EXPECT_EQ(rig.model.lapTable[0].cells, (std::array<std::string, 8>{"7", "1'05''3", "0''0", "", "", "", "", ""}));
+    EXPECT_EQ(rig.model.bestLapTenths, 653);
+    EXPECT_EQ(rig.model.nextLapNumber, 2);
+  }
+  {
+    SCOPED_TRACE("a line far longer than any the system writes");
+    ResultsRig rig("long");
+    timingtest::writeFile(rig.path(), line1 + "\r\n4;58''7;" + std::string(100000, 'x') + "\r\n3;59''0\r\n");
+    ASSERT_TRUE(rig.model.loadResults());
+    EXPECT_EQ(rig.column(1), (std::vector<std::string>{"58''7", "59''0"}));
+    // Saving it again leaves that row out (it does not fit a reader's line), with a beep.
+    ASSERT_TRUE(rig.model.saveResults());
+    EXPECT_EQ(rig.messages.beeps, 1);
+    EXPECT_EQ(crlfLines(readFile(rig.path())).size(), 2u);
+  }
+}
+
+TEST(ResultsFile, EveryCellKeepsItsColumn) {
+  // A row whose first cell is empty is still written with seven fields.
+  ResultsRig rig("columns");
+  rig.model.lapTable.push_back(LapRow{{"", "1'00''0", "", "90", "60", "1000", "a", "b"}});
+  ASSERT_TRUE(rig.model.saveResults());
+  EXPECT_EQ(crlfLines(readFile(rig.path()))[1], ";1'00''0;90;60;1000;a;b");
+}
+
+// A full disk during a save: the file size limit makes every write past it fail.
+TEST(ResultsFile, FailedSaveKeepsTheOldFile) {
+  ResultsRig rig("full");
+  rig.fourLaps();
+  ASSERT_EQ(rig.model.lapTable.size(), 4u);
+  const std::string old = "old results\r\n";
+  timingtest::writeFile(rig.path(), old);
+
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool ok = rig.model.saveResults();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &previous, nullptr);
+
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(readFile(rig.path()), old);
+  EXPECT_TRUE(rig.model.unsavedResults);  // still to be saved
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(rig.folder)) ++files;
+  EXPECT_EQ(files, 1u);  // no temporary file left
+
+  // Once there is room again the save goes through.
+  EXPECT_TRUE(rig.model.saveResults());
+  EXPECT_EQ(crlfLines(readFile(rig.path())).size(), 5u);
+}
+
+TEST(ResultsFile, ReplaceFileKeepsPermissionsAndFailsCleanly) {
+  const std::string folder = timingtest::scratchFolder("replace");
+  const std::string path = folder + "a.txt";
+  ASSERT_TRUE(kartivo::replaceFile(path, "one"));
+  ::chmod(path.c_str(), 0640);
+  ASSERT_TRUE(kartivo::replaceFile(path, "two"));
+  EXPECT_EQ(readFile(path), "two");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_FALSE(kartivo::replaceFile(folder + "missing/b.txt", "x"));
+  EXPECT_FALSE(kartivo::replaceFile("", "x"));
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// The trajectory log: file name, open modes, the three record kinds.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <clocale>
+#include <cmath>
+
+#include "common/numtext.h"
+#include "nmea_stream.h"
+#include "timing_rig.h"
+
+namespace {
+
+using nmeatest::StreamOptions;
+using timingtest::crlfLines;
+using timingtest::readFile;
+using timingtest::Rig;
+using timingtest::split;
+
+class FakeObd : public ObdValueSource {
+ public:
+  bool available = true;
+  std::vector<std::pair<std::uint8_t, double>> pairs{{12, 4500}, {13, 87.5}, {5, 90.25}};
+  bool pairsAvailable() const override { return available; }
+  int pairCount() const override { return static_cast<int>(pairs.size()); }
+  std::uint8_t pairCode(int i) const override { return pairs[static_cast<std::size_t>(i)].first; }
+  double pairValue(int i) const override { return pairs[static_cast<std::size_t>(i)].second; }
+};
+
+struct LogRig : Rig {
+  std::string folder;
+  explicit LogRig(const std::string& name) : folder(timingtest::scratchFolder(name)) {
+    model.settings.programFolder = folder;
+    model.settings.trackName = "circuit";
+    model.settings.recordTracks = true;
+  }
+  std::string logPath() const { return folder + "circuit.log.txt"; }
+};
+
+TEST(TrajectoryLog, FileNameIsFolderTrackAndSuffix) {
+  LogRig rig("name");
+  EXPECT_EQ(rig.model.logFileName(), rig.folder + "circuit.log.txt");
+  rig.model.settings.logPath = "/elsewhere/x.txt";
+  EXPECT_EQ(rig.model.logFileName(), "/elsewhere/x.txt");
+}
+
+TEST(TrajectoryLog, RecordsOfARun) {
+  LogRig rig("records");
+  StreamOptions o;
+  const std::string stream = nmeatest::fourLapRun().stream(o);
+  std::size_t recordsSeen = 0;
+  rig.run(
+      stream, [&](long step) { if (step == 1) rig.model.startRun(); },
+      [&](long) {
+        // Every record is in the file when the step returns.
+        const auto lines = crlfLines(readFile(rig.logPath()));
+        ASSERT_GE(lines.size(), recordsSeen);
+        recordsSeen = lines.size();
+        if (!lines.empty()) {
+          EXPECT_EQ(lines.back().find("<no CR LF>"), std::string::npos);
+        }
+      });
+  EXPECT_TRUE(rig.messages.shown.empty());  // appending to a new file asks nothing
+
+  const auto lines = crlfLines(readFile(rig.logPath()));
+  ASSERT_GT(lines.size(), 300u);
+  // The first fix: position, time, plane, speed; 7 fields.
+  const std::vector<std::string> first = split(lines[0]);
+  ASSERT_EQ(first.size(), 7u);
+  const nmeatest::Geo g = nmeatest::toGeo(o, nmeatest::fourLapRun().position(0));
+  EXPECT_NEAR(kartivo::textToDouble(first[0].c_str()), g.latitude, 1e-6);
+  EXPECT_NEAR(kartivo::textToDouble(first[1].c_str()), g.longitude, 1e-6);
+  EXPECT_EQ(first[2], "100.000000");
+  EXPECT_EQ(first[3], "10:00:00:00");
+  CNmeaParser alone;
+  const std::string firstFix = nmeatest::fixSentences(o, o.startTenths, g, nmeatest::fourLapRun().speedKmh(0));
+  alone.feed(firstFix.data(), static_cast<unsigned>(firstFix.size()));
+  const PlanarPosition p = geodeticToPlanar(alone.fix.latitude, alone.fix.longitude, alone.fix.altitude);
+  EXPECT_EQ(first[4], kartivo::formatFixed(p.X, 6));
+  EXPECT_EQ(first[5], kartivo::formatFixed(p.Y, 6));
+  EXPECT_EQ(first[6], kartivo::formatFixed(alone.fix.speedKnots * 1.852, 6));
+  EXPECT_EQ(split(lines[1])[3], "10:00:01:00");
+
+  // One start line pair, after three fix records, symmetric about the first fix.
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto f = split(lines[i]);
+    if (f.size() > 3 && f[3] == "ligne depart") starts.push_back(i);
+    if (f.size() > 3 && f[3] == "ligne arrive") ADD_FAILURE() << "finish record without a separate finish line";
+  }
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[1], starts[0] + 1);
+  EXPECT_GE(starts[0], 3u);
+  const auto a = split(lines[starts[0]]), b = split(lines[starts[1]]);
+  EXPECT_EQ(a.size(), 7u);
+  EXPECT_EQ(a[0] + a[1] + a[2] + a[6], "???0");
+  const double midX = (kartivo::textToDouble(a[4].c_str()) + kartivo::textToDouble(b[4].c_str())) / 2;
+  const double midY = (kartivo::textToDouble(a[5].c_str()) + kartivo::textToDouble(b[5].c_str())) / 2;
+  EXPECT_NEAR(midX, kartivo::textToDouble(first[4].c_str()), 2e-6);
+  EXPECT_NEAR(midY, kartivo::textToDouble(first[5].c_str()), 2e-6);
+  EXPECT_EQ(a[4], kartivo::formatFixed(rig.model.startLine.xA, 6));
+  EXPECT_EQ(b[5], kartivo::formatFixed(rig.model.startLine.yB, 6));
+  // Every other record is a fix.
+  for (const std::string& line : lines) {
+    const auto f = split(line);
+    if (f[3].rfind("ligne", 0) != 0) {
+      ASSERT_EQ(f.size(), 7u) << line;
+    }
+  }
+}
+
+TEST(TrajectoryLog, FixRecordsCarryTheObdPairs) {
+  LogRig rig("obd");
+  FakeObd obd;
+  rig.model.obdSource = &obd;
+  rig.model.settings.obdEnabled = true;
+  StreamOptions o;
+  rig.model.startRun();
+  rig.run(nmeatest::fixSentences(o, 36000, nmeatest::toGeo(o, {0, 0}), 50));
+  obd.available = false;  // port closed: no pairs
+  rig.run(nmeatest::fixSentences(o, 36010, nmeatest::toGeo(o, {0, 10}), 50));
+  obd.available = true;
+  rig.model.settings.obdEnabled = false;  // OBD off: no pairs
+  rig.run(nmeatest::fixSentences(o, 36020, nmeatest::toGeo(o, {0, 20}), 50));
+  const auto lines = crlfLines(readFile(rig.logPath()));
+  ASSERT_EQ(lines.size(), 3u);
+  const auto f = split(lines[0]);
+  ASSERT_EQ(f.size(), 13u);
+  EXPECT_EQ(lines[0].substr(lines[0].find(";12;")), ";12;4500.00;13;87.50;5;90.25");
+  EXPECT_NEAR(kartivo::textToDouble(f[6].c_str()), 50.0, 1e-3);
+  EXPECT_EQ(split(lines[1]).size(), 7u);
+  EXPECT_EQ(split(lines[2]).size(), 7u);
+}
+
+TEST(TrajectoryLog, FinishLineRecords) {
+  LogRig rig("finish");
+  rig.model.settings.separateFinish = true;
+  StreamOptions o;
+  rig.model.startRun();
+  for (int i = 0; i < 5; ++i) rig.run(nmeatest::fixSentences(o, 36000 + 10 * i, nmeatest::toGeo(o, {0, 11.0 * i}), 40));
+  ASSERT_TRUE(rig.model.placeFinishLine());
+  const auto lines = crlfLines(readFile(rig.logPath()));
+  ASSERT_EQ(lines.size(), 5u + 2 + 2);
+  EXPECT_EQ(lines[7], "?;?;?;ligne arrive;" + kartivo::formatFixed(rig.model.finishLine.xA, 6) + ";" +
+                          kartivo::formatFixed(rig.model.finishLine.yA, 6) + ";0");
+  EXPECT_EQ(lines[8], "?;?;?;ligne arrive;" + kartivo::formatFixed(rig.model.finishLine.xB, 6) + ";" +
+                          kartivo::formatFixed(rig.model.finishLine.yB, 6) + ";0");
+  EXPECT_EQ(rig.model.statusText, "Ready for timing");
+}
+
+TEST(TrajectoryLog, OpenModes) {
+  const std::string earlier = "earlier;record\r\n";
+  {
+    SCOPED_TRACE("append without a question");
+    LogRig rig("append");
+    timingtest::writeFile(rig.logPath(), earlier);
+    rig.model.openLog();
+    rig.model.writeRecord("new\r\n");
+    EXPECT_TRUE(rig.messages.shown.empty());
+    EXPECT_EQ(readFile(rig.logPath()), earlier + "new\r\n");
+  }
+  {
+    SCOPED_TRACE("asked, No: append");
+    LogRig rig("no");
+    rig.model.settings.appendLog = false;
+    timingtest::writeFile(rig.logPath(), earlier);
+    rig.messages.answers = {platform::MessageResult::No};
+    rig.model.openLog();
+    rig.model.writeRecord("new\r\n");
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.messages.shown[0].caption, "Question");
+    EXPECT_EQ(rig.messages.shown[0].text, "Do you want to delete previous records ?");
+    EXPECT_EQ(readFile(rig.logPath()), earlier + "new\r\n");
+  }
+  {
+    SCOPED_TRACE("asked, Yes: a new file");
+    LogRig rig("yes");
+    rig.model.frenchUi = true;
+    rig.model.settings.appendLog = false;
+    timingtest::writeFile(rig.logPath(), earlier);
+    rig.messages.answers = {platform::MessageResult::Yes};
+    rig.model.openLog();
+    rig.model.writeRecord("new\r\n");
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.messages.shown[0].text, "Confirmez-vous l'effacement des trajets précédents ?");
+    EXPECT_EQ(readFile(rig.logPath()), "new\r\n");
+  }
+  {
+    SCOPED_TRACE("cannot be created: logging off");
+    LogRig rig("fail");
+    rig.model.settings.programFolder = rig.folder + "missing/";
+    rig.model.openLog();
+    EXPECT_FALSE(rig.model.logIsOpen());
+    EXPECT_FALSE(rig.model.settings.recordTracks);
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.messages.shown[0].caption, "Information");
+    EXPECT_EQ(rig.messages.shown[0].text, "Impossible to record the ways !");
+    EXPECT_EQ(rig.messages.shown[0].buttons, platform::MessageButtons::Ok);
+  }
+  {
+    SCOPED_TRACE("reset closes the log");
+    LogRig rig("reset");
+    rig.model.startRun();
+    EXPECT_TRUE(rig.model.logIsOpen());
+    rig.model.resetRun();
+    EXPECT_FALSE(rig.model.logIsOpen());
+  }
+}
+
+TEST(TrajectoryLog, NumbersKeepTheirPointUnderAFrenchLocale) {
+  const std::string stream = nmeatest::fourLapRun().stream(StreamOptions());  // before: it uses printf
+  if (!std::setlocale(LC_ALL, "fr_FR.UTF-8")) GTEST_SKIP() << "no fr_FR.UTF-8 locale";
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+  LogRig rig("locale");
+  rig.run(stream, [&](long step) { if (step == 1) rig.model.startRun(); });
+  rig.model.settings.resultsPath = rig.folder + "circuit.resultat.txt";
+  ASSERT_TRUE(rig.model.saveResults());
+  std::setlocale(LC_ALL, "C");
+  EXPECT_STREQ(probe, "1,5");  // the locale was in force
+
+  for (const std::string& file : {rig.logPath(), rig.model.resultsFileName()}) {
+    SCOPED_TRACE(file);
+    const std::string text = readFile(file);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find(','), std::string::npos);
+  }
+  const auto record = split(crlfLines(readFile(rig.logPath()))[0]);
+  EXPECT_NE(record[4].find('.'), std::string::npos);
+  EXPECT_EQ(rig.model.lapTable.size(), 4u);
+}
+
+}  // namespace
