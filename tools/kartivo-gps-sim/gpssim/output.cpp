@@ -106,12 +106,17 @@ int CPseudoTerminal::pending() const {
 
 void CPseudoTerminal::waitDrained(double stallSeconds) const {
   using namespace std::chrono;
-  int last = pending();
+  // Bytes just written may still be on their way to the slave's queue, so an empty queue
+  // counts only once it has stayed empty for a while.
+  constexpr int EmptyChecks = 5;
+  int empty = 0;
+  int last = -1;
   auto lastProgress = steady_clock::now();
-  while (last > 0) {
+  while (empty < EmptyChecks) {
     std::this_thread::sleep_for(milliseconds(20));
     const int now = pending();
-    if (now < last) lastProgress = steady_clock::now();
+    empty = now == 0 ? empty + 1 : 0;
+    if (last < 0 || now < last) lastProgress = steady_clock::now();
     else if (duration<double>(steady_clock::now() - lastProgress).count() >= stallSeconds) return;
     last = now;
   }

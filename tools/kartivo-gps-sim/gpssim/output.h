@@ -72,8 +72,8 @@ class CPseudoTerminal {
   const std::string& slavePath() const { return slavePath_; }
   // Bytes written but not yet read on the slave side.
   int pending() const;
-  // Waits until a reader has taken every byte, or until it stops taking any for
-  // `stallSeconds`.
+  // Waits until a reader has taken every byte (the queue stays empty for 100 ms), or
+  // until it stops taking any for `stallSeconds`.
   void waitDrained(double stallSeconds) const;
   void close();
 
