@@ -1,0 +1,265 @@
+// kartivo-laps: the program on generated sessions, its options and errors, and its core on
+// real and simulated sessions.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <numeric>
+
+#include "laps_run.h"
+#include "nmea_stream.h"
+#include "common/numtext.h"
+#include "timing/lap_time.h"
+#include "timing/text_records.h"
+#include "timing_rig.h"
+#include "track/track_file.h"
+
+#ifdef KARTIVO_HAVE_GPS_SIM
+#include "gpssim/simulator.h"
+#endif
+
+namespace {
+
+using timingtest::crlfLines;
+using timingtest::readFile;
+using timingtest::split;
+
+struct ToolResult {
+  int status = -1;
+  std::string out, err;
+};
+
+ToolResult runTool(const std::string& arguments) {
+  const std::string folder = timingtest::scratchFolder("tool-io");
+  const std::string command = std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-laps/kartivo-laps " + arguments +
+                              " >" + folder + "out 2>" + folder + "err";
+  ToolResult r;
+  const int raw = std::system(command.c_str());
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = readFile(folder + "out");
+  r.err = readFile(folder + "err");
+  return r;
+}
+
+std::vector<std::string> outputLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t at; (at = out.find('\n', start)) != std::string::npos; start = at + 1)
+    lines.push_back(out.substr(start, at - start));
+  return lines;
+}
+
+std::vector<std::string> lapTimes(const std::vector<std::string>& rows) {
+  std::vector<std::string> times;
+  for (const std::string& row : rows) times.push_back(split(row)[1]);
+  return times;
+}
+
+class LapsTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = timingtest::scratchFolder("tool");
+    session = folder + "session.nmea";
+    nmeatest::StreamOptions o;
+    o.rateHz = 10;
+    timingtest::writeFile(session, nmeatest::fourLapRun().stream(o));
+  }
+  std::string folder, session;
+};
+
+TEST_F(LapsTool, PrintsTheLapTableNewestFirst) {
+  const ToolResult r = runTool(session);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const auto rows = outputLines(r.out);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(lapTimes(rows), (std::vector<std::string>{"58''6", "1'02''0", "1'00''2", "1'01''3"}));
+  const auto first = split(rows[0]);
+  ASSERT_EQ(first.size(), 8u);
+  EXPECT_EQ(first[0], "4");
+  EXPECT_EQ(first[2], "0''0");
+  EXPECT_EQ(first[6], "10:04:03:57");
+  EXPECT_EQ(first[7], "10:05:02:16");
+
+  const ToolResult csv = runTool("--csv " + session);
+  ASSERT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.out, "#;Time;Delta;MaxSp;AvrSp;Distance;Start;Finish\n" + r.out);
+
+  // Start pressed by time of day: the same run.
+  EXPECT_EQ(runTool("--start-at 10:00:00 " + session).out, r.out);
+  EXPECT_EQ(runTool("--start-at=1 " + session).out, r.out);
+  // Start pressed later, on the second lap: one lap fewer.
+  const ToolResult later = runTool("--start-at 01:00:00 --start-at 10:01:05 " + session);
+  ASSERT_EQ(later.status, 0);
+  EXPECT_EQ(outputLines(later.out).size(), 3u);
+}
+
+TEST_F(LapsTool, SeparateFinishLine) {
+  const ToolResult r = runTool("--finish-at 301 " + session);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = outputLines(r.out);
+  ASSERT_EQ(rows.size(), 5u);
+  // Start line to the finish line near the far side: just under half a lap each.
+  EXPECT_EQ(split(rows[4])[1], "30''0");  // 29.9 / 30 of the 30.055 s half lap
+  // Pressed before any fix lies 20 m behind: pressed again until one does.
+  const ToolResult early = runTool("--finish-at 2 " + session);
+  ASSERT_EQ(early.status, 0);
+  EXPECT_NE(early.err.find("no finishing line yet"), std::string::npos) << early.err;
+  EXPECT_NE(early.err.find("finishing line placed"), std::string::npos) << early.err;
+}
+
+TEST_F(LapsTool, WritesTheLogAndTheResults) {
+  const std::string log = folder + "run.log.txt", results = folder + "run.resultat.txt";
+  timingtest::writeFile(log, "old record\r\n");
+  const ToolResult r = runTool("--log " + log + " --results " + results + " " + session);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto records = crlfLines(readFile(log));
+  ASSERT_GT(records.size(), 3000u);
+  EXPECT_NE(records[0], "old record");  // a new log
+  EXPECT_EQ(split(records[0]).size(), 7u);
+  const auto lines = crlfLines(readFile(results));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(split(lines[0]).size(), 8u);
+
+  // The results as a track: the laps come back, and new ones follow them. The session starts
+  // on the saved line, so its first fix starts a lap at once: five new laps.
+  const ToolResult again = runTool("--track " + results + " " + session);
+  ASSERT_EQ(again.status, 0) << again.err;
+  const auto rows = outputLines(again.out);
+  ASSERT_EQ(rows.size(), 4u + 5u);
+  EXPECT_EQ(split(rows[0])[0], "9");
+  EXPECT_EQ(split(rows[4])[0], "5");
+  EXPECT_EQ(split(rows[4])[1], "1'00''1");
+  EXPECT_EQ(split(rows[4])[6], "10:00:00:00");
+  EXPECT_EQ(split(rows[5])[0], "4");
+  EXPECT_EQ(split(rows[5])[2], "0''0");
+}
+
+TEST_F(LapsTool, ClearErrors) {
+  const struct {
+    const char* label;
+    std::string arguments;
+    const char* message;
+  } cases[] = {
+      {"no session", "", "no session file"},
+      {"unknown option", "--fast " + session, "unknown option --fast"},
+      {"missing value", session + " --track", "needs a value"},
+      {"bad step", "--start-at 0 " + session, "bad value for --start-at"},
+      {"bad time", "--finish-at 25:00:00 " + session, "bad value for --finish-at"},
+      {"value on a flag", "--csv=1 " + session, "takes no value"},
+      {"two sessions", session + " " + session, "one session file only"},
+      {"unreadable session", folder + "none.nmea", "cannot open"},
+      {"unreadable track", "--track " + folder + "none.txt " + session, "cannot read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ToolResult r = runTool(c.arguments);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  const ToolResult help = runTool("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: kartivo-laps [options] SESSION.nmea"), std::string::npos);
+  const ToolResult unwritable = runTool("--results " + folder + "missing/r.txt " + session);
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos);
+  EXPECT_EQ(outputLines(unwritable.out).size(), 4u);
+}
+
+TEST(LapsTriggers, Parse) {
+  laps::StepTrigger t;
+  EXPECT_TRUE(laps::parseTrigger("12", t));
+  EXPECT_EQ(t.kind, laps::StepTrigger::AtStep);
+  EXPECT_EQ(t.step, 12);
+  EXPECT_TRUE(laps::parseTrigger("17:02:30", t));
+  EXPECT_EQ(t.kind, laps::StepTrigger::AtTime);
+  EXPECT_EQ(t.timeHundredths, 17u * 360000 + 2 * 6000 + 30 * 100);
+  for (const char* bad : {"", "0", "-3", "1.5", "12:3:00", "24:00:00", "10:60:00", "x", "9999999999999"})
+    EXPECT_FALSE(laps::parseTrigger(bad, t)) << bad;
+}
+
+// A kart's 12 minutes on a 1 km circuit, timed on the circuit's own start line.
+TEST(LapsRealSession, OrlandoKartCenter) {
+  const std::string path = KARTIVO_SOURCE_DIR "/../shared/data/sessions/okc-tillotson-plain.nmea";
+  kartivo::TextLineReader reader;
+  if (!reader.open(path)) GTEST_SKIP() << "no " << path;
+  // The line's altitude: the mean of the session's GGA altitudes.
+  std::vector<double> altitudes;
+  for (std::string line; reader.readLine(line) || !line.empty();) {
+    const std::size_t at = line.find("$GPGGA,");
+    if (at == std::string::npos) continue;
+    const auto f = split(line.substr(at), ',');
+    if (f.size() > 9 && !f[9].empty()) altitudes.push_back(kartivo::textToDouble(f[9].c_str()));
+  }
+  ASSERT_GT(altitudes.size(), 1000u);
+  const double altitude = std::accumulate(altitudes.begin(), altitudes.end(), 0.0) / static_cast<double>(altitudes.size());
+
+  const std::string folder = timingtest::scratchFolder("okc");
+  TrackDefinition track;
+  track.start = {28.41270817056385, -81.37973266418031, 28.41273038679321, -81.37957048753776, altitude};
+  ASSERT_TRUE(writeTrackFile(folder + "okc.resultat.txt", track));
+
+  // The program, as a user runs it.
+  const ToolResult r = runTool("--no-check-signal --track " + folder + "okc.resultat.txt " + path);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = outputLines(r.out);
+  ASSERT_EQ(rows.size(), 11u) << r.out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i]);
+    const auto cells = split(rows[i]);
+    EXPECT_EQ(cells[0], std::to_string(11 - i));
+    const double seconds = static_cast<double>(*kartivo::lapTimeHundredths(cells[1])) / 100;
+    EXPECT_GE(seconds, 55.0);
+    EXPECT_LE(seconds, 57.5);
+  }
+  // With the signal check on, the session (no GSA, no satellites counted) times nothing.
+  EXPECT_EQ(runTool("--track " + folder + "okc.resultat.txt " + path).out, "");
+}
+
+#ifdef KARTIVO_HAVE_GPS_SIM
+// The simulator's bundled circuit: its known crossings against the timing model's laps.
+TEST(LapsSimulatedSession, GenetsCircuit) {
+  gpssim::Circuit circuit;
+  std::string error;
+  ASSERT_TRUE(gpssim::loadCircuit(KARTIVO_SOURCE_DIR "/samples/genets.circuit", circuit, error)) << error;
+  for (int rate : {1, 10}) {
+    SCOPED_TRACE(rate);
+    gpssim::SimOptions options;
+    options.rateHz = rate;
+    options.laps = 6;
+    options.lapSpreadPercent = 3;
+    options.seed = 7;
+    std::string nmea;
+    std::vector<gpssim::Crossing> crossings;
+    ASSERT_TRUE(gpssim::simulateSession(circuit, options, nmea, &crossings, error)) << error;
+    ASSERT_EQ(crossings.size(), 7u);
+
+    gpssim::GeoPoint a, b;
+    gpssim::startLine(circuit, a, b);
+    const std::string folder = timingtest::scratchFolder("genets");
+    TrackDefinition track;
+    track.start = {a.latitude, a.longitude, b.latitude, b.longitude, circuit.altitude.value_or(100)};
+    ASSERT_TRUE(writeTrackFile(folder + "genets.resultat.txt", track));
+
+    laps::LapsOptions lapsOptions;
+    lapsOptions.trackPath = folder + "genets.resultat.txt";
+    laps::ToolMessages messages({});
+    laps::CLapsRun run(lapsOptions, messages);
+    ASSERT_TRUE(run.begin(error)) << error;
+    run.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
+    const auto& table = run.model().lapTable;
+    ASSERT_EQ(table.size(), 6u);
+    for (int lap = 1; lap <= 6; ++lap) {
+      SCOPED_TRACE(lap);
+      const LapRow& row = table[static_cast<std::size_t>(6 - lap)];
+      EXPECT_EQ(row.cells[0], std::to_string(lap));
+      const double seconds = static_cast<double>(*kartivo::lapTimeHundredths(row.cells[1])) / 100;
+      EXPECT_NEAR(seconds, crossings[static_cast<std::size_t>(lap)].lapSeconds, 0.1);
+    }
+  }
+}
+#endif
+
+}  // namespace
