@@ -218,6 +218,46 @@ TEST(LapsRealSession, OrlandoKartCenter) {
   EXPECT_EQ(runTool("--track " + folder + "okc.resultat.txt " + path).out, "");
 }
 
+// The simulator's bundled session on its bundled track file, against its crossing report.
+// The session begins just past the start line, so the timing screen starts timing at the
+// first crossing the kart drives through (the report's crossing 1): one lap fewer.
+TEST(LapsSimulatedSession, BundledGenetsSession) {
+  const std::string samples = KARTIVO_SOURCE_DIR "/samples/";
+  const std::string report = readFile(samples + "genets-session.laps");
+  if (report.empty()) GTEST_SKIP() << "no bundled session";
+  std::vector<std::string> reportTexts;  // lap time texts of crossings 2, 3, ...
+  std::vector<std::string> reportClock;  // times of day of crossings 1, 2, ...
+  std::size_t start = 0;
+  for (std::size_t at; (at = report.find('\n', start)) != std::string::npos; start = at + 1) {
+    const std::string line = report.substr(start, at - start);
+    if (line.empty() || line[0] == '#') continue;
+    const auto f = split(line);
+    ASSERT_EQ(f.size(), 5u) << line;
+    if (f[0] == "0") continue;
+    reportClock.push_back(f[1]);
+    if (f[0] != "1") reportTexts.push_back(f[4]);
+  }
+  ASSERT_GE(reportTexts.size(), 2u);
+
+  const ToolResult r = runTool("--track " + samples + "genets.resultat.txt " + samples + "genets-session.nmea");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = outputLines(r.out);
+  ASSERT_EQ(rows.size(), reportTexts.size()) << r.out;
+  for (std::size_t lap = 1; lap <= rows.size(); ++lap) {
+    SCOPED_TRACE(lap);
+    const auto cells = split(rows[rows.size() - lap]);
+    EXPECT_EQ(cells[0], std::to_string(lap));
+    EXPECT_EQ(cells[1], reportTexts[lap - 1]);
+    // Start of the lap: hh:mm:ss:cc against the report's hh:mm:ss.sss, within 0.02 s.
+    const std::string& clock = reportClock[lap - 1];
+    const double reported = std::stod(clock.substr(0, 2)) * 3600 + std::stod(clock.substr(3, 2)) * 60 +
+                            kartivo::textToDouble(clock.substr(6).c_str());
+    const double timed = std::stod(cells[6].substr(0, 2)) * 3600 + std::stod(cells[6].substr(3, 2)) * 60 +
+                         std::stod(cells[6].substr(6, 2)) + std::stod(cells[6].substr(9, 2)) / 100;
+    EXPECT_NEAR(timed, reported, 0.02);
+  }
+}
+
 #ifdef KARTIVO_HAVE_GPS_SIM
 // The simulator's bundled circuit: its known crossings against the timing model's laps.
 TEST(LapsSimulatedSession, GenetsCircuit) {
