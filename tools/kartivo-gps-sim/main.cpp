@@ -1,7 +1,6 @@
 // kartivo-gps-sim: a GPS receiver on a car driving laps of a circuit, or the replay of a
 // recorded NMEA file, to standard output, a file or a pseudo-terminal.
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -252,7 +251,6 @@ int main(int argc, char** argv) {
       if (!circuitPath.empty()) return usageError("one circuit at most");
       circuitPath = arg;
     }
-    if (hasValue && arg == "--help") return usageError("--help takes no value");
   }
 
   if (!outputPath.empty() && pty) return usageError("--output and --pty exclude each other");

@@ -252,8 +252,9 @@ std::string lapTimeText(double seconds) {
 std::string crossingReportHeader(const CGpsSimulator& sim) {
   const SimOptions& o = sim.options();
   char text[256];
-  std::snprintf(text, sizeof text, "# %s: %d laps at %d Hz from %02d:%02d:%02d.%d UTC on %04d-%02d-%02d\n",
-                sim.circuit().name.empty() ? "circuit" : sim.circuit().name.c_str(), o.laps, o.rateHz,
+  std::snprintf(text, sizeof text, "# %s: %d lap%s at %d Hz from %02d:%02d:%02d.%d UTC on %04d-%02d-%02d\n",
+                sim.circuit().name.empty() ? "circuit" : sim.circuit().name.c_str(), o.laps, o.laps == 1 ? "" : "s",
+                o.rateHz,
                 static_cast<int>(o.startTenths / 36000), static_cast<int>(o.startTenths / 600 % 60),
                 static_cast<int>(o.startTenths / 10 % 60), static_cast<int>(o.startTenths % 10), o.date.year,
                 o.date.month, o.date.day);
