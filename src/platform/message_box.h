@@ -2,6 +2,7 @@
 // Message boxes and the warning beep, as the dialogs and the serial ports show them.
 // The Qt host shows real boxes; the headless host answers from a script and records them.
 
+#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -22,5 +23,23 @@ class MessageBoxService {
 
 // The application's title, used as the caption of the serial ports' error boxes.
 inline const char* applicationTitle() { return "Kartivo"; }
+
+// The program's message box service, installed by the host at start; nullptr until then.
+MessageBoxService* messageBoxService();
+void setMessageBoxService(MessageBoxService* service);
+
+// Writes every message to a stream (standard error by default) as "caption: text" and
+// answers Ok, or No to a question. For command-line tools.
+class PrintingMessageBox : public MessageBoxService {
+ public:
+  PrintingMessageBox() = default;
+  explicit PrintingMessageBox(std::FILE* stream) : stream_(stream) {}
+  MessageResult show(const std::string& caption, const std::string& text, MessageButtons buttons,
+                     MessageIcon icon) override;
+  void beep(MessageIcon icon) override;
+
+ private:
+  std::FILE* stream_ = nullptr;  // nullptr: standard error
+};
 
 }  // namespace platform

@@ -1,0 +1,251 @@
+#include "platform/serial_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+
+#include "common/numtext.h"
+#include "platform/settings_store.h"
+
+namespace platform {
+
+namespace {
+
+const char* const defaultDevices[] = {
+    "/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyACM0", "/dev/ttyACM1", "/dev/ttyS0",
+    "/dev/ttyS1",   "/dev/rfcomm0", "/dev/rfcomm1", "/dev/ttyUSB2", "/dev/ttyUSB3",
+    "/dev/ttyACM2", "/dev/ttyACM3", "/dev/ttyS2",   "/dev/ttyS3",   "/dev/rfcomm2",
+};
+
+struct BaudCode {
+  int rate;
+  speed_t code;
+};
+const BaudCode standardRates[] = {
+    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+// Raw line: no echo, no line editing, no translation, no signals, no flow control.
+bool configureLine(termios& tio, const SerialLineSettings& line, bool& customRate) {
+  tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
+                                        IXOFF | IXANY | INPCK | IUCLC | IMAXBEL);
+  // A framing or parity error drops the byte rather than stopping later reads.
+  tio.c_iflag |= IGNBRK | IGNPAR;
+  tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+  tio.c_cflag |= CREAD | CLOCAL;
+  switch (line.byteSize) {
+    case 5: tio.c_cflag |= CS5; break;
+    case 6: tio.c_cflag |= CS6; break;
+    case 7: tio.c_cflag |= CS7; break;
+    case 8: tio.c_cflag |= CS8; break;
+    default: return false;
+  }
+  switch (line.parity) {
+    case 0: break;
+    case 1: tio.c_cflag |= PARENB | PARODD; break;
+    case 2: tio.c_cflag |= PARENB; break;
+    case 3: tio.c_cflag |= PARENB | CMSPAR | PARODD; break;
+    case 4: tio.c_cflag |= PARENB | CMSPAR; break;
+    default: return false;
+  }
+  switch (line.stopBits) {
+    case 0: break;
+    case 2: tio.c_cflag |= CSTOPB; break;
+    default: return false;
+  }
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  if (line.baudRate <= 0) return false;
+  customRate = true;
+  for (const BaudCode& b : standardRates) {
+    if (b.rate == line.baudRate) {
+      customRate = false;
+      return cfsetispeed(&tio, b.code) == 0 && cfsetospeed(&tio, b.code) == 0;
+    }
+  }
+  return true;
+}
+
+bool vanished(int error) { return error == EIO || error == ENXIO || error == ENODEV || error == EBADF; }
+
+}  // namespace
+
+std::string defaultSerialDevice(int portNumber) {
+  constexpr int count = static_cast<int>(sizeof defaultDevices / sizeof defaultDevices[0]);
+  if (portNumber < 1 || portNumber > count) return {};
+  return defaultDevices[portNumber - 1];
+}
+
+std::string serialDeviceValueName(int portNumber) { return "Device" + std::to_string(portNumber); }
+
+std::string serialDevicePath(int portNumber, SettingsStore& store) {
+  std::string path;
+  if (portNumber >= 1 && store.open()) {
+    if (auto v = store.readString(serialDeviceValueName(portNumber))) path = *v;
+    store.close();
+  }
+  return path.empty() ? defaultSerialDevice(portNumber) : path;
+}
+
+std::string serialDevicePathForText(const std::string& portText, SettingsStore& store) {
+  std::size_t start = portText.find_first_not_of(" \t");
+  if (start != std::string::npos && portText[start] == '/') return portText.substr(start);
+  return serialDevicePath(static_cast<int>(kartivo::textToLong(portText.c_str())), store);
+}
+
+SerialDevice::SerialDevice(MessageBoxService* messages) : messages_(messages) {}
+
+SerialDevice::~SerialDevice() { close(); }
+
+bool SerialDevice::open(int portNumber, const SerialLineSettings& line, bool silent) {
+  SettingsStore& store = store_ ? *store_ : settingsStore();
+  return openPath(serialDevicePath(portNumber, store), line, silent);
+}
+
+bool SerialDevice::open(const std::string& portText, const SerialLineSettings& line, bool silent) {
+  SettingsStore& store = store_ ? *store_ : settingsStore();
+  return openPath(serialDevicePathForText(portText, store), line, silent);
+}
+
+bool SerialDevice::fail(SerialOpenResult result, bool silent) {
+  lastResult_ = result;
+  if (silent) return false;
+  const char* text = kSerialError;
+  switch (result) {
+    case SerialOpenResult::NotFound: text = kSerialNotFound; break;
+    case SerialOpenResult::InUse: text = kSerialInUse; break;
+    case SerialOpenResult::NoState: text = kSerialNoState; break;
+    case SerialOpenResult::NoConfig: text = kSerialNoConfig; break;
+    default: break;
+  }
+  MessageBoxService* box = messages_ ? messages_ : messageBoxService();
+  PrintingMessageBox fallback;
+  if (!box) box = &fallback;
+  if (result == SerialOpenResult::NoState || result == SerialOpenResult::NoConfig) box->beep(MessageIcon::Error);
+  box->show(applicationTitle(), text, MessageButtons::Ok, MessageIcon::Error);
+  return false;
+}
+
+bool SerialDevice::openPath(const std::string& path, const SerialLineSettings& line, bool silent) {
+  close();
+  lost_ = false;
+  path_ = path;
+  if (path.empty()) return fail(SerialOpenResult::NotFound, silent);
+
+  // O_NONBLOCK: neither the open nor a read waits for the line.
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENODEV || error == ENXIO || error == ENOTDIR)
+      return fail(SerialOpenResult::NotFound, silent);
+    if (error == EBUSY || error == EACCES || error == EPERM || error == EWOULDBLOCK)
+      return fail(SerialOpenResult::InUse, silent);
+    return fail(SerialOpenResult::Error, silent);
+  }
+  // No sharing: another program holding the device keeps its lock (or TIOCEXCL) and we
+  // give way; once open, we hold both.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return fail(error == EWOULDBLOCK ? SerialOpenResult::InUse : SerialOpenResult::Error, silent);
+  }
+  fd_ = fd;
+
+  termios tio{};
+  if (::tcgetattr(fd_, &tio) != 0) return fail(SerialOpenResult::NoState, silent);
+  ::ioctl(fd_, TIOCEXCL);
+  bool customRate = false;
+  if (!configureLine(tio, line, customRate) || ::tcsetattr(fd_, TCSANOW, &tio) != 0)
+    return fail(SerialOpenResult::NoConfig, silent);
+  if (customRate && !setCustomBaudRate(fd_, line.baudRate)) return fail(SerialOpenResult::NoConfig, silent);
+
+  // DTR and RTS on; a pseudo-terminal has no modem lines and refuses, which is fine.
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  ::ioctl(fd_, TIOCMBIS, &lines);
+  // Discard what was pending before we configured the line. The kernel's queues have a
+  // fixed size on Linux; nothing asks for more.
+  ::tcflush(fd_, TCIFLUSH);
+  lastResult_ = SerialOpenResult::Open;
+  return true;
+}
+
+void SerialDevice::markLost() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  lost_ = true;
+}
+
+int SerialDevice::read(std::uint8_t* buffer, int maxBytes) {
+  if (fd_ < 0 || !buffer || maxBytes <= 0) return 0;
+  pollfd p{fd_, POLLIN, 0};
+  const int ready = ::poll(&p, 1, 0);
+  if (ready <= 0) return 0;
+  if (!(p.revents & POLLIN)) {
+    // Hung up, in error, or no longer valid: the device is gone.
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) markLost();
+    return 0;
+  }
+  const ssize_t n = ::read(fd_, buffer, static_cast<std::size_t>(maxBytes));
+  if (n > 0) return static_cast<int>(n);
+  if (n == 0) {
+    // Readable yet nothing to read: the end of a hung-up line.
+    markLost();
+    return 0;
+  }
+  if (vanished(errno)) markLost();
+  return 0;
+}
+
+int SerialDevice::write(const std::uint8_t* data, int length) {
+  if (fd_ < 0 || !data || length <= 0) return 0;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(1000);
+  int done = 0;
+  while (done < length) {
+    const ssize_t n = ::write(fd_, data + done, static_cast<std::size_t>(length - done));
+    if (n > 0) {
+      done += static_cast<int>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) {
+      if (vanished(errno)) markLost();
+      break;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd p{fd_, POLLOUT, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      markLost();
+      break;
+    }
+  }
+  return done;
+}
+
+void SerialDevice::close() {
+  if (fd_ < 0) return;
+  ::ioctl(fd_, TIOCNXCL);
+  ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace platform

@@ -1,0 +1,108 @@
+#pragma once
+// A serial device (POSIX termios), opened the way the GPS port and the OBD link open theirs.
+//
+// open: resolves the port to a device path (below), opens it exclusively, configures raw
+// 8N1 by default, no flow control, DTR and RTS on, reads that return at once (VMIN 0,
+// VTIME 0, O_NONBLOCK); failures are shown, unless silent, with the port's French messages
+// in an error box captioned applicationTitle():
+//   device missing (ENOENT, ENODEV, ENXIO, no such port)      -> kSerialNotFound
+//   held by another program (flock or TIOCEXCL: EBUSY, EWOULDBLOCK), or EACCES/EPERM
+//                                                              -> kSerialInUse
+//   any other open error                                       -> kSerialError
+//   not a terminal (tcgetattr fails)             -> beep, kSerialNoState
+//   line settings refused (tcsetattr, unknown baud rate)       -> beep, kSerialNoConfig
+// After the last two the device stays open until close(), as the original port did.
+// read: at most maxBytes of what has arrived, never blocks, 0 when closed. A device that
+// vanishes while open (a USB receiver pulled out: EIO, ENXIO, hang-up) is closed and marked
+// lost; later reads give 0 at once, until the owner opens it again.
+// write: blocks at most 1 s in all for the line to accept the bytes.
+//
+// Ports are numbers that name devices through a table: the string value "Device<N>" of
+// the settings key when present, else the default table (defaultSerialDevice). A port
+// text starting with '/' is a device path and opens that path.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/message_box.h"
+
+namespace platform {
+
+class SettingsStore;
+
+inline constexpr const char* kSerialNotFound = "Port COM non trouvé !\n\n Vérifiez votre système";
+inline constexpr const char* kSerialInUse =
+    "Port COM utilisé !\n\n Choisissez un autre n° de port COM\r\nou fermez l'application utilisant le port";
+inline constexpr const char* kSerialError = "Erreur port COM !";
+inline constexpr const char* kSerialNoState = "Impossible de connaitre l'état du port COM";
+inline constexpr const char* kSerialNoConfig = "Impossible de configurer le port COM";
+
+// Line settings with the original codes: parity 0 none, 1 odd, 2 even, 3 mark, 4 space;
+// stop bits 0 one, 2 two (1, one and a half, is refused); byte size 5 to 8.
+struct SerialLineSettings {
+  int baudRate = 9600;
+  int parity = 0;
+  int byteSize = 8;
+  int stopBits = 0;
+};
+
+enum class SerialOpenResult { Open, NotFound, InUse, Error, NoState, NoConfig };
+
+// The default device of port 1..15, empty for other numbers:
+//   1 /dev/ttyUSB0   2 /dev/ttyUSB1   3 /dev/ttyACM0   4 /dev/ttyACM1   5 /dev/ttyS0
+//   6 /dev/ttyS1     7 /dev/rfcomm0   8 /dev/rfcomm1   9 /dev/ttyUSB2  10 /dev/ttyUSB3
+//  11 /dev/ttyACM2  12 /dev/ttyACM3  13 /dev/ttyS2    14 /dev/ttyS3    15 /dev/rfcomm2
+std::string defaultSerialDevice(int portNumber);
+// "Device<N>": the settings value that names the device of port N.
+std::string serialDeviceValueName(int portNumber);
+// The device of port N: its settings value when present, else the default; empty when none.
+std::string serialDevicePath(int portNumber, SettingsStore& store);
+// The device of a port text as the settings hold it ("4", or a path starting with '/').
+std::string serialDevicePathForText(const std::string& portText, SettingsStore& store);
+
+class SerialDevice {
+ public:
+  // `messages` shows the open errors; nullptr uses messageBoxService() at the time of
+  // the error (standard error when none is installed).
+  explicit SerialDevice(MessageBoxService* messages = nullptr);
+  ~SerialDevice();
+  SerialDevice(const SerialDevice&) = delete;
+  SerialDevice& operator=(const SerialDevice&) = delete;
+
+  // Port number through the device table.
+  bool open(int portNumber, const SerialLineSettings& line, bool silent);
+  // Port text: a device path when it starts with '/', else a port number (decimal text).
+  bool open(const std::string& portText, const SerialLineSettings& line, bool silent);
+  bool openPath(const std::string& path, const SerialLineSettings& line, bool silent);
+  int read(std::uint8_t* buffer, int maxBytes);
+  int write(const std::uint8_t* data, int length);
+  void close();
+
+  bool isOpen() const { return fd_ >= 0; }
+  // True once the device vanished while open; cleared by the next open.
+  bool lost() const { return lost_; }
+  SerialOpenResult lastOpenResult() const { return lastResult_; }
+  // The device path of the last open (empty when the port named none).
+  const std::string& path() const { return path_; }
+  int fileDescriptor() const { return fd_; }
+
+  void setMessageBoxService(MessageBoxService* messages) { messages_ = messages; }
+  // The store holding the device table; nullptr (the default) uses settingsStore().
+  void setSettingsStore(SettingsStore* store) { store_ = store; }
+
+ private:
+  bool fail(SerialOpenResult result, bool silent);
+  void markLost();
+
+  MessageBoxService* messages_;
+  SettingsStore* store_ = nullptr;
+  int fd_ = -1;
+  bool lost_ = false;
+  SerialOpenResult lastResult_ = SerialOpenResult::Error;
+  std::string path_;
+};
+
+// Sets a baud rate that has no Bxxx constant (Linux termios2); false when refused.
+bool setCustomBaudRate(int fd, int baudRate);
+
+}  // namespace platform
