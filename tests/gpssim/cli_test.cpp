@@ -18,7 +18,7 @@
 
 #include "gpssim/output.h"
 #include "gpssim/simulator.h"
-#include "gpssim/track_file.h"
+#include "gpssim/track.h"
 
 namespace {
 
@@ -196,23 +196,35 @@ TEST(SimulatorProgram, WritesTheSessionAndItsCrossings) {
 }
 
 TEST(SimulatorProgram, WritesTheTrackFile) {
-  // A line of the equator: known planar values.
-  EXPECT_EQ(trackFileLine({0, 0}, {0, 0.001}, 0),
-            "6378137.000000;0.000000;6378136.999029;111.319491;6378137.000000;0.000000;6378136.999029;"
-            "111.319491;0.000000;0.000000;0.000000;0.000000;0.001000;0.000000;0.000000;0.000000;0.000000;"
-            "0.000000;0.001000;0.000000\r\n");
-  EXPECT_EQ(trackFileLine({-33.5, -70.25}, {-33.5001, -70.25}, 512.0).substr(0, 1), "1");
-  EXPECT_NE(trackFileLine({-33.5, -70.25}, {-33.5001, -70.25}, 512.0).find(";-33.500000;-70.250000;512.000000;"),
-            std::string::npos);
-
   TempDir dir;
-  const Outcome r = runProgram({"--write-track", dir / "genets.resultat.txt", CircuitFile});
+  Outcome r = runProgram({"--write-track", dir / "genets.resultat.txt", CircuitFile});
   EXPECT_EQ(r.status, 0) << r.err;
   gpssim::Circuit c;
   std::string error;
   ASSERT_TRUE(loadCircuit(CircuitFile, c, error));
-  EXPECT_EQ(readFile(dir / "genets.resultat.txt"), trackFileLine(*c.startA, *c.startB, *c.altitude));
-  EXPECT_EQ(readFile(KARTIVO_SOURCE_DIR "/samples/genets.resultat.txt"), readFile(dir / "genets.resultat.txt"));
+  // The circuit's own start line (and so the finish line), at the circuit's altitude.
+  TrackDefinition expected;
+  expected.start = {c.startA->latitude, c.startA->longitude, c.startB->latitude, c.startB->longitude, 118.0};
+  EXPECT_EQ(readFile(dir / "genets.resultat.txt"), trackFileLine(expected));
+  EXPECT_EQ(readFile(KARTIVO_SOURCE_DIR "/samples/genets.resultat.txt"), trackFileLine(expected));
+  // Read back as the timing screen reads it.
+  const std::optional<TrackLines> lines = readTrackFile(dir / "genets.resultat.txt");
+  ASSERT_TRUE(lines);
+  EXPECT_TRUE(sameLine(lines->start, lines->finish));
+  EXPECT_FALSE(lines->start.isUndefined());
+
+  // Without a start line in the circuit: the default one through the first point.
+  const std::string plain = dir / "plain.circuit";
+  writeFile(plain, "47.0;1.0;100\n47.0;1.002;80\n47.001;1.002;60\n");
+  r = runProgram({"--write-track", dir / "plain.resultat.txt", "--altitude", "55", plain});
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(loadCircuit(plain, c, error));
+  EXPECT_EQ(readFile(dir / "plain.resultat.txt"), trackFileLine(trackDefinition(c, 55.0)));
+  EXPECT_EQ(trackDefinition(c, 55.0).start.altitude, 55.0);
+
+  r = runProgram({"--write-track", "/nonexistent/x.resultat.txt", CircuitFile});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "kartivo-gps-sim: cannot write the track file /nonexistent/x.resultat.txt\n");
 }
 
 // Reads everything from `fd` until end of file or a hang-up.

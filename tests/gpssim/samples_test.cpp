@@ -10,7 +10,7 @@
 #include "common/numtext.h"
 #include "gps/nmea_parser.h"
 #include "gpssim/simulator.h"
-#include "gpssim/track_file.h"
+#include "gpssim/track.h"
 #include "timing/geometry.h"
 
 namespace {
@@ -61,7 +61,7 @@ TEST_F(GenetsSamples, AreTheSimulatorsOutput) {
   for (const Crossing& c : sim.crossings()) report += crossingReportLine(sim, c);
   EXPECT_TRUE(nmea == session) << Regenerate;
   EXPECT_EQ(readFile(Samples + "genets-session.laps"), report) << Regenerate;
-  EXPECT_EQ(readFile(Samples + "genets.resultat.txt"), trackFileLine(*circuit.startA, *circuit.startB, sim.altitude()))
+  EXPECT_EQ(readFile(Samples + "genets.resultat.txt"), trackFileLine(trackDefinition(circuit, sim.altitude())))
       << Regenerate;
   EXPECT_LT(session.size(), 3u * 1024 * 1024);
   EXPECT_EQ(sim.crossings().size(), 7u);

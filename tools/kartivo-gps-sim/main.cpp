@@ -17,7 +17,7 @@
 #include "gpssim/replay.h"
 #include "gpssim/simulator.h"
 #include "gpssim/stream.h"
-#include "gpssim/track_file.h"
+#include "gpssim/track.h"
 
 namespace {
 
@@ -275,10 +275,8 @@ int main(int argc, char** argv) {
       return usageError("--write-track writes the track file only");
     gpssim::CGpsSimulator sim(circuit, options);  // for the altitude and the checks
     if (!sim.ok()) return failure(circuitPath + ": " + sim.error());
-    gpssim::GeoPoint a, b;
-    gpssim::startLine(circuit, a, b);
-    if (!gpssim::writeFileAtomically(trackPath, gpssim::trackFileLine(a, b, sim.altitude()), error))
-      return failure(error);
+    if (!writeTrackFile(trackPath, gpssim::trackDefinition(circuit, sim.altitude())))
+      return failure("cannot write the track file " + trackPath);
     return 0;
   }
 
