@@ -106,12 +106,21 @@ struct Rig {
   }
 };
 
-// A fresh, empty folder for one test.
+// A fresh, empty folder for one test, removed when the test program ends.
 inline std::string scratchFolder(const std::string& name) {
+  struct Folders {
+    std::vector<std::filesystem::path> made;
+    ~Folders() {
+      std::error_code ignored;
+      for (const auto& dir : made) std::filesystem::remove_all(dir, ignored);
+    }
+  };
+  static Folders folders;
   const auto dir = std::filesystem::temp_directory_path() /
                    ("kartivo-timing-" + std::to_string(::getpid()) + "-" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  folders.made.push_back(dir);
   return dir.string() + "/";
 }
 

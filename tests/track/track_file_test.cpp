@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "../timing/timing_rig.h"
 #include "common/numtext.h"
 #include "track/track_file.h"
@@ -15,6 +17,20 @@ TEST(TrackFile, LineOfTheEquatorExample) {
             "6378137.000000;0.000000;6378136.999029;111.319491;6378137.000000;0.000000;6378136.999029;111.319491;"
             "0.000000;0.000000;0.000000;0.000000;0.001000;0.000000;0.000000;0.000000;0.000000;0.000000;0.001000;"
             "0.000000\r\n");
+}
+
+TEST(TrackFile, LineKeepsItsPointUnderAFrenchLocale) {
+  TrackDefinition track;
+  track.start = {46.8422578, 0.55342, 46.8420422, 0.55342, 118.5};
+  const std::string inC = trackFileLine(track);
+  if (!std::setlocale(LC_ALL, "fr_FR.UTF-8")) GTEST_SKIP() << "no fr_FR.UTF-8 locale";
+  const std::string inFrench = trackFileLine(track);
+  const TrackLines read = parseTrackFileLine(inFrench);
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(inFrench, inC);
+  EXPECT_EQ(inFrench.find(','), std::string::npos);
+  ASSERT_TRUE(read.definition.has_value());
+  EXPECT_EQ(read.definition->start.altitude, 118.5);
 }
 
 TEST(TrackFile, SeparateFinishAndSignedCoordinates) {
