@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -302,6 +303,27 @@ TEST(Simulator, LapTimerMeasuresTheReportedCrossings) {
   }
   ASSERT_EQ(measured.size(), sim.crossings().size());
   for (std::size_t i = 0; i < measured.size(); ++i) EXPECT_NEAR(measured[i], sim.crossings()[i].seconds, 0.002);
+}
+
+TEST(Simulator, OutputIgnoresTheLocale) {
+  SimOptions o;
+  o.noiseMetres = 0.5;
+  o.lapSpreadPercent = 2;
+  std::string inC, inFrench, error;
+  std::vector<Crossing> crossings;
+  ASSERT_TRUE(simulateSession(rectangle({80, 120, 60, 50}), o, inC, &crossings, error));
+  CGpsSimulator sim(rectangle({80, 120, 60, 50}), o);
+  const std::string reportInC = crossingReportLine(sim, crossings[1]);
+
+  const char* old = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = old ? old : "C";
+  if (!std::setlocale(LC_ALL, "fr_FR.UTF-8")) GTEST_SKIP() << "no fr_FR.UTF-8 locale";
+  simulateSession(rectangle({80, 120, 60, 50}), o, inFrench, nullptr, error);
+  const std::string reportInFrench = crossingReportLine(sim, crossings[1]);
+  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_TRUE(inFrench == inC);
+  EXPECT_EQ(reportInFrench, reportInC);
+  EXPECT_NE(reportInC.find('.'), std::string::npos);
 }
 
 TEST(Simulator, LapTimeText) {
