@@ -72,7 +72,8 @@ const char* const usage =
     "  LATITUDE;LONGITUDE;SPEED_KMH    three or more points (degrees, north and east\n"
     "                                  positive; km/h): a closed polyline driven in file\n"
     "                                  order, the last point joined to the first; the\n"
-    "                                  car accelerates evenly from point to point\n";
+    "                                  car accelerates evenly from point to point;\n"
+    "                                  the start line must cut it once a lap\n";
 
 int usageError(const std::string& message) {
   std::fprintf(stderr, "kartivo-gps-sim: %s\nTry kartivo-gps-sim --help\n", message.c_str());

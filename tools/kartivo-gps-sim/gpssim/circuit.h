@@ -14,7 +14,7 @@
 // At least three points, driven in file order from the first one; the last point joins the
 // first. Between two points the car accelerates evenly from one speed to the next. Without
 // a start line, the line runs through the first point, perpendicular to the first segment,
-// 25 m wide.
+// 25 m wide. The start line must cut the circuit once a lap (the simulator checks).
 
 #include <optional>
 #include <string>
