@@ -151,6 +151,8 @@ TEST_F(LapsTool, ClearErrors) {
       {"two sessions", session + " " + session, "one session file only"},
       {"unreadable session", folder + "none.nmea", "cannot open"},
       {"unreadable track", "--track " + folder + "none.txt " + session, "cannot read"},
+      {"track is a folder", "--track " + folder + " " + session, "cannot read"},
+      {"session is a folder", folder, "cannot read"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -159,6 +161,10 @@ TEST_F(LapsTool, ClearErrors) {
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+  const ToolResult late = runTool("--start-at 99999 " + session);
+  EXPECT_EQ(late.status, 0);
+  EXPECT_EQ(late.out, "");
+  EXPECT_NE(late.err.find("Start never pressed: the session has 3278 RMC steps"), std::string::npos) << late.err;
   const ToolResult help = runTool("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: kartivo-laps [options] SESSION.nmea"), std::string::npos);

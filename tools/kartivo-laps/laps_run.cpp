@@ -1,5 +1,7 @@
 #include "laps_run.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "timing/timing_texts.h"
@@ -63,7 +65,8 @@ CLapsRun::CLapsRun(const LapsOptions& options, platform::MessageBoxService& mess
 
 bool CLapsRun::begin(std::string& error) {
   if (options_.trackPath.empty()) return true;
-  if (!model_.resultsFileExists()) {
+  struct stat info {};
+  if (::stat(options_.trackPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !model_.resultsFileExists()) {
     error = "cannot read " + options_.trackPath;
     return false;
   }

@@ -61,6 +61,8 @@ class CLapsRun {
 
   const CTimingModel& model() const { return model_; }
   long steps() const { return steps_; }
+  bool startPressed() const { return started_; }
+  bool finishPressed() const { return finishPressed_; }
   // Notes for the user (a finish line that could not be placed yet, ...).
   const std::vector<std::string>& notes() const { return notes_; }
 

@@ -128,6 +128,10 @@ int main(int argc, char** argv) {
   ::close(fd);
 
   for (const std::string& note : run.notes()) std::fprintf(stderr, "kartivo-laps: %s\n", note.c_str());
+  if (options.startAt.kind != laps::StepTrigger::Never && !run.startPressed())
+    std::fprintf(stderr, "kartivo-laps: Start never pressed: the session has %ld RMC steps\n", run.steps());
+  if (options.finishAt.kind != laps::StepTrigger::Never && !run.finishPressed())
+    std::fprintf(stderr, "kartivo-laps: Finish never pressed: the session has %ld RMC steps\n", run.steps());
   int status = 0;
   if (!options.logPath.empty() && !run.model().settings.recordTracks) {
     std::fprintf(stderr, "kartivo-laps: cannot write %s\n", options.logPath.c_str());
