@@ -34,6 +34,9 @@ inline constexpr ControlTemplate childControls[] = {
 };
 inline constexpr DialogTemplate child{901, "Enfant", 100, 20, "MS Sans Serif", 8, childControls};
 
+// A drawing area and nothing else.
+inline constexpr DialogTemplate blank{902, "Dessin", 100, 60, "MS Sans Serif", 8, {}};
+
 inline constexpr MenuItem viewItems[] = {
     {500, "Tableau", {}},
     {0, nullptr, {}},

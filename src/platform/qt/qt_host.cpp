@@ -1,0 +1,815 @@
+#include "platform/qt/qt_host.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTimer>
+#include <map>
+#include <vector>
+
+#include "platform/qt/qt_canvas.h"
+
+namespace platform {
+
+namespace {
+
+QString toQString(const std::string& s) {
+  QString q = QString::fromStdString(s);
+  q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return q;
+}
+
+// Static texts show '&' as the mnemonic prefix ("&&" is a literal ampersand).
+QString labelText(const std::string& s) {
+  const QString q = toQString(s);
+  QString out;
+  for (qsizetype i = 0; i < q.size(); ++i) {
+    if (q[i] == QLatin1Char('&')) {
+      if (i + 1 < q.size() && q[i + 1] == QLatin1Char('&')) {
+        out += QLatin1Char('&');
+        ++i;
+      }
+      continue;
+    }
+    out += q[i];
+  }
+  return out;
+}
+
+QColor toQColor(Color c) { return QColor(c.red, c.green, c.blue); }
+
+Qt::Alignment alignmentOf(std::uint32_t style) {
+  if (style & StyleCenter) return Qt::AlignHCenter;
+  if (style & StyleRight) return Qt::AlignRight;
+  return Qt::AlignLeft;
+}
+
+Qt::Alignment alignmentOf(Align a) {
+  switch (a) {
+    case Align::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
+    case Align::Right: return Qt::AlignRight | Qt::AlignVCenter;
+    case Align::Left: break;
+  }
+  return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+bool isCombo(ControlKind k) { return k == ControlKind::ComboEdit || k == ControlKind::ComboList; }
+
+}  // namespace
+
+// One open dialog: the QDialog, its control widgets, timers and backing image.
+class QtHost::Window : public QDialog {
+ public:
+  Window(QtHost& host, Dialog& dialog, QWidget* parent) : QDialog(parent), host_(host), dialog_(dialog) {
+    setWindowTitle(toQString(dialog.caption()));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    const DialogTemplate* t = dialog.dialogTemplate();
+    if (t) {
+      QFont f = font();
+      if (t->fontFace && *t->fontFace) f.setFamily(QString::fromUtf8(t->fontFace));
+      if (t->fontPoints > 0) f.setPointSize(t->fontPoints);
+      setFont(f);
+    }
+    const QFontMetrics fm(font());
+    static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    averageWidth_ = (fm.horizontalAdvance(alphabet) / 26 + 1) / 2;
+    charHeight_ = fm.height();
+    const int w = t ? t->width * averageWidth_ / 4 : 0;
+    const int h = t ? t->height * charHeight_ / 8 : 0;
+    setFixedSize(w, h);
+    image_ = QImage(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
+    image_.fill(background());
+    createControls();
+    recordGeometry();
+  }
+
+  ~Window() override {
+    for (auto& [id, timer] : timers_) delete timer;
+  }
+
+  Dialog& dialog() { return dialog_; }
+  QWidget* widget(int index) const {
+    return index >= 0 && index < static_cast<int>(widgets_.size()) ? widgets_[static_cast<std::size_t>(index)]
+                                                                    : nullptr;
+  }
+  QImage& image() { return image_; }
+  bool modal = false;
+
+  QColor background() const { return palette().color(QPalette::Window); }
+
+  void setTimer(int id, int period) {
+    QTimer*& timer = timers_[id];
+    if (!timer) {
+      timer = new QTimer;
+      QObject::connect(timer, &QTimer::timeout, [this, id] { dialog_.onTimer(id); });
+    }
+    timer->start(std::max(period, 1));
+  }
+
+  void killTimer(int id) {
+    auto it = timers_.find(id);
+    if (it == timers_.end()) return;
+    delete it->second;
+    timers_.erase(it);
+  }
+
+  void invalidate(bool erase) {
+    dirty_ = true;
+    erase_ = erase_ || erase;
+    QWidget::update();
+  }
+
+  void paintNow() {
+    if (dirty_) paintBacking();
+    repaint();
+  }
+
+  void sync(int index, unsigned changes) {
+    const ControlState& c = dialog_.controlAt(index);
+    QWidget* w = widget(index);
+    if (!w) return;
+    syncing_ = true;
+    if (changes & ChangeGeometry) place(c, w);
+    if (changes & ChangeVisible) w->setVisible(c.visible);
+    if (changes & ChangeEnabled) w->setEnabled(c.enabled);
+    if (changes & ChangeLook) applyLook(c, w);
+    switch (c.kind) {
+      case ControlKind::Label:
+        if (changes & ChangeText) static_cast<QLabel*>(w)->setText(labelText(c.text));
+        break;
+      case ControlKind::GroupBox:
+        if (changes & ChangeText) static_cast<QGroupBox*>(w)->setTitle(toQString(c.text));
+        break;
+      case ControlKind::Button:
+      case ControlKind::DefaultButton:
+      case ControlKind::PushCheckBox:
+      case ControlKind::CheckBox:
+      case ControlKind::Radio: {
+        auto* b = static_cast<QAbstractButton*>(w);
+        if (changes & ChangeText) b->setText(toQString(c.text));
+        if ((changes & ChangeCheck) && b->isCheckable()) b->setChecked(c.check != 0);
+        break;
+      }
+      case ControlKind::Edit:
+        if (changes & ChangeText) {
+          if (auto* e = dynamic_cast<QLineEdit*>(w)) {
+            if (e->text() != toQString(c.text)) e->setText(toQString(c.text));
+          } else if (auto* p = dynamic_cast<QPlainTextEdit*>(w)) {
+            if (p->toPlainText() != toQString(c.text)) p->setPlainText(toQString(c.text));
+          }
+        }
+        break;
+      case ControlKind::ComboEdit:
+      case ControlKind::ComboList: {
+        auto* box = static_cast<QComboBox*>(w);
+        if (changes & ChangeItems) {
+          box->clear();
+          for (const ComboItem& item : c.items) box->addItem(toQString(item.text));
+        }
+        if (changes & (ChangeItems | ChangeSelection)) box->setCurrentIndex(c.selection);
+        if (box->isEditable() && (changes & (ChangeText | ChangeItems | ChangeSelection)) &&
+            box->currentText() != toQString(c.text))
+          box->setEditText(toQString(c.text));
+        break;
+      }
+      case ControlKind::ListView:
+        if (changes & (ChangeItems | ChangeSelection | ChangeLook)) {
+          if (!listPending_.contains(index)) {
+            listPending_.insert(index);
+            QMetaObject::invokeMethod(this, [this] { flushLists(); }, Qt::QueuedConnection);
+          }
+        }
+        break;
+      case ControlKind::Slider:
+        if (changes & ChangeRange) {
+          auto* s = static_cast<QSlider*>(w);
+          s->setRange(c.rangeMin, c.rangeMax);
+          s->setPageStep(std::max(1, (c.rangeMax - c.rangeMin) / 5));
+          s->setValue(c.position);
+        }
+        break;
+    }
+    syncing_ = false;
+  }
+
+  void flushLists() {
+    const auto pending = listPending_;
+    listPending_.clear();
+    syncing_ = true;
+    for (int index : pending) fillList(dialog_.controlAt(index), static_cast<QTableWidget*>(widget(index)));
+    syncing_ = false;
+  }
+
+  void recordGeometry() {
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    HostAccess::setWindowGeometry(
+        dialog_, Rect{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1},
+        Rect{inner.left() - frame.left(), inner.top() - frame.top(), inner.right() + 1 - frame.left(),
+             inner.bottom() + 1 - frame.top()});
+  }
+
+  void applyWindowGeometry() {
+    syncing_ = true;
+    setWindowTitle(toQString(dialog_.caption()));
+    const Rect r = dialog_.windowRect();
+    const Rect client = dialog_.clientRect();
+    setFixedSize(std::max(client.width(), 1), std::max(client.height(), 1));
+    move(r.left, r.top);
+    syncing_ = false;
+    recordGeometry();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (dirty_) paintBacking();
+    QPainter p(this);
+    p.drawImage(0, 0, image_);
+  }
+
+  void resizeEvent(QResizeEvent* e) override {
+    QDialog::resizeEvent(e);
+    if (image_.size() != size() && width() > 0 && height() > 0) {
+      QImage next(size(), QImage::Format_RGB32);
+      next.fill(background());
+      QPainter(&next).drawImage(0, 0, image_);
+      image_ = next;
+      dirty_ = true;
+    }
+    if (!syncing_) recordGeometry();
+  }
+
+  void moveEvent(QMoveEvent* e) override {
+    QDialog::moveEvent(e);
+    if (!syncing_) recordGeometry();
+  }
+
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) dialog_.onLButtonDown(e->position().toPoint().x(), e->position().toPoint().y());
+    QDialog::mousePressEvent(e);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton)
+      dialog_.onLButtonDblClk(e->position().toPoint().x(), e->position().toPoint().y());
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) dialog_.onLButtonUp(e->position().toPoint().x(), e->position().toPoint().y());
+    QDialog::mouseReleaseEvent(e);
+  }
+
+  // Escape and the window's close button go to the dialog as Cancel, which decides.
+  void reject() override { dialog_.onCommand(IdCancel, Notification::Clicked); }
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    if (dialog_.isOpen() && !dialog_.endRequested()) dialog_.onCommand(IdCancel, Notification::Clicked);
+  }
+
+  void keyPressEvent(QKeyEvent* e) override {
+    // Return with no default button focused still reaches the dialog's default button.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+      dialog_.onCommand(HostAccess::defaultButton(dialog_), Notification::Clicked);
+      return;
+    }
+    QDialog::keyPressEvent(e);
+  }
+
+  bool eventFilter(QObject* object, QEvent* event) override {
+    const int index = indexOf(object);
+    if (index < 0) return QDialog::eventFilter(object, event);
+    const ControlState& c = dialog_.controlAt(index);
+    switch (event->type()) {
+      case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (!text.isEmpty()) {
+          const char32_t ch = text.toUcs4().value(0);
+          if (ch == '\r' || ch == 27) break;  // Return and Escape: the dialog's buttons
+          QPointer<QObject> guard(object);
+          if (dialog_.onChar(static_cast<int>(ch))) return true;
+          if (!guard || !dialog_.isOpen()) return true;
+          if ((c.style & StyleNumber) && ch >= 0x20 && (ch < '0' || ch > '9')) {
+            QApplication::beep();
+            return true;
+          }
+        }
+        break;
+      }
+      case QEvent::FocusIn: {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && c.id != NoId)
+          HostAccess::userFocus(dialog_, c.id);
+        break;
+      }
+      case QEvent::FocusOut: {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && dialog_.focus() == c.id) {
+          QWidget* next = QApplication::focusWidget();
+          if (!next || indexOf(next) < 0) HostAccess::userFocus(dialog_, NoId);
+        }
+        break;
+      }
+      case QEvent::Paint:
+        refreshColors(index);
+        break;
+      default:
+        break;
+    }
+    return QDialog::eventFilter(object, event);
+  }
+
+ private:
+  int indexOf(QObject* object) const {
+    for (QObject* o = object; o && o != this; o = o->parent()) {
+      auto it = index_.find(o);
+      if (it != index_.end()) return it->second;
+    }
+    return -1;
+  }
+
+  void paintBacking() {
+    if (erase_) image_.fill(background());
+    dirty_ = false;
+    erase_ = false;
+    QtCanvas canvas(image_);
+    dialog_.onPaint(canvas);
+  }
+
+  void place(const ControlState& c, QWidget* w) {
+    QRect r(c.rect.left, c.rect.top, std::max(c.rect.width(), 0), std::max(c.rect.height(), 0));
+    // A combo box's rectangle includes its list; the closed box keeps its own height.
+    if (isCombo(c.kind)) r.setHeight(std::min(r.height(), w->sizeHint().height()));
+    w->setGeometry(r);
+  }
+
+  void applyLook(const ControlState& c, QWidget* w) {
+    if (isCombo(c.kind)) {
+      auto* box = static_cast<QComboBox*>(w);
+      box->view()->setMinimumWidth(std::max(c.droppedWidth, 0));
+    }
+    if (c.kind == ControlKind::ListView) {
+      auto* t = static_cast<QTableWidget*>(w);
+      t->setShowGrid((c.style & StyleGridLines) != 0);
+      t->setSelectionBehavior((c.style & StyleFullRow) ? QAbstractItemView::SelectRows
+                                                       : QAbstractItemView::SelectItems);
+    }
+    colors_.erase(c.id);
+    refreshColors(static_cast<int>(&c - &dialog_.controlAt(0)));
+  }
+
+  // Font and colours from the dialog's control-colour handler, applied when they change.
+  void refreshColors(int index) {
+    const ControlState& c = dialog_.controlAt(index);
+    QWidget* w = widget(index);
+    if (!w) return;
+    const ControlColors colors = dialog_.controlColors(c.id);
+    auto it = colorsByIndex_.find(index);
+    if (it != colorsByIndex_.end() && it->second == colors) return;
+    colorsByIndex_[index] = colors;
+    QPalette pal = palette();
+    if (colors.text) {
+      for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        pal.setColor(role, toQColor(*colors.text));
+    }
+    if (colors.background) {
+      for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base})
+        pal.setColor(role, toQColor(*colors.background));
+    }
+    w->setAutoFillBackground(colors.background.has_value());
+    w->setPalette(pal);
+    w->setFont(colors.font ? toQFont(*colors.font, font()) : font());
+  }
+
+  void createControls() {
+    const int count = dialog_.controlCount();
+    for (ControlState& c : HostAccess::controls(dialog_)) {
+      c.rect = dialogUnitsToPixels(c.templateRect, averageWidth_, charHeight_);
+    }
+    for (int i = 0; i < count; ++i) {
+      ControlState& c = HostAccess::controls(dialog_)[static_cast<std::size_t>(i)];
+      QWidget* w = create(c);
+      widgets_.push_back(w);
+      index_[w] = i;
+      w->installEventFilter(this);
+      for (QObject* child : w->findChildren<QWidget*>()) child->installEventFilter(this);
+      if (isCombo(c.kind)) {
+        c.droppedHeight = c.rect.height();
+        c.rect.bottom = c.rect.top + std::min(c.rect.height(), w->sizeHint().height());
+      }
+      sync(i, ChangeAll);
+    }
+  }
+
+  QWidget* create(const ControlState& c) {
+    const int id = c.id;
+    switch (c.kind) {
+      case ControlKind::Label: {
+        auto* l = new QLabel(this);
+        l->setTextFormat(Qt::PlainText);
+        l->setAlignment(alignmentOf(c.style) | Qt::AlignTop);
+        l->setWordWrap(true);
+        if (c.style & StyleBorder) l->setFrameStyle(QFrame::Box | QFrame::Plain);
+        // Without the notify style a static text lets clicks through to the dialog.
+        if (!(c.style & StyleNotify)) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return l;
+      }
+      case ControlKind::GroupBox: {
+        auto* g = new QGroupBox(this);
+        g->setAttribute(Qt::WA_TransparentForMouseEvents);
+        g->lower();
+        return g;
+      }
+      case ControlKind::Button:
+      case ControlKind::DefaultButton:
+      case ControlKind::PushCheckBox: {
+        auto* b = new QPushButton(this);
+        b->setAutoDefault(false);
+        b->setDefault(c.kind == ControlKind::DefaultButton);
+        b->setCheckable(c.kind == ControlKind::PushCheckBox);
+        QObject::connect(b, &QPushButton::clicked, [this, id] { HostAccess::userClick(dialog_, id); });
+        return b;
+      }
+      case ControlKind::CheckBox:
+      case ControlKind::Radio: {
+        QAbstractButton* b = c.kind == ControlKind::CheckBox ? static_cast<QAbstractButton*>(new QCheckBox(this))
+                                                             : new QRadioButton(this);
+        b->setAutoExclusive(false);
+        QObject::connect(b, &QAbstractButton::clicked, [this, id, b] {
+          // The widget toggled itself; the dialog's state decides what it shows.
+          if (const ControlState* s = dialog_.control(id)) {
+            const bool was = s->check != 0;
+            syncing_ = true;
+            b->setChecked(was);
+            syncing_ = false;
+          }
+          HostAccess::userClick(dialog_, id);
+        });
+        return b;
+      }
+      case ControlKind::Edit: {
+        if (c.style & StyleMultiline) {
+          auto* p = new QPlainTextEdit(this);
+          p->setReadOnly(c.style & StyleReadOnly);
+          p->setTabChangesFocus(true);
+          QObject::connect(p, &QPlainTextEdit::textChanged, [this, id, p] {
+            if (!syncing_) HostAccess::userEditText(dialog_, id, p->toPlainText().replace('\n', "\r\n").toStdString());
+          });
+          return p;
+        }
+        auto* e = new QLineEdit(this);
+        e->setReadOnly(c.style & StyleReadOnly);
+        e->setAlignment(alignmentOf(c.style) | Qt::AlignVCenter);
+        if (c.style & StyleNumber)
+          e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+        QObject::connect(e, &QLineEdit::textEdited,
+                         [this, id](const QString& text) { HostAccess::userEditText(dialog_, id, text.toStdString()); });
+        return e;
+      }
+      case ControlKind::ComboEdit:
+      case ControlKind::ComboList: {
+        auto* box = new QComboBox(this);
+        box->setEditable(c.kind == ControlKind::ComboEdit);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        QObject::connect(box, &QComboBox::activated, [this, id](int index) {
+          if (!syncing_) HostAccess::userSelectCombo(dialog_, id, index);
+        });
+        if (box->lineEdit()) {
+          QObject::connect(box->lineEdit(), &QLineEdit::textEdited, [this, id](const QString& text) {
+            if (!syncing_) HostAccess::userEditText(dialog_, id, text.toStdString());
+          });
+        }
+        return box;
+      }
+      case ControlKind::ListView: {
+        auto* t = new QTableWidget(this);
+        t->verticalHeader()->hide();
+        t->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 2);
+        t->horizontalHeader()->setHighlightSections(false);
+        t->horizontalHeader()->setMinimumSectionSize(1);
+        if (c.style & StyleNoHeader) t->horizontalHeader()->hide();
+        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        t->setSelectionMode(QAbstractItemView::SingleSelection);
+        t->setWordWrap(false);
+        QObject::connect(t, &QTableWidget::itemChanged, [this, id](QTableWidgetItem* item) {
+          if (syncing_ || item->column() != 0) return;
+          HostAccess::userListCheck(dialog_, id, item->row(), item->checkState() == Qt::Checked);
+        });
+        QObject::connect(t, &QTableWidget::currentCellChanged, [this, id](int row, int, int previous, int) {
+          if (!syncing_ && row != previous) HostAccess::userListSelect(dialog_, id, row);
+        });
+        return t;
+      }
+      case ControlKind::Slider: {
+        auto* s = new QSlider(Qt::Horizontal, this);
+        if (c.style & StyleVertical) s->setOrientation(Qt::Vertical);
+        s->setSingleStep(1);
+        QObject::connect(s, &QSlider::actionTriggered, [this, id, s](int action) {
+          if (syncing_) return;
+          ScrollCode code = ScrollCode::EndScroll;
+          switch (action) {
+            case QAbstractSlider::SliderSingleStepAdd: code = ScrollCode::LineRight; break;
+            case QAbstractSlider::SliderSingleStepSub: code = ScrollCode::LineLeft; break;
+            case QAbstractSlider::SliderPageStepAdd: code = ScrollCode::PageRight; break;
+            case QAbstractSlider::SliderPageStepSub: code = ScrollCode::PageLeft; break;
+            case QAbstractSlider::SliderToMinimum: code = ScrollCode::Left; break;
+            case QAbstractSlider::SliderToMaximum: code = ScrollCode::Right; break;
+            case QAbstractSlider::SliderMove: code = ScrollCode::ThumbTrack; break;
+            default: return;
+          }
+          HostAccess::userScroll(dialog_, id, code, s->sliderPosition());
+        });
+        QObject::connect(s, &QSlider::sliderReleased, [this, id, s] {
+          if (!syncing_) HostAccess::userScroll(dialog_, id, ScrollCode::ThumbPosition, s->sliderPosition());
+        });
+        return s;
+      }
+    }
+    return new QWidget(this);
+  }
+
+  void fillList(const ControlState& c, QTableWidget* t) {
+    if (!t) return;
+    const bool checks = (c.style & StyleCheckBoxes) != 0;
+    t->setColumnCount(static_cast<int>(c.columns.size()));
+    QStringList titles;
+    for (std::size_t i = 0; i < c.columns.size(); ++i) {
+      titles << toQString(c.columns[i].title);
+      t->setColumnWidth(static_cast<int>(i), c.columns[i].width);
+    }
+    t->setHorizontalHeaderLabels(titles);
+    for (std::size_t i = 0; i < c.columns.size(); ++i) {
+      if (QTableWidgetItem* h = t->horizontalHeaderItem(static_cast<int>(i)))
+        h->setTextAlignment(alignmentOf(c.columns[i].align));
+    }
+    t->setRowCount(static_cast<int>(c.rows.size()));
+    for (std::size_t r = 0; r < c.rows.size(); ++r) {
+      for (std::size_t col = 0; col < std::max<std::size_t>(c.columns.size(), 1); ++col) {
+        if (col >= c.columns.size() && col > 0) break;
+        const std::string text = col < c.rows[r].texts.size() ? c.rows[r].texts[col] : std::string();
+        QTableWidgetItem* item = t->item(static_cast<int>(r), static_cast<int>(col));
+        if (!item) {
+          item = new QTableWidgetItem;
+          t->setItem(static_cast<int>(r), static_cast<int>(col), item);
+        }
+        item->setText(toQString(text));
+        if (col < c.columns.size()) item->setTextAlignment(alignmentOf(c.columns[col].align));
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (checks && col == 0) {
+          flags |= Qt::ItemIsUserCheckable;
+          item->setCheckState(c.rows[r].checked ? Qt::Checked : Qt::Unchecked);
+        }
+        item->setFlags(flags);
+      }
+    }
+    if (c.selection >= 0)
+      t->selectRow(c.selection);
+    else
+      t->clearSelection();
+  }
+
+  QtHost& host_;
+  Dialog& dialog_;
+  int averageWidth_ = 6;
+  int charHeight_ = 13;
+  std::vector<QWidget*> widgets_;
+  std::map<QObject*, int> index_;
+  std::map<int, QTimer*> timers_;
+  std::map<int, ControlColors> colorsByIndex_;
+  std::map<int, ControlColors> colors_;
+  QSet<int> listPending_;
+  QImage image_;
+  bool dirty_ = true;
+  bool erase_ = true;
+  bool syncing_ = false;
+};
+
+struct QtHost::Impl {
+  std::vector<Window*> windows;
+};
+
+QtHost::QtHost() : impl_(std::make_unique<Impl>()) {}
+
+QtHost::~QtHost() = default;
+
+QtHost::Window* QtHost::find(const Dialog& dialog) const {
+  for (Window* w : impl_->windows)
+    if (&w->dialog() == &dialog) return w;
+  return nullptr;
+}
+
+QWidget* QtHost::window(const Dialog& dialog) const { return find(dialog); }
+
+QWidget* QtHost::controlWidget(const Dialog& dialog, int id) const {
+  Window* w = find(dialog);
+  if (!w) return nullptr;
+  for (int i = 0; i < dialog.controlCount(); ++i)
+    if (dialog.controlAt(i).id == id) return w->widget(i);
+  return nullptr;
+}
+
+QWidget* QtHost::controlWidgetAt(const Dialog& dialog, int index) const {
+  Window* w = find(dialog);
+  return w ? w->widget(index) : nullptr;
+}
+
+QImage QtHost::backing(const Dialog& dialog) const {
+  Window* w = find(dialog);
+  return w ? w->image() : QImage();
+}
+
+void QtHost::flush(Dialog& dialog) {
+  if (Window* w = find(dialog)) w->flushLists();
+}
+
+int QtHost::runModal(Dialog& dialog) {
+  HostAccess::beginOpen(dialog, *this);
+  QWidget* parent = nullptr;
+  if (dialog.parent()) parent = find(*dialog.parent());
+  if (!parent) parent = QApplication::activeModalWidget();
+  auto* w = new Window(*this, dialog, parent);
+  w->modal = true;
+  impl_->windows.push_back(w);
+  HostAccess::initialise(dialog);
+  int code = dialog.endCode();
+  if (!dialog.endRequested()) {
+    w->flushLists();
+    w->exec();
+    code = dialog.endCode();
+  }
+  std::erase(impl_->windows, w);
+  HostAccess::endOpen(dialog);
+  delete w;
+  return code;
+}
+
+void QtHost::endModal(Dialog& dialog, int code) {
+  if (Window* w = find(dialog)) {
+    if (w->isVisible()) w->done(code);
+  }
+}
+
+void QtHost::setTimer(Dialog& dialog, int id, int periodMs) {
+  if (Window* w = find(dialog)) w->setTimer(id, periodMs);
+}
+
+void QtHost::killTimer(Dialog& dialog, int id) {
+  if (Window* w = find(dialog)) w->killTimer(id);
+}
+
+MessageResult QtHost::messageBox(Dialog* owner, const std::string& caption, const std::string& text,
+                                 MessageButtons buttons, MessageIcon icon) {
+  QWidget* parent = owner ? find(*owner) : nullptr;
+  if (!parent) parent = QApplication::activeModalWidget();
+  QMessageBox box(parent);
+  box.setWindowTitle(toQString(caption));
+  box.setText(toQString(text));
+  switch (icon) {
+    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case MessageIcon::None: break;
+  }
+  if (buttons == MessageButtons::YesNo) {
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+  } else {
+    box.setStandardButtons(QMessageBox::Ok);
+  }
+  const int answer = box.exec();
+  if (buttons == MessageButtons::YesNo) return answer == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;
+  return MessageResult::Ok;
+}
+
+void QtHost::beep(MessageIcon) { QApplication::beep(); }
+
+namespace {
+
+void fillMenu(QMenu& menu, std::span<const MenuItem> items) {
+  for (const MenuItem& item : items) {
+    if (!item.text) {
+      menu.addSeparator();
+    } else if (!item.children.empty()) {
+      fillMenu(*menu.addMenu(QString::fromUtf8(item.text)), item.children);
+    } else {
+      menu.addAction(QString::fromUtf8(item.text))->setData(item.id);
+    }
+  }
+}
+
+}  // namespace
+
+int QtHost::popupMenu(Dialog& dialog, std::span<const MenuItem> items, Point screen) {
+  QMenu menu(find(dialog));
+  fillMenu(menu, items);
+  QAction* chosen = menu.exec(QPoint(screen.x, screen.y));
+  return chosen ? chosen->data().toInt() : 0;
+}
+
+Size QtHost::screenSize() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return Size{};
+  const QSize s = screen->size();
+  return Size{s.width(), s.height()};
+}
+
+// The toolkit's input method stands for the soft keyboard; where the platform has none,
+// showing it does nothing.
+bool QtHost::inputPanelPresent() { return QGuiApplication::inputMethod() != nullptr; }
+
+bool QtHost::inputPanelVisible() {
+  QInputMethod* im = QGuiApplication::inputMethod();
+  return im && im->isVisible();
+}
+
+void QtHost::setInputPanelVisible(bool visible) {
+  if (QInputMethod* im = QGuiApplication::inputMethod()) {
+    if (visible)
+      im->show();
+    else
+      im->hide();
+  }
+}
+
+void QtHost::controlChanged(Dialog& dialog, int index, unsigned changes) {
+  if (Window* w = find(dialog)) w->sync(index, changes);
+}
+
+void QtHost::windowChanged(Dialog& dialog) {
+  if (Window* w = find(dialog)) w->applyWindowGeometry();
+}
+
+void QtHost::setFocus(Dialog& dialog, int id) {
+  QWidget* w = controlWidget(dialog, id);
+  if (!w) return;
+  w->setFocus(Qt::OtherFocusReason);
+  // Without an active window Qt delivers no focus events; the dialog learns it here.
+  if (dialog.focus() != id) HostAccess::userFocus(dialog, id);
+}
+
+void QtHost::bringToTop(Dialog& dialog) {
+  if (Window* w = find(dialog)) {
+    w->show();
+    w->raise();
+    w->activateWindow();
+  }
+}
+
+void QtHost::invalidate(Dialog& dialog, bool erase) {
+  if (Window* w = find(dialog)) w->invalidate(erase);
+}
+
+void QtHost::update(Dialog& dialog) {
+  if (Window* w = find(dialog)) w->paintNow();
+}
+
+void QtHost::invalidateControl(Dialog& dialog, int index) {
+  if (Window* w = find(dialog))
+    if (QWidget* c = w->widget(index)) c->update();
+}
+
+namespace {
+
+// Draws into the backing image and shows the result when done.
+class WindowCanvas : public QtCanvas {
+ public:
+  WindowCanvas(QImage& image, QWidget* window) : QtCanvas(image), window_(window) {}
+  ~WindowCanvas() override {
+    if (window_) window_->update();
+  }
+
+ private:
+  QPointer<QWidget> window_;
+};
+
+}  // namespace
+
+std::unique_ptr<Canvas> QtHost::clientCanvas(Dialog& dialog) {
+  Window* w = find(dialog);
+  if (!w) return nullptr;
+  return std::make_unique<WindowCanvas>(w->image(), w);
+}
+
+}  // namespace platform

@@ -1,0 +1,318 @@
+// The Qt host under the offscreen platform: every template opens with its controls,
+// timers keep firing inside nested modal loops, painting reads back, lists and combos
+// reach their widgets.
+
+#include "platform/qt/qt_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTimer>
+#include <functional>
+
+#include "resources/resources.h"
+#include "test_templates.h"
+
+using namespace platform;
+
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "qt_host_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* instance = new QApplication(argc, argv);
+  return *instance;
+}
+
+// Runs `body` once the dialog's modal loop is running, then ends the dialog.
+class Scripted : public Dialog {
+ public:
+  Scripted(const DialogTemplate* t, std::function<void(Scripted&)> body, Dialog* parent = nullptr)
+      : Dialog(t, parent), body_(std::move(body)) {}
+  bool onInitDialog() override {
+    QTimer::singleShot(0, [this] {
+      body_(*this);
+      if (autoEnd && isOpen() && !endRequested()) endDialog(IdOk);
+    });
+    return true;
+  }
+  bool autoEnd = true;  // end with IdOk when the body returns
+  std::function<void(int)> tick;
+  std::function<void(Canvas&)> paint;
+  std::function<bool(int, ControlColors&)> colours;
+  void onTimer(int id) override {
+    if (tick) tick(id);
+  }
+  void onPaint(Canvas& c) override {
+    if (paint) paint(c);
+  }
+  bool onCtlColor(int id, ControlColors& c) override { return colours ? colours(id, c) : false; }
+
+ private:
+  std::function<void(Scripted&)> body_;
+};
+
+class QtHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override { app(); }
+  QtHost host;
+};
+
+const char* widgetClass(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::Label: return "QLabel";
+    case ControlKind::Button:
+    case ControlKind::DefaultButton:
+    case ControlKind::PushCheckBox: return "QPushButton";
+    case ControlKind::CheckBox: return "QCheckBox";
+    case ControlKind::Radio: return "QRadioButton";
+    case ControlKind::Edit: return nullptr;  // line or multi-line
+    case ControlKind::ComboEdit:
+    case ControlKind::ComboList: return "QComboBox";
+    case ControlKind::ListView: return "QTableWidget";
+    case ControlKind::Slider: return "QSlider";
+    case ControlKind::GroupBox: return "QGroupBox";
+  }
+  return nullptr;
+}
+
+TEST_F(QtHostTest, EveryTemplateOpensWithAllItsControls) {
+  auto templates = resources::allDialogTemplates();
+  ASSERT_FALSE(templates.empty());
+  for (const DialogTemplate& t : templates) {
+    SCOPED_TRACE(t.resource);
+    int checked = 0;
+    Scripted d(&t, [&](Scripted& self) {
+      QWidget* window = host.window(self);
+      ASSERT_NE(window, nullptr);
+      EXPECT_TRUE(window->isVisible());
+      EXPECT_EQ(window->windowTitle().toStdString(), t.caption);
+      // The client area is the template's size through the font metrics.
+      const QFontMetrics fm(window->font());
+      const int avg = (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+      EXPECT_EQ(window->width(), t.width * avg / 4);
+      EXPECT_EQ(window->height(), t.height * fm.height() / 8);
+      EXPECT_EQ(self.controlCount(), static_cast<int>(t.controls.size()));
+      for (int i = 0; i < self.controlCount(); ++i) {
+        const ControlState& c = self.controlAt(i);
+        SCOPED_TRACE(c.id);
+        QWidget* w = host.controlWidgetAt(self, i);
+        EXPECT_EQ(w->parentWidget(), window);
+        ASSERT_NE(w, nullptr);
+        if (const char* cls = widgetClass(c.kind)) {
+          EXPECT_STREQ(w->metaObject()->className(), cls);
+        }
+        EXPECT_EQ(w->isVisibleTo(window), c.visible);
+        EXPECT_EQ(w->isEnabled(), c.enabled);
+        EXPECT_EQ(w->x(), c.rect.left);
+        EXPECT_EQ(w->y(), c.rect.top);
+        EXPECT_EQ(w->width(), c.rect.width());
+        EXPECT_GT(w->height(), 0);
+        if (c.id != NoId) {
+          EXPECT_EQ(host.controlWidget(self, c.id), w);
+        }
+        ++checked;
+      }
+    });
+    EXPECT_EQ(d.doModal(), IdOk);
+    EXPECT_EQ(checked, static_cast<int>(t.controls.size()));
+    EXPECT_EQ(host.window(d), nullptr);
+  }
+}
+
+TEST_F(QtHostTest, OwnerTimersKeepFiringUnderAMessageBoxAndASubDialog) {
+  int ticks = 0, ticksInBox = 0, ticksInChild = 0;
+  MessageResult answer = MessageResult::Yes;
+  int childCode = 0;
+  Scripted owner(&testdialogs::form, [&](Scripted& self) {
+    self.setTimer(1, 10);
+    QTimer::singleShot(300, [] {
+      if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    const int before = ticks;
+    answer = self.messageBox("Sauvegarder ?", "Question", MessageButtons::YesNo, MessageIcon::Question);
+    ticksInBox = ticks - before;
+
+    const int beforeChild = ticks;
+    Scripted child(&testdialogs::child, [&](Scripted& c) {
+      QTimer::singleShot(300, [&c] { c.endDialog(IdCancel); });
+    }, &self);
+    // The child's body returns at once; its loop runs until the timer above ends it.
+    child.autoEnd = false;
+    childCode = child.doModal();
+    ticksInChild = ticks - beforeChild;
+  });
+  owner.tick = [&](int id) {
+    if (id == 1) ++ticks;
+  };
+  EXPECT_EQ(owner.doModal(), IdOk);
+  EXPECT_EQ(answer, MessageResult::No);  // closing a question answers No
+  EXPECT_EQ(childCode, IdCancel);
+  EXPECT_GT(ticksInBox, 5);
+  EXPECT_GT(ticksInChild, 5);
+}
+
+TEST_F(QtHostTest, PaintingGoesToABackingImageThatReadsBack) {
+  const Color blue = rgb(0, 0, 255), red = rgb(255, 0, 0);
+  Scripted d(&testdialogs::blank, [&](Scripted& self) {
+    self.invalidate(true);
+    self.update();
+    const QImage image = host.backing(self);
+    EXPECT_EQ(image.pixel(5, 5), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(25, 20), qRgb(255, 0, 0));
+    {
+      auto canvas = self.clientCanvas();
+      ASSERT_TRUE(canvas);
+      EXPECT_EQ(canvas->pixel(5, 5), blue);
+      EXPECT_EQ(canvas->pixel(25, 20), red);
+      canvas->setPixel(6, 6, rgb(1, 2, 3));
+      EXPECT_EQ(canvas->pixel(6, 6), rgb(1, 2, 3));
+      EXPECT_EQ(canvas->pixel(-1, 3), black);
+    }
+    // The window shows the image: a grab of the window has the same pixels.
+    QApplication::processEvents();
+    const QImage shown = host.window(self)->grab().toImage();
+    EXPECT_EQ(shown.pixel(6, 6), qRgb(1, 2, 3));
+    EXPECT_EQ(shown.pixel(25, 20), qRgb(255, 0, 0));
+  });
+  d.paint = [&](Canvas& c) {
+    c.fillRect(Rect{0, 0, 10, 10}, blue);
+    c.selectPen(Pen{red, 1, PenStyle::Solid});
+    c.moveTo(20, 20);
+    c.lineTo(40, 20);
+    c.selectFont(Font{"Arial", 15, 400});
+    c.drawText(50, 50, "t(s)");
+  };
+  EXPECT_EQ(d.doModal(), IdOk);
+}
+
+TEST_F(QtHostTest, CombosAndListsReachTheirWidgets) {
+  Scripted d(&testdialogs::form, [&](Scripted& self) {
+    for (const char* name : {"test", "circuit"}) self.comboAdd(17, name);
+    self.comboSelectText(17, "nouveau");
+    auto* combo = static_cast<QComboBox*>(host.controlWidget(self, 17));
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0).toStdString(), "circuit");
+    EXPECT_EQ(combo->currentText().toStdString(), "nouveau");
+    self.comboSelectText(17, "te");
+    EXPECT_EQ(combo->currentIndex(), 1);
+    self.comboSetDroppedWidth(17, 300);
+
+    self.show(19, true);
+    self.listSetStyles(19, StyleCheckBoxes | StyleGridLines | StyleFullRow);
+    self.listInsertColumn(19, 0, "Tour", 20, Align::Right);
+    self.listInsertColumn(19, 1, "Temps", 50, Align::Right);
+    self.listInsertItem(19, 0, "2");
+    self.listInsertItem(19, 0, "1");
+    self.listSetItemText(19, 1, 1, "1'15''3");
+    self.listSetCheck(19, 1, true);
+    host.flush(self);
+    auto* table = static_cast<QTableWidget*>(host.controlWidget(self, 19));
+    ASSERT_EQ(table->rowCount(), 2);
+    ASSERT_EQ(table->columnCount(), 2);
+    EXPECT_EQ(table->item(0, 0)->text().toStdString(), "1");
+    EXPECT_EQ(table->item(1, 1)->text().toStdString(), "1'15''3");
+    EXPECT_EQ(table->item(1, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(table->columnWidth(1), 50);
+    EXPECT_TRUE(table->showGrid());
+    // The user's check goes back to the dialog.
+    table->item(0, 0)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(self.listCheck(19, 0));
+
+    self.sliderSetRange(20, 0, 40);
+    self.sliderSetPos(20, 12);
+    EXPECT_EQ(static_cast<QSlider*>(host.controlWidget(self, 20))->value(), 12);
+
+    self.setText(11, "abc");
+    EXPECT_EQ(static_cast<QLineEdit*>(host.controlWidget(self, 11))->text().toStdString(), "abc");
+    self.show(19, true);
+    EXPECT_TRUE(host.controlWidget(self, 19)->isVisible());
+    self.enable(21, true);
+    EXPECT_TRUE(host.controlWidget(self, 21)->isEnabled());
+  });
+  EXPECT_EQ(d.doModal(), IdOk);
+}
+
+TEST_F(QtHostTest, ClicksAndTypingReachTheDialog) {
+  std::vector<int> clicks;
+  std::string typed;
+  struct Form : Scripted {
+    using Scripted::Scripted;
+    std::vector<int>* clicks = nullptr;
+    std::string* typed = nullptr;
+    void onCommand(int id, Notification code) override {
+      if (code == Notification::Clicked) clicks->push_back(id);
+      Dialog::onCommand(id, code);
+    }
+    bool onChar(int ch) override {
+      *typed += static_cast<char>(ch);
+      return ch == '7';
+    }
+  };
+  Form d(&testdialogs::form, [&](Scripted& self) {
+    static_cast<QAbstractButton*>(host.controlWidget(self, 13))->click();
+    EXPECT_EQ(self.check(13), 1);
+    static_cast<QAbstractButton*>(host.controlWidget(self, 15))->click();
+    static_cast<QAbstractButton*>(host.controlWidget(self, 15))->click();  // stays checked
+    EXPECT_EQ(self.checkedRadio(14, 16), 1);
+    auto* edit = static_cast<QLineEdit*>(host.controlWidget(self, 11));
+    self.setFocus(11);
+    for (const char* key : {"4", "7", "2"}) {
+      QKeyEvent press(QEvent::KeyPress, key[0], Qt::NoModifier, QString::fromLatin1(key));
+      QApplication::sendEvent(edit, &press);
+    }
+    EXPECT_EQ(self.text(11), "42");  // '7' swallowed by the dialog
+  });
+  d.clicks = &clicks;
+  d.typed = &typed;
+  EXPECT_EQ(d.doModal(), IdOk);
+  EXPECT_EQ(clicks, (std::vector<int>{13, 15, 15}));
+  EXPECT_EQ(typed, "472");
+}
+
+TEST_F(QtHostTest, ControlColoursAndLargeFontsApply) {
+  const DialogTemplate* timing = resources::findDialogTemplate(resources::DialogTiming);
+  ASSERT_NE(timing, nullptr);
+  Scripted d(timing, [&](Scripted& self) {
+    self.setText(1103, "1'15''3");
+    self.invalidateControl(1103);
+    QApplication::processEvents();
+    auto* label = static_cast<QLabel*>(host.controlWidget(self, 1103));
+    EXPECT_EQ(label->font().weight(), 800);
+    EXPECT_EQ(label->font().pixelSize(), self.controlRect(1103).height() * 98 / 100);
+    EXPECT_TRUE(label->autoFillBackground());
+    EXPECT_EQ(label->palette().color(QPalette::Window), QColor(0, 255, 0));
+    // The figure shows: the label's pixels hold black text on the green background.
+    const QImage shot = label->grab().toImage();
+    bool dark = false, green = false;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QRgb p = shot.pixel(x, y);
+        dark = dark || (qRed(p) < 60 && qGreen(p) < 60 && qBlue(p) < 60);
+        green = green || p == qRgb(0, 255, 0);
+      }
+    EXPECT_TRUE(dark);
+    EXPECT_TRUE(green);
+  });
+  d.colours = [&](int id, ControlColors& c) {
+    if (id != 1103) return false;
+    c.font = Font{"Arial", -(d.controlRect(1103).height() * 98 / 100), 800};
+    c.text = black;
+    c.background = rgb(0, 255, 0);
+    return true;
+  };
+  EXPECT_EQ(d.doModal(), IdOk);
+}
+
+}  // namespace
