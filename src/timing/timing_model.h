@@ -8,9 +8,12 @@
 // its buttons; it reaches the screen only through TimingScreen and asks its questions
 // through a MessageBoxService, so it runs as well from a file of fixes without any screen.
 //
+// The owner calls resetRun once before the first step, as the screen does when it opens.
+//
 // Times are the GPS time of day (UTC hundredths, from GGA), never the device clock. A lap or
 // a fix pair that spans midnight UTC is timed as the real interval: a negative difference of
-// more than half a day gets a day added.
+// more than half a day gets a day added. A lap of 0 tenths (two crossings within one tenth,
+// as when a fix lies exactly on the line) shows "-" as its average speed.
 
 #include <array>
 #include <cstdint>
