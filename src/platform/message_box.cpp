@@ -20,7 +20,7 @@ MessageResult PrintingMessageBox::show(const std::string& caption, const std::st
       space = true;
       continue;
     }
-    if (space && line.back() != ' ') line += ' ';
+    if (space && line.back() != ' ' && c != ' ') line += ' ';
     space = false;
     line += c;
   }

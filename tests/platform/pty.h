@@ -18,6 +18,8 @@ class Pty {
     char name[256] = {};
     if (::openpty(&master_, &slave, name, nullptr, nullptr) == 0) {
       path_ = name;
+      // Programs started by the test must not keep the master open.
+      ::fcntl(master_, F_SETFD, FD_CLOEXEC);
       // Only the code under test keeps the slave open.
       ::close(slave);
     }

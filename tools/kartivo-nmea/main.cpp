@@ -1,79 +1,183 @@
 // kartivo-nmea: shows what a GPS receiver sends, one line per RMC sentence.
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <thread>
 
+#include "common/numtext.h"
 #include "fix_line.h"
 #include "gps/nmea_parser.h"
+#include "gps/serial_port.h"
+#include "platform/message_box.h"
 
 namespace {
 
 const char* const usage =
     "Usage: kartivo-nmea [FILE]\n"
-    "Reads NMEA 0183 from FILE (standard input without FILE) and prints one line for\n"
-    "every GPRMC sentence, with the values in force when it was decoded:\n"
+    "       kartivo-nmea --port N|PATH [--baud B]\n"
+    "       either form with [--count N] [--seconds S]\n"
+    "Reads NMEA 0183 from FILE (standard input without FILE), or from a serial port, and\n"
+    "prints one line for every GPRMC sentence, with the values in force when it was decoded:\n"
     "  UTC time of the GGA position hh:mm:ss.cc; latitude; longitude (degrees, %.6f);\n"
     "  altitude (m, %.2f); RMC speed (km/h, %.2f); satellites used (GSA);\n"
     "  planar X; Y (metres, %f)\n"
-    "fields separated by ';'. Only GPGGA, GPGSA and GPRMC sentences are decoded.\n";
+    "fields separated by ';'. Only GPGGA, GPGSA and GPRMC sentences are decoded.\n"
+    "  --port N|PATH  read the serial port N (its device from the settings' device table)\n"
+    "                 or the device PATH, every 10 ms as the screens do\n"
+    "  --baud B       baud rate of the port (default 9600)\n"
+    "  --count N      stop after N lines\n"
+    "  --seconds S    stop after S seconds\n";
+
+using SteadyClock = std::chrono::steady_clock;
+
+struct Options {
+  const char* path = nullptr;
+  std::string port;
+  bool usePort = false;
+  long baud = 9600;
+  long count = -1;  // no limit
+  std::optional<SteadyClock::time_point> deadline;
+};
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "kartivo-nmea: %s\n%s", message.c_str(), usage);
+  return 2;
+}
+
+bool positiveInteger(const std::string& text, long& value) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  value = kartivo::textToLong(text.c_str());
+  return value > 0;
+}
+
+// Feeds the bytes one by one and prints a line at every new RMC sentence.
+// Returns the number of lines printed, at most `room` (no limit when negative).
+long feed(CNmeaParser& parser, const std::uint8_t* bytes, long size, long room) {
+  long printed = 0;
+  for (long i = 0; i < size && (room < 0 || printed < room); ++i) {
+    const std::int32_t before = parser.fix.rmcCount;
+    parser.feed(&bytes[i], 1);
+    if (parser.fix.rmcCount != before) {
+      std::string line = fixLine(parser.fix);
+      line += '\n';
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      ++printed;
+    }
+  }
+  return printed;
+}
+
+bool timeIsUp(const Options& o) { return o.deadline && SteadyClock::now() >= *o.deadline; }
+
+int readPort(const Options& o) {
+  platform::PrintingMessageBox messages(stderr);
+  CSerialPort port(&messages);
+  const bool opened = o.port[0] == '/' ? port.open(o.port, static_cast<int>(o.baud), 0, 8, 0, false)
+                                       : port.open(static_cast<int>(kartivo::textToLong(o.port.c_str())),
+                                                   static_cast<int>(o.baud), 0, 8, 0, false);
+  if (!opened) return 1;
+  CNmeaParser parser;
+  long left = o.count;
+  std::uint8_t chunk[255];  // what the 10 ms timer reads at most
+  while (left != 0 && !timeIsUp(o)) {
+    const int n = port.read(chunk, sizeof chunk);
+    if (n > 0) {
+      const long printed = feed(parser, chunk, n, left);
+      if (left > 0) left -= printed;
+      if (printed) std::fflush(stdout);
+    } else if (port.device.lost()) {
+      std::fprintf(stderr, "kartivo-nmea: %s: the device went away\n", port.device.path().c_str());
+      std::fflush(stdout);
+      return 1;
+    }
+    if (left != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int readFile(const Options& o) {
+  int fd = 0;
+  if (o.path) {
+    fd = ::open(o.path, O_RDONLY);
+    if (fd < 0) {
+      std::fprintf(stderr, "kartivo-nmea: cannot open %s: %s\n", o.path, std::strerror(errno));
+      return 1;
+    }
+  }
+  CNmeaParser parser;
+  long left = o.count;
+  std::uint8_t chunk[255];
+  int status = 0;
+  while (left != 0) {
+    if (o.deadline) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*o.deadline - SteadyClock::now()).count();
+      if (ms <= 0) break;
+      pollfd p{fd, POLLIN, 0};
+      const int ready = ::poll(&p, 1, static_cast<int>(ms));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) break;
+    }
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      std::fprintf(stderr, "kartivo-nmea: read error: %s\n", std::strerror(errno));
+      status = 1;
+      break;
+    }
+    if (n == 0) break;
+    const long printed = feed(parser, chunk, n, left);
+    if (left > 0) left -= printed;
+    if (printed && !o.path) std::fflush(stdout);
+  }
+  if (fd > 0) ::close(fd);
+  if (std::fflush(stdout) != 0) status = 1;
+  return status;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* path = nullptr;
+  Options o;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(usage, stdout);
       return 0;
     }
-    if (arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "kartivo-nmea: unknown option %s\n%s", arg.c_str(), usage);
-      return 2;
-    }
-    if (path) {
-      std::fprintf(stderr, "kartivo-nmea: one file at most\n%s", usage);
-      return 2;
-    }
-    path = argv[i];
-  }
-
-  int fd = 0;
-  if (path) {
-    fd = ::open(path, O_RDONLY);
-    if (fd < 0) {
-      std::fprintf(stderr, "kartivo-nmea: cannot open %s: %s\n", path, std::strerror(errno));
-      return 1;
-    }
-  }
-
-  CNmeaParser parser;
-  std::uint8_t chunk[255];  // what the 10 ms timer reads at most
-  for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      std::fprintf(stderr, "kartivo-nmea: read error: %s\n", std::strerror(errno));
-      return 1;
-    }
-    if (n == 0) break;
-    bool printed = false;
-    for (ssize_t i = 0; i < n; ++i) {
-      const std::int32_t before = parser.fix.rmcCount;
-      parser.feed(&chunk[i], 1);
-      if (parser.fix.rmcCount != before) {
-        std::string line = fixLine(parser.fix);
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        printed = true;
+    if (arg == "--port" || arg == "--baud" || arg == "--count" || arg == "--seconds") {
+      if (i + 1 >= argc) return usageError(arg + " needs a value");
+      const std::string value = argv[++i];
+      if (arg == "--port") {
+        long number = 0;
+        if (value.empty() || (value[0] != '/' && !positiveInteger(value, number)))
+          return usageError("--port takes a port number or a device path");
+        o.port = value;
+        o.usePort = true;
+      } else if (arg == "--baud") {
+        if (!positiveInteger(value, o.baud)) return usageError("--baud takes a positive number");
+      } else if (arg == "--count") {
+        if (!positiveInteger(value, o.count)) return usageError("--count takes a positive number");
+      } else {
+        double seconds = kartivo::textToDouble(value.c_str());
+        if (!(seconds > 0) || value.find_first_not_of("0123456789.") != std::string::npos)
+          return usageError("--seconds takes a positive number");
+        if (seconds > 1e9) seconds = 1e9;  // beyond any session, and within the clock's range
+        o.deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                              std::chrono::duration<double>(seconds));
       }
+      continue;
     }
-    if (printed && !path) std::fflush(stdout);
+    if (arg.size() > 1 && arg[0] == '-') return usageError("unknown option " + arg);
+    if (o.path) return usageError("one file at most");
+    o.path = argv[i];
   }
-  if (fd > 0) ::close(fd);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  if (o.usePort && o.path) return usageError("a file or a port, not both");
+  return o.usePort ? readPort(o) : readFile(o);
 }

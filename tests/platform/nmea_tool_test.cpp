@@ -1,0 +1,170 @@
+// kartivo-nmea reading a serial port: the real program on a pseudo-terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <sstream>
+
+#include "pty.h"
+#include "temp_folder.h"
+
+extern char** environ;
+
+namespace {
+
+struct ToolRun {
+  int status = -1;  // exit code, -1 when it did not exit by itself
+  std::string out, err;
+};
+
+// Runs the tool; `tick` is called about every 20 ms while it runs. Ends it after 10 s.
+ToolRun runTool(const std::vector<std::string>& args, const std::function<void()>& tick = {}) {
+  ToolRun run;
+  int outPipe[2], errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  std::vector<std::string> argStore{KARTIVO_NMEA_TOOL};
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, KARTIVO_NMEA_TOOL, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  if (spawned != 0) {
+    ::close(outPipe[0]);
+    ::close(errPipe[0]);
+    return run;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&run.out, &run.err};
+  int open = 2;
+  bool killed = false;
+  while (open > 0) {
+    if (!killed && std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+    }
+    if (tick) tick();
+    if (::poll(fds, 2, 20) < 0) break;
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP))) continue;
+      char buf[4096];
+      ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[k]->append(buf, static_cast<std::size_t>(n));
+      } else {
+        ::close(fds[k].fd);
+        fds[k].fd = -1;
+        --open;
+      }
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!killed && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+const char* const group =
+    "$GPGGA,103000.00,4713.0800,N,00133.1800,W,1,08,0.9,35.2,M,49.5,M,,*40\r\n"
+    "$GPGSA,A,3,04,05,09,12,17,20,24,28,,,,,1.8,0.9,1.5*35\r\n"
+    "$GPRMC,103000.00,A,4713.0800,N,00133.1800,W,30.50,180.0,221226,,,A*47\r\n";
+
+// Whether the tool has the slave side open (the master then stops reporting a hang-up).
+bool slaveOpen(const Pty& pty) {
+  pollfd p{pty.master(), POLLOUT, 0};
+  return ::poll(&p, 1, 0) >= 0 && !(p.revents & POLLHUP);
+}
+
+TEST(NmeaToolPort, PrintsTheSameLinesAsFromAFile) {
+  TempFolder dir;
+  dir.write("group.nmea", group);
+  const ToolRun fromFile = runTool({dir.file("group.nmea")});
+  ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+  const std::vector<std::string> expected = lines(fromFile.out);
+  ASSERT_EQ(expected.size(), 1u);
+
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const ToolRun run = runTool({"--port", pty.path(), "--count", "3", "--baud", "4800"}, [&] {
+    if (slaveOpen(pty)) pty.send(group);
+  });
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::vector<std::string> got = lines(run.out);
+  ASSERT_EQ(got.size(), 3u) << run.out;
+  // The first group may have been cut by the opening of the port; the next ones are whole.
+  EXPECT_EQ(got[1], expected[0]);
+  EXPECT_EQ(got[2], expected[0]);
+}
+
+TEST(NmeaToolPort, StopsAfterItsTimeWithoutData) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const ToolRun run = runTool({"--port", pty.path(), "--seconds", "0.3"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(NmeaToolPort, DeviceThatGoesAwayEndsTheRun) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  int ticks = 0;
+  const ToolRun run = runTool({"--port", pty.path()}, [&] {
+    if (slaveOpen(pty) && ++ticks == 5) pty.closeMaster();
+  });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("went away"), std::string::npos) << run.err;
+}
+
+TEST(NmeaToolPort, OpenFailuresGoToStandardError) {
+  TempFolder dir;
+  const ToolRun run = runTool({"--port", dir.file("ttyUSB7")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Kartivo: Port COM non trouvé ! Vérifiez votre système\n");
+}
+
+TEST(NmeaToolPort, BadArguments) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--port"}, {"--port", "x"}, {"--port", "0"}, {"--baud", "fast", "--port", "1"},
+           {"--count", "0"}, {"--seconds", "-1"}, {"--port", "/dev/null", "file.nmea"}}) {
+    SCOPED_TRACE(args[0] + " " + (args.size() > 1 ? args[1] : ""));
+    const ToolRun run = runTool(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("Usage:"), std::string::npos);
+  }
+}
+
+TEST(NmeaToolFile, CountStopsEarly) {
+  const std::string demo = KARTIVO_SOURCE_DIR "/samples/demo.nmea";
+  const ToolRun all = runTool({demo});
+  ASSERT_EQ(all.status, 0);
+  const std::vector<std::string> every = lines(all.out);
+  ASSERT_GT(every.size(), 3u);
+  const ToolRun two = runTool({"--count", "2", demo});
+  EXPECT_EQ(two.status, 0);
+  EXPECT_EQ(lines(two.out), std::vector<std::string>(every.begin(), every.begin() + 2));
+}
+
+}  // namespace
