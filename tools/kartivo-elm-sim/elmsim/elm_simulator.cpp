@@ -71,6 +71,7 @@ void CElmSimulator::receive(const char* bytes, std::size_t count, double now) {
 
 std::string CElmSimulator::answer(const std::string& raw, double now, bool& send) {
   lastCommand_ = raw;
+  commands_.push_back(raw);
   std::string cmd;
   for (char c : raw)
     if (c != ' ' && c != '\n' && c != '\t') cmd += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -122,7 +123,9 @@ std::string CElmSimulator::answer(const std::string& raw, double now, bool& send
     }
     if (faults_.wrongCodeEvery > 0 && requests_ % faults_.wrongCodeEvery == 0) code = static_cast<std::uint8_t>(code + 1);
     std::vector<std::uint8_t> data;
-    if (engineAnswer(code, now, data))
+    if (auto f = fixed_.find(code); f != fixed_.end())
+      body = dataLine(code, f->second);
+    else if (engineAnswer(code, now, data))
       body = dataLine(code, data);
     else if (faults_.wrongCodeEvery > 0 && requests_ % faults_.wrongCodeEvery == 0)
       body = dataLine(code, {0x00});

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <random>
+#include <vector>
 #include <string>
 
 namespace elmsim {
@@ -35,6 +37,9 @@ std::string validateFaults(const ElmFaults& faults);
 class CElmSimulator {
  public:
   explicit CElmSimulator(const ElmFaults& faults = {});
+  // Changes the faults from the next command on.
+  void setFaults(const ElmFaults& faults) { faults_ = faults; }
+  const ElmFaults& faults() const { return faults_; }
 
   // Bytes from the client at time `now` (seconds since the start).
   void receive(const char* bytes, std::size_t count, double now);
@@ -50,6 +55,11 @@ class CElmSimulator {
   int timeoutValue() const { return timeout_; }  // AT ST, units of 4 ms
   int requestCount() const { return requests_; }  // mode 01 requests seen
   const std::string& lastCommand() const { return lastCommand_; }  // as received, without the CR
+  // Every complete command received, as received, without the CR.
+  const std::vector<std::string>& commands() const { return commands_; }
+
+  // Answers mode 01 requests for `code` with these data bytes instead of the engine's.
+  void setFixedData(std::uint8_t code, std::vector<std::uint8_t> data) { fixed_[code] = std::move(data); }
 
   // Called for every complete command with its answer (for the tool's log).
   void setLogger(void (*logger)(void* context, const std::string& command, const std::string& answer),
@@ -78,6 +88,8 @@ class CElmSimulator {
   int timeout_ = 0x32;
   int requests_ = 0;
   std::string lastCommand_;
+  std::vector<std::string> commands_;
+  std::map<std::uint8_t, std::vector<std::uint8_t>> fixed_;
   void (*logger_)(void*, const std::string&, const std::string&) = nullptr;
   void* loggerContext_ = nullptr;
 };

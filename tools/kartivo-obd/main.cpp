@@ -1,0 +1,167 @@
+// kartivo-obd: initialises an ELM327 adapter as the OBD link does and polls engine
+// parameters, one line per new value on standard output: "0C;Engine RPM;1726.00".
+// The initialisation transcript and the warm restarts go to standard error.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/numtext.h"
+#include "obd/obd_link.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+void onSignal(int) { stopRequested = 1; }
+
+void usage(std::FILE* out) {
+  std::fputs(
+      "Usage: kartivo-obd --port N|PATH [--baud B] [--delay MS] [--pid 0C,0D,...] [--count N]\n"
+      "Initialises the ELM327 adapter on the port (transcript on stderr), then polls the\n"
+      "parameters one per response delay and prints each new value as CODE;LABEL;VALUE.\n"
+      "  --port N|PATH  port number (device table) or device path\n"
+      "  --baud B       baud rate (default 9600)\n"
+      "  --delay MS     response delay and polling period (default 100)\n"
+      "  --pid LIST     hexadecimal codes, comma separated (default 0C,0D)\n"
+      "  --count N      stop after N values (default: until interrupted)\n"
+      "  --help         this text\n"
+      "Codes:",
+      out);
+  int cursor = 0;
+  std::string label;
+  std::uint8_t code = 0;
+  for (bool more = obdFirstParam(cursor, label, code, false); more;
+       more = obdNextParam(cursor, label, code, false, false))
+    std::fprintf(out, " %02X %s%s", code, label.c_str(), cursor < ObdFirstExtraCode ? "," : "");
+  std::fputs("\n", out);
+}
+
+bool wholeNumber(const char* text, long low, long high, long& out) {
+  char* end = nullptr;
+  long v = std::strtol(text, &end, 10);
+  if (!*text || *end || v < low || v > high) return false;
+  out = v;
+  return true;
+}
+
+bool parseCodes(const std::string& list, std::vector<std::uint8_t>& codes, std::string& error) {
+  codes.clear();
+  std::size_t pos = 0;
+  while (pos <= list.size()) {
+    std::size_t comma = list.find(',', pos);
+    std::string item = list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    char* end = nullptr;
+    unsigned long code = std::strtoul(item.c_str(), &end, 16);
+    if (item.empty() || *end || code > 0xFF || !obdCodeDecodable(static_cast<unsigned>(code))) {
+      error = "not a parameter code with a value: '" + item + "'";
+      return false;
+    }
+    if (codes.size() >= static_cast<std::size_t>(CObdLink::MaxSelected)) {
+      error = "at most 50 codes";
+      return false;
+    }
+    codes.push_back(static_cast<std::uint8_t>(code));
+    if (comma == std::string::npos) break;
+    pos = comma + 1;
+  }
+  return true;
+}
+
+std::string readable(const std::string& transcript) {
+  std::string out;
+  // One line per answer line, blank lines dropped.
+  for (char c : transcript) {
+    if (c == '\r' || c == '\n') {
+      if (!out.empty() && out.back() != '\n') out += '\n';
+    } else {
+      out += c;
+    }
+  }
+  if (out.empty() || out.back() != '\n') out += '\n';
+  return out;
+}
+
+class Printer : public ObdPollOwner {
+ public:
+  explicit Printer(CObdLink& link) : link_(link) {}
+  void obdNewValue(int index) override {
+    std::uint8_t code = link_.selectedCodes[index];
+    std::string label;
+    CObdLink::paramLabel(code, label, false);
+    std::printf("%02X;%s;%s\n", code, label.c_str(), kartivo::formatFixed(link_.values[index], 2).c_str());
+    std::fflush(stdout);
+    ++printed;
+  }
+  void obdStopPolling() override { std::fputs("no valid answer: warm restart\n", stderr); }
+  long printed = 0;
+
+ private:
+  CObdLink& link_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string port;
+  long baud = 9600, delay = 100, count = 0;
+  std::vector<std::uint8_t> codes{0x0C, 0x0D};
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    bool hasValue = i + 1 < argc;
+    std::string error;
+    if (a == "--help" || a == "-h") {
+      usage(stdout);
+      return 0;
+    } else if (a == "--port" && hasValue) {
+      port = argv[++i];
+    } else if (a == "--baud" && hasValue) {
+      if (!wholeNumber(argv[++i], 1, 4000000, baud)) error = "--baud needs a baud rate";
+    } else if (a == "--delay" && hasValue) {
+      if (!wholeNumber(argv[++i], 1, 60000, delay)) error = "--delay needs 1 to 60000 ms";
+    } else if (a == "--count" && hasValue) {
+      if (!wholeNumber(argv[++i], 1, 1000000000, count)) error = "--count needs a positive number";
+    } else if (a == "--pid" && hasValue) {
+      parseCodes(argv[++i], codes, error);
+    } else {
+      error = "unknown or incomplete option " + a;
+    }
+    if (!error.empty()) {
+      std::fprintf(stderr, "kartivo-obd: %s\n", error.c_str());
+      usage(stderr);
+      return 2;
+    }
+  }
+  if (port.empty()) {
+    std::fputs("kartivo-obd: --port is required\n", stderr);
+    usage(stderr);
+    return 2;
+  }
+
+  platform::PrintingMessageBox messages;
+  CObdLink link;
+  link.setMessageBoxes(&messages);
+  if (!link.open(port, static_cast<int>(baud), 0, 8, 0, false)) return 1;
+  link.responseDelayMs = static_cast<std::int32_t>(delay);
+  std::string transcript;
+  bool ready = link.initialise(transcript);
+  std::fputs(readable(transcript).c_str(), stderr);
+  if (!ready) std::fputs("kartivo-obd: the adapter did not answer every initialisation step; polling anyway\n", stderr);
+
+  link.setSelection(codes.data(), static_cast<int>(codes.size()));
+  Printer printer(link);
+  link.setOwner(&printer);
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  platform::Clock& clock = platform::clock();
+  while (!stopRequested && (count == 0 || printer.printed < count) && link.isOpen()) {
+    clock.sleep(static_cast<int>(delay));
+    link.pollTick();
+  }
+  link.close();
+  return 0;
+}
