@@ -1,0 +1,67 @@
+#pragma once
+// The settings dialog (resource 101): GPS port and baud rate, the current track name, the
+// trajectory log and its mode, separate finish line, reset, signal check, performance mode
+// and full screen. It reaches the track definition dialog ("Dep/Arr") and the OBD settings.
+//
+// Each main screen embeds one for its whole life: the fields (those of SettingsFields, a
+// base, so the screen reads them as members) are the settings in force. The screen loads
+// them from the settings key at every reset (loadSettings) and runs the dialog modally from
+// its Settings button; OK takes the fields from the controls and saves them to the key,
+// Cancel closes and leaves the fields as the last exchange left them.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "platform/dialog/dialog.h"
+
+class CNmeaParser;
+
+namespace platform {
+class SettingsStore;
+}
+
+class CSettingsDialog : public platform::Dialog, public SettingsFields {
+ public:
+  explicit CSettingsDialog(platform::Dialog* parent = nullptr);
+
+  // Given by the owning screen before each run; handed to the track dialog for its
+  // "Lat= " buttons. May stay null: the track dialog then takes zeros.
+  CNmeaParser* gpsParser = nullptr;
+  // Where the data files are (platform::programFolder() at construction), ending with '/'.
+  std::string programFolder;
+
+  // OBD settings: the 1127 button runs runObdSettings (with this dialog as the owner) and
+  // loadSettings runs loadObdSettings after the general values. Unset: nothing happens.
+  std::function<void(platform::Dialog& owner)> runObdSettings;
+  std::function<void()> loadObdSettings;
+
+  // Where OK saves and loadSettings reads: platform::settingsStore() unless set.
+  platform::SettingsStore* store = nullptr;
+
+  SettingsFields& fields() { return *this; }
+  const SettingsFields& fields() const { return *this; }
+
+  // The general settings load into the fields, then the OBD settings load. False when the
+  // key cannot be opened (the fields are then left as they are).
+  bool loadSettings(bool frenchUi);
+
+  // Track names of the program folder, as the list of 1028 shows them: the files ending
+  // with ".rel.txt" in performance mode, ".resultat.txt" otherwise, cut before the suffix.
+  std::vector<std::string> trackNames() const;
+
+  // Data exchange, as the handlers use it.
+  void fillLists();
+  void copyFieldsToControls();
+  void takeFieldsFromControls();
+  void enableLogModeButtons();
+
+  bool onInitDialog() override;
+  void onCommand(int id, platform::Notification code) override;
+  void onOK() override;
+
+ private:
+  platform::SettingsStore& settingsStore() const;
+  void runTrackDialog();
+};

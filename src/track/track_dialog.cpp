@@ -1,0 +1,193 @@
+#include "track/track_dialog.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+
+#include "common/numtext.h"
+#include "gps/nmea_parser.h"
+#include "platform/user_locale.h"
+#include "resources/resources.h"
+#include "track/track_file.h"
+
+using namespace resources::track;
+
+namespace {
+
+// Controls whose text follows the language rule ("Lat= ", "Lon=" and "Alt.=" read the same).
+constexpr int EnglishControls[] = {IdFileLabel, IdAutoKeyboard, IdStartLabel, IdSeparateFinish, IdSave,
+                                   resources::IdCancel};
+
+// The finish line's edits and buttons, enabled by 1033.
+constexpr int FinishControls[] = {IdFinishLatA, IdFinishLonA, IdFinishLatB, IdFinishLonB,
+                                  IdFinishAltitude, IdFinishAFromGps, IdFinishBFromGps};
+
+// The edits that show the soft keyboard when automatic keyboard is on.
+bool isKeyboardEdit(int id) {
+  return (id >= IdStartLatA && id <= IdFinishLonB) || id == IdFileName || id == IdFinishAltitude ||
+         id == IdStartAltitude;
+}
+
+// A member shown in its edit: the shortest text that reads back as the same value, '.'
+// whatever the locale (0 shows as "0").
+std::string numberText(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+void showKeyboard(platform::Dialog& d) {
+  if (d.inputPanelPresent() && !d.inputPanelVisible()) d.setInputPanelVisible(true);
+}
+
+void hideKeyboard(platform::Dialog& d) {
+  if (d.inputPanelPresent() && d.inputPanelVisible()) d.setInputPanelVisible(false);
+}
+
+}  // namespace
+
+CTrackDialog::CTrackDialog(platform::Dialog* parent)
+    : platform::Dialog(resources::findDialogTemplate(resources::DialogTrack), parent) {}
+
+std::string CTrackDialog::trackFilePath() const { return ::trackFilePath(programFolder, fileName); }
+
+bool CTrackDialog::onInitDialog() {
+  if (platform::userDefaultLcid() != platform::kLcidFrench) {
+    for (int id : EnglishControls) {
+      if (const char* text = resources::englishControlText(resources::DialogTrack, id)) setText(id, text);
+    }
+    if (const char* caption = resources::englishString(resources::DialogTrack)) setCaption(caption);
+    frenchUi = false;
+  }
+  copyMembersToControls();
+  return true;
+}
+
+void CTrackDialog::copyMembersToControls() {
+  setCheck(IdSeparateFinish, separateFinish ? 1 : 0);
+  setText(IdFinishLatA, numberText(finishLatA));
+  setText(IdFinishLatB, numberText(finishLatB));
+  setText(IdFinishLonA, numberText(finishLonA));
+  setText(IdFinishLonB, numberText(finishLonB));
+  setText(IdStartLatA, numberText(startLatA));
+  setText(IdStartLatB, numberText(startLatB));
+  setText(IdStartLonA, numberText(startLonA));
+  setText(IdStartLonB, numberText(startLonB));
+  setText(IdFileName, fileName);
+  setText(IdFinishAltitude, numberText(finishAltitude));
+  setText(IdStartAltitude, numberText(startAltitude));
+  setCheck(IdAutoKeyboard, autoKeyboard ? 1 : 0);
+}
+
+bool CTrackDialog::takeMembersFromControls() {
+  // Into locals first: a failed exchange leaves every member as it was.
+  struct Field {
+    int id;
+    double* member;
+    double value;
+  };
+  Field numbers[] = {
+      {IdFinishLatA, &finishLatA, 0},   {IdFinishLatB, &finishLatB, 0},     {IdFinishLonA, &finishLonA, 0},
+      {IdFinishLonB, &finishLonB, 0},   {IdStartLatA, &startLatA, 0},       {IdStartLatB, &startLatB, 0},
+      {IdStartLonA, &startLonA, 0},     {IdStartLonB, &startLonB, 0},       {IdFinishAltitude, &finishAltitude, 0},
+      {IdStartAltitude, &startAltitude, 0},
+  };
+  for (Field& f : numbers) {
+    if (!readDouble(f.id, f.value)) return false;
+  }
+  for (const Field& f : numbers) *f.member = f.value;
+  separateFinish = check(IdSeparateFinish) == 1;
+  fileName = text(IdFileName);
+  autoKeyboard = check(IdAutoKeyboard) == 1;
+  return true;
+}
+
+void CTrackDialog::enableFinishLine(bool enabled) {
+  for (int id : FinishControls) enable(id, enabled);
+}
+
+void CTrackDialog::copyPositionFromGps(int latitudeId, int longitudeId, int altitudeId) {
+  // Whatever the fix holds, valid or not: zeros before the first GGA sentence.
+  const GpsFix fix = gpsParser ? gpsParser->fix : GpsFix{};
+  setText(latitudeId, kartivo::formatFixed(fix.latitude, 6));
+  setText(longitudeId, kartivo::formatFixed(fix.longitude, 6));
+  setText(altitudeId, kartivo::formatFixed(fix.altitude, 2));
+}
+
+void CTrackDialog::onCommand(int id, platform::Notification code) {
+  using platform::Notification;
+  if (code == Notification::FocusGained || code == Notification::FocusLost) {
+    if (isKeyboardEdit(id) && autoKeyboard) {
+      if (code == Notification::FocusGained)
+        showKeyboard(*this);
+      else
+        hideKeyboard(*this);
+    }
+    return;
+  }
+  if (code != Notification::Clicked) return platform::Dialog::onCommand(id, code);
+  switch (id) {
+    case IdSeparateFinish:
+      enableFinishLine(check(IdSeparateFinish) == 1);
+      break;
+    case IdStartAFromGps:
+      copyPositionFromGps(IdStartLatA, IdStartLonA, IdStartAltitude);
+      break;
+    case IdStartBFromGps:
+      copyPositionFromGps(IdStartLatB, IdStartLonB, IdStartAltitude);
+      break;
+    case IdFinishAFromGps:
+      copyPositionFromGps(IdFinishLatA, IdFinishLonA, IdFinishAltitude);
+      break;
+    case IdFinishBFromGps:
+      copyPositionFromGps(IdFinishLatB, IdFinishLonB, IdFinishAltitude);
+      break;
+    case IdAutoKeyboard:
+      autoKeyboard = check(IdAutoKeyboard) == 1;
+      if (autoKeyboard)
+        showKeyboard(*this);
+      else
+        hideKeyboard(*this);
+      break;
+    default:
+      platform::Dialog::onCommand(id, code);
+  }
+}
+
+void CTrackDialog::onOK() {
+  if (!takeMembersFromControls()) return;
+  if (fileName.empty()) return;
+  const std::string path = trackFilePath();
+  if (fileExists(path)) {
+    const char* question = frenchUi ? "Confirmez-vous l'\xC3\xA9""crasement du fichier existant ?"
+                                    : "Replace existing file ?";
+    if (messageBox(question, "Question", platform::MessageButtons::YesNo, platform::MessageIcon::Question) !=
+        platform::MessageResult::Yes)
+      return;
+  }
+
+  TrackDefinition track;
+  track.start = GeodeticLine{startLatA, startLonA, startLatB, startLonB, startAltitude};
+  if (separateFinish) {
+    track.finish = GeodeticLine{finishLatA, finishLonA, finishLatB, finishLonB, finishAltitude};
+  } else {
+    finishLatA = startLatA;
+    finishLonA = startLonA;
+    finishLatB = startLatB;
+    finishLonB = startLonB;
+    finishAltitude = startAltitude;
+  }
+  // The file is replaced only once the new line is complete on disk. A failure keeps the
+  // dialog open with its coordinates, so a line measured on the spot is not lost.
+  if (!writeTrackFile(path, track)) {
+    messageBox(frenchUi ? "Impossible d'\xC3\xA9""crire le fichier " + path : "Cannot write file " + path,
+               frenchUi ? "Erreur" : "Error", platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    return;
+  }
+  endDialog(platform::IdOk);
+}
