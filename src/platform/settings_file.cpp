@@ -205,7 +205,7 @@ SettingValues parseSettingsFile(std::string_view text, bool* damaged) {
     std::size_t pos = 0;
     std::string name;
     SettingValue value;
-    if (!parseQuoted(line, pos, name) || name.empty()) {
+    if (!parseQuoted(line, pos, name)) {
       bad = true;
       continue;
     }

@@ -177,6 +177,12 @@ bool SettingValues::remove(std::string_view name) {
 // ---- SettingsStore
 
 bool SettingsStore::open() {
+  if (open_) {
+    // A batch inside a batch (a port opened while settings are being written) shares the
+    // outer one, whose close keeps the writes of both.
+    ++depth_;
+    return true;
+  }
   values_.clear();
   dirty_ = false;
   open_ = load(values_);
@@ -186,6 +192,10 @@ bool SettingsStore::open() {
 
 bool SettingsStore::close() {
   if (!open_) return true;
+  if (depth_ > 0) {
+    --depth_;
+    return true;
+  }
   open_ = false;
   bool kept = true;
   if (dirty_) kept = save(values_);

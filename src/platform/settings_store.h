@@ -61,7 +61,8 @@ class SettingsStore {
   virtual ~SettingsStore() = default;
 
   // Begins a batch. False when the key cannot be opened: reads then find nothing and
-  // writes are dropped until the next successful open.
+  // writes are dropped until the next successful open. A batch opened while another is
+  // open joins it: its close keeps nothing yet, the outermost close keeps everything.
   bool open();
   // Ends the batch. Values written since open() are kept now; false when they could not
   // be (the stored values are then those from before the batch). True for a batch that
@@ -93,6 +94,7 @@ class SettingsStore {
   SettingValues values_;
   bool open_ = false;
   bool dirty_ = false;
+  int depth_ = 0;  // batches opened inside the outermost one
 };
 
 // Opens a batch on construction and closes it on destruction.

@@ -153,6 +153,74 @@ TEST(SettingsStore, BatchRules) {
   store.close();
 }
 
+// A batch opened inside another (the device table read while settings are being
+// written) must not drop the outer batch's writes.
+TEST(SettingsStore, NestedBatchJoinsTheOuterOne) {
+  MemorySettingsStore store;
+  ASSERT_TRUE(store.open());
+  store.writeString("Port", "3");
+  {
+    SettingsBatch inner(store);
+    ASSERT_TRUE(inner.isOpen());
+    EXPECT_EQ(inner->readString("Port"), "3");
+    inner->writeString("Device3", "/dev/gps");
+  }
+  EXPECT_EQ(store.saveCount(), 0);
+  EXPECT_TRUE(store.isOpen());
+  store.writeString("Baud", "4800");
+  ASSERT_TRUE(store.close());
+  EXPECT_FALSE(store.isOpen());
+  EXPECT_EQ(store.saveCount(), 1);
+  ASSERT_TRUE(store.open());
+  EXPECT_EQ(store.readString("Port"), "3");
+  EXPECT_EQ(store.readString("Device3"), "/dev/gps");
+  EXPECT_EQ(store.readString("Baud"), "4800");
+  store.close();
+}
+
+// Whatever a file holds, parsing gives values that the written form gives back exactly.
+// The inputs are lines of the file's shape with random names, values and corruptions.
+TEST(SettingsFile, AnyTextParsesAndWritesBackStably) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % range;
+  };
+  const std::string atoms[] = {"a", "Port", "\\\\", "\\\"", "\\n", "\\x41", "\\xc3\\xa9", "\xC3\xA9", "\x80",
+                               " ", "\t", "=", ",", ";", "0", "f", "\\q", std::string(1, '\0')};
+  auto atomsText = [&](int count) {
+    std::string t;
+    for (int k = 0; k < count; ++k) t += next(5) == 0 ? std::string(1, static_cast<char>(next(256))) : atoms[next(18)];
+    return t;
+  };
+  int understood = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = next(4) == 0 ? "[Software\\Kartivo]\r\n" : "";
+    for (int line = static_cast<int>(next(6)); line > 0; --line) {
+      std::string l = "\"" + atomsText(static_cast<int>(next(4))) + "\"=";
+      switch (next(3)) {
+        case 0: l += "dword:" + std::string("0123456789abcdefABCDEFxyz").substr(next(20), next(10)); break;
+        case 1: {
+          l += "hex:";
+          for (int b = static_cast<int>(next(5)); b > 0; --b) l += (b > 1 ? "0c," : "ff");
+          break;
+        }
+        default: l += "\"" + atomsText(static_cast<int>(next(6))) + "\""; break;
+      }
+      if (next(5) == 0 && !l.empty()) l[next(static_cast<std::uint32_t>(l.size()))] = static_cast<char>(next(256));
+      text += l + (next(2) ? "\n" : "\r\n");
+    }
+    bool damaged = false;
+    const platform::SettingValues values = platform::parseSettingsFile(text, &damaged);
+    if (!values.empty()) ++understood;
+    bool again = true;
+    const platform::SettingValues reread = platform::parseSettingsFile(platform::formatSettingsFile(values), &again);
+    ASSERT_FALSE(again) << "written form not understood for input #" << round;
+    ASSERT_EQ(reread, values) << "input #" << round;
+  }
+  EXPECT_GT(understood, 1000) << "the inputs hardly ever reach the value parsers";
+}
+
 TEST(FileSettingsStore, MissingFileIsAnEmptyKeyAndLoadsCreateNothing) {
   TempFolder dir;
   FileSettingsStore store(dir.path() + "not/yet/made");

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/command_line.h"
+#include "platform/settings_store.h"
 #include "platform/program_folder.h"
 #include "platform/sound.h"
 #include "platform/user_locale.h"
@@ -164,6 +166,26 @@ TEST(Sound, SystemPlayerRunsAplayWithoutAShell) {
   env.set("PATH", dir.file("nothing-here").c_str());
   platform::SystemSoundPlayer player;
   player.play(sound);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLine, PlatformOptionsAreTakenOut) {
+  const char* argv[] = {"kartivo", "--config-dir", "/cfg", "--fullscreen", "--program-folder=/Data/Runs", "x"};
+  std::string error;
+  const std::vector<std::string> rest = platform::takePlatformOptions(6, argv, &error);
+  EXPECT_EQ(rest, (std::vector<std::string>{"kartivo", "--fullscreen", "x"}));
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(platform::configFolder(), "/cfg/");
+  EXPECT_EQ(platform::programFolder(), "/Data/Runs/");
+
+  const char* missing[] = {"kartivo", "--program-folder"};
+  EXPECT_EQ(platform::takePlatformOptions(2, missing, &error), std::vector<std::string>{"kartivo"});
+  EXPECT_EQ(error, "--program-folder needs a folder");
+  platform::setConfigFolderOption("");
+  platform::setProgramFolder("");
 }
 
 }  // namespace
