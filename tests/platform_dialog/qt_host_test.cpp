@@ -115,9 +115,17 @@ TEST_F(QtHostTest, EveryTemplateOpensWithAllItsControls) {
         }
         EXPECT_EQ(w->isVisibleTo(window), c.visible);
         EXPECT_EQ(w->isEnabled(), c.enabled);
-        EXPECT_EQ(w->x(), c.rect.left);
         EXPECT_EQ(w->y(), c.rect.top);
-        EXPECT_EQ(w->width(), c.rect.width());
+        if (c.kind == ControlKind::Label) {
+          // One-line labels may spill over to show their whole text.
+          EXPECT_GE(w->width(), c.rect.width());
+          EXPECT_GE(w->width(), static_cast<QLabel*>(w)->height() < 2 * fm.height()
+                                    ? fm.horizontalAdvance(static_cast<QLabel*>(w)->text())
+                                    : 0);
+        } else {
+          EXPECT_EQ(w->x(), c.rect.left);
+          EXPECT_EQ(w->width(), c.rect.width());
+        }
         EXPECT_GT(w->height(), 0);
         if (c.id != NoId) {
           EXPECT_EQ(host.controlWidget(self, c.id), w);

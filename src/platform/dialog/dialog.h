@@ -263,8 +263,8 @@ class Dialog {
   virtual void onOK() { endDialog(IdOk); }
   virtual void onCancel() { endDialog(IdCancel); }
   virtual void onTimer(int /*id*/) {}
-  // A character typed anywhere in the dialog, before the focused control gets it;
-  // return true to swallow it.
+  // A character typed anywhere in the dialog, before the focused control gets it
+  // (Return and Escape excepted); return true to swallow it.
   virtual bool onChar(int /*character*/) { return false; }
   virtual void onPaint(Canvas& /*canvas*/) {}
   // Colours and font of control `id`; fill `colors` and return true to change them.
@@ -316,9 +316,10 @@ struct HostAccess {
   // A click: check boxes toggle, a radio button checks itself and clears the others of
   // its group (the radio buttons that follow one another in the template); then Clicked.
   static void userClick(Dialog& dialog, int id);
-  // A character: onChar first; unless swallowed, the focused edit takes it ('\b' erases,
-  // Return presses the default button outside multi-line edits, Escape cancels) and
-  // reports EditChange. Number edits refuse anything but digits (with a beep).
+  // A character: Escape cancels and Return presses the default button (outside
+  // multi-line edits); any other goes to onChar first and, unless swallowed, to the
+  // focused edit ('\b' erases), which reports EditChange. Number edits refuse anything
+  // but digits (with a beep).
   static void userChar(Dialog& dialog, int character);
   // Focus moves to `id` (NoId: to no control): FocusLost for the old, FocusGained for the new.
   static void userFocus(Dialog& dialog, int id);

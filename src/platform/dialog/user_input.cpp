@@ -94,11 +94,10 @@ void HostAccess::userClick(Dialog& dialog, int id) {
 }
 
 void HostAccess::userChar(Dialog& dialog, int character) {
-  if (dialog.onChar(character)) return;
-  if (!dialog.isOpen()) return;
   ControlState* c = dialog.find(dialog.focus_);
   const bool entry = takesInput(c) && isTextEntry(c->kind) && !(c->style & StyleReadOnly);
   const bool multiline = entry && (c->style & StyleMultiline);
+  // Escape and Return (outside multi-line edits) are the dialog's keys, not characters.
   if (character == 27) {
     dialog.onCommand(IdCancel, Notification::Clicked);
     return;
@@ -109,7 +108,10 @@ void HostAccess::userChar(Dialog& dialog, int character) {
     if (!b || takesInput(b)) dialog.onCommand(button, Notification::Clicked);
     return;
   }
-  if (!entry) return;
+  if (dialog.onChar(character)) return;
+  if (!dialog.isOpen()) return;
+  c = dialog.find(dialog.focus_);
+  if (!(takesInput(c) && isTextEntry(c->kind) && !(c->style & StyleReadOnly))) return;
   std::string text = c->text;
   if (character == '\b') {
     if (text.empty()) return;

@@ -157,7 +157,10 @@ class QtHost::Window : public QDialog {
     if (changes & ChangeLook) applyLook(c, w);
     switch (c.kind) {
       case ControlKind::Label:
-        if (changes & ChangeText) static_cast<QLabel*>(w)->setText(labelText(c.text));
+        if (changes & ChangeText) {
+          static_cast<QLabel*>(w)->setText(labelText(c.text));
+          place(c, w);
+        }
         break;
       case ControlKind::GroupBox:
         if (changes & ChangeText) static_cast<QGroupBox*>(w)->setTitle(toQString(c.text));
@@ -292,6 +295,12 @@ class QtHost::Window : public QDialog {
       dialog_.onCommand(HostAccess::defaultButton(dialog_), Notification::Clicked);
       return;
     }
+    // Characters typed while no control has the focus.
+    const QString text = e->text();
+    if (!text.isEmpty() && e->key() != Qt::Key_Escape) {
+      const char32_t ch = text.toUcs4().value(0);
+      if (ch >= 0x20 && dialog_.onChar(static_cast<int>(ch))) return;
+    }
     QDialog::keyPressEvent(e);
   }
 
@@ -360,6 +369,24 @@ class QtHost::Window : public QDialog {
     QRect r(c.rect.left, c.rect.top, std::max(c.rect.width(), 0), std::max(c.rect.height(), 0));
     // A combo box's rectangle includes its list; the closed box keeps its own height.
     if (isCombo(c.kind)) r.setHeight(std::min(r.height(), w->sizeHint().height()));
+    // A one-line static text wider than its box (our fonts are wider than the handheld's)
+    // spills over rather than losing words.
+    if (c.kind == ControlKind::Label) {
+      auto* label = static_cast<QLabel*>(w);
+      const QFontMetrics fm(label->font());
+      const bool oneLine = r.height() < 2 * fm.height();
+      label->setWordWrap(!oneLine);
+      const int need = oneLine ? fm.horizontalAdvance(label->text()) + 1 : 0;
+      if (need > r.width()) {
+        const int extra = need - r.width();
+        if (c.style & StyleCenter)
+          r.adjust(-extra / 2, 0, extra - extra / 2, 0);
+        else if (c.style & StyleRight)
+          r.adjust(-extra, 0, 0, 0);
+        else
+          r.setWidth(need);
+      }
+    }
     w->setGeometry(r);
   }
 
@@ -398,7 +425,11 @@ class QtHost::Window : public QDialog {
     }
     w->setAutoFillBackground(colors.background.has_value());
     w->setPalette(pal);
-    w->setFont(colors.font ? toQFont(*colors.font, font()) : font());
+    const QFont f = colors.font ? toQFont(*colors.font, font()) : font();
+    if (w->font() != f) {
+      w->setFont(f);
+      if (c.kind == ControlKind::Label) place(c, w);
+    }
   }
 
   void createControls() {
