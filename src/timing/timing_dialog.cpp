@@ -63,7 +63,11 @@ CTimingDialog::CTimingDialog(const TimingDialogServices& services, platform::Dia
       programFolder_(services.programFolder.empty() ? platform::programFolder() : services.programFolder),
       messages_(*this),
       gpsPort(&messages_),
+      settingsDialog(this),
       timing(gpsParser, messages_, this) {
+  settingsDialog.store = services_.settingsStore;
+  settingsDialog.programFolder = programFolder_;
+  settingsDialog.loadObdSettings = [this] { loadObdSettings(); };
   gpsPort.device.setSettingsStore(services_.settingsStore);
   obdLink.device.setSettingsStore(services_.settingsStore);
   obdLink.setClock(services_.clock);
@@ -141,7 +145,7 @@ bool CTimingDialog::onInitDialog() {
 }
 
 bool CTimingDialog::openGpsPort() {
-  return gpsPort.open(settingsFields.portText, decimal(settingsFields.baudText), 0, 8, 0, false);
+  return gpsPort.open(settingsDialog.portText, decimal(settingsDialog.baudText), 0, 8, 0, false);
 }
 
 // The link is open: its delay, the adapter's initialisation (blocking), then polling.
@@ -155,13 +159,18 @@ void CTimingDialog::startObd() {
 // --- Settings
 
 void CTimingDialog::loadSettings(TimingSettings& s) {
-  loadGeneralSettings(store(), settingsFields, frenchUi, [this] { loadObdSettings(); });
+  settingsDialog.loadSettings(frenchUi);
+  takeSettings(s);
+}
+
+// What the model works with, from the settings dialog's fields and the OBD option.
+void CTimingDialog::takeSettings(TimingSettings& s) const {
   s.programFolder = programFolder_;
-  s.trackName = settingsFields.trackName;
-  s.separateFinish = settingsFields.separateFinish != 0;
-  s.recordTracks = settingsFields.recordTracks != 0;
-  s.appendLog = settingsFields.appendLog == 1;
-  s.checkSignal = settingsFields.checkSignal != 0;
+  s.trackName = settingsDialog.trackName;
+  s.separateFinish = settingsDialog.separateFinish != 0;
+  s.recordTracks = settingsDialog.recordTracks != 0;
+  s.appendLog = settingsDialog.appendLog == 1;
+  s.checkSignal = settingsDialog.checkSignal != 0;
   s.obdEnabled = obdSettings.useObd != 0;
 }
 
@@ -179,8 +188,6 @@ void CTimingDialog::loadObdSettings() {
   if (auto v = key.readString(settings::kObdDelay)) obdSettings.obdDelayText = *v;
   key.close();
 }
-
-bool CTimingDialog::runSettingsDialog() { return false; }
 
 // --- Timers
 
@@ -391,29 +398,25 @@ void CTimingDialog::onSettings() {
   timing.askSaveResults();
   const bool wasLogging = timing.settings.recordTracks;
 
-  settingsFields.baudText = std::to_string(static_cast<long>(gpsPort.baudRate));
-  settingsFields.portText =
+  settingsDialog.baudText = std::to_string(static_cast<long>(gpsPort.baudRate));
+  settingsDialog.portText =
       gpsPort.portText.empty() ? std::to_string(static_cast<long>(gpsPort.portNumber)) : gpsPort.portText;
 
   killTimer(TimingTimer);
   killTimer(ObdTimer);
   if (obdSettings.useObd && obdLink.isOpen()) obdLink.close();
 
-  if (runSettingsDialog()) {
+  settingsDialog.gpsParser = &gpsParser;
+  if (settingsDialog.doModal() == platform::IdOk) {
     killTimer(GpsTimer);
     gpsPort.close();
     if (openGpsPort()) {
       lastTickClock = deviceClock().deviceSeconds();
       setTimer(GpsTimer, GpsTimerMs);
     }
-    TimingSettings& s = timing.settings;
-    s.trackName = settingsFields.trackName;
-    s.separateFinish = settingsFields.separateFinish != 0;
-    s.recordTracks = settingsFields.recordTracks != 0;
-    s.appendLog = settingsFields.appendLog == 1;
-    s.checkSignal = settingsFields.checkSignal != 0;
-    if (wasLogging && !s.recordTracks && timing.logIsOpen()) timing.closeLog();
-    if (settingsFields.resetAll) timing.resetRun();
+    takeSettings(timing.settings);
+    if (wasLogging && !timing.settings.recordTracks && timing.logIsOpen()) timing.closeLog();
+    if (settingsDialog.resetAll) timing.resetRun();
     if (timing.settings.recordTracks) {
       timing.closeLog();
       timing.openLog();

@@ -20,6 +20,7 @@
 
 #include "app/display_dialog.h"
 #include "app/settings.h"
+#include "app/settings_dialog.h"
 #include "gps/nmea_parser.h"
 #include "gps/serial_port.h"
 #include "obd/obd_link.h"
@@ -101,7 +102,7 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private ObdPo
   CSerialPort gpsPort;
   CNmeaParser gpsParser;
   CObdLink obdLink;
-  SettingsFields settingsFields;  // the settings in force
+  CSettingsDialog settingsDialog;  // its fields are the settings in force
   TimingObdSettings obdSettings;
   CTimingModel timing;            // the timing state, the log and the results file
   platform::Font bigFont;
@@ -115,9 +116,6 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private ObdPo
   std::string speedText() const;
 
  protected:
-  // Runs the settings dialog (101) modally on settingsFields; true when it ended with OK
-  // (the new settings are then stored).
-  virtual bool runSettingsDialog();
   // Runs the viewer (103) modally on the track name and program folder; its timers 1
   // and 2 are stopped and the log closed meanwhile.
   virtual void runViewer() {}
@@ -137,6 +135,7 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private ObdPo
   void obdStopPolling() override;
   void obdStartPolling(int periodMs) override;
 
+  void takeSettings(TimingSettings& settings) const;
   void loadObdSettings();
   bool obdPolling() const;
   bool openGpsPort();
