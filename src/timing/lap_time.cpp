@@ -1,5 +1,6 @@
 #include "timing/lap_time.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -18,6 +19,18 @@ std::string formatLapTime(long tenths) {
   return text;
 }
 
+namespace {
+
+// a * factor + b, held at the limits of long instead of overflowing (a file may hold any text).
+long scaledSum(long a, long factor, long b) {
+  long product, sum;
+  if (__builtin_mul_overflow(a, factor, &product)) return (a < 0) ? LONG_MIN : LONG_MAX;
+  if (__builtin_add_overflow(product, b, &sum)) return (b < 0) ? LONG_MIN : LONG_MAX;
+  return sum;
+}
+
+}  // namespace
+
 std::optional<long> lapTimeHundredths(std::string_view text) {
   const std::size_t twoQuotes = text.find("''");
   if (twoQuotes == std::string_view::npos) return std::nullopt;
@@ -25,11 +38,11 @@ std::optional<long> lapTimeHundredths(std::string_view text) {
   const long tenths = textToLong(after.data(), after.size());
   const std::size_t quote = text.find('\'');
   if (quote == twoQuotes) {
-    return tenths * 10 + textToLong(text.data(), twoQuotes) * 100;
+    return scaledSum(textToLong(text.data(), twoQuotes), 100, scaledSum(tenths, 10, 0));
   }
   const std::string_view secondsText = text.substr(quote + 1, twoQuotes - quote - 1);
-  return tenths * 10 + textToLong(secondsText.data(), secondsText.size()) * 100 +
-         textToLong(text.data(), quote) * 6000;
+  const long belowMinutes = scaledSum(textToLong(secondsText.data(), secondsText.size()), 100, scaledSum(tenths, 10, 0));
+  return scaledSum(textToLong(text.data(), quote), 6000, belowMinutes);
 }
 
 long hundredthsToTenths(long hundredths) { return static_cast<long>(std::trunc(hundredths * 0.1 + 0.5)); }

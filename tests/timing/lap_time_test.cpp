@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "timing/lap_time.h"
 
 namespace {
@@ -30,6 +32,9 @@ TEST(LapTime, ParseGivesHundredths) {
   EXPECT_EQ(kartivo::hundredthsToTenths(6530), 653);
   EXPECT_EQ(kartivo::hundredthsToTenths(6125), 613);
   EXPECT_EQ(kartivo::hundredthsToTenths(6124), 612);
+  // A damaged file may hold any number: the result holds at the limit instead of overflowing.
+  EXPECT_EQ(kartivo::lapTimeHundredths("99999999999999999999'00''0"), LONG_MAX);
+  EXPECT_EQ(kartivo::lapTimeHundredths("-99999999999999999''9"), LONG_MIN);
 }
 
 TEST(LapTime, EveryTextReadsBackToItsValue) {
