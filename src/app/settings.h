@@ -12,8 +12,16 @@
 //   ModePerf    DWORD   0          start in performance mode
 //   SignalFiable DWORD  1          a fix needs more than 4 satellites
 //   PleinEcran  DWORD   1          expand the screen to full screen
-// The OBD values (OBD, ParamOBD, PortOBD, BaudOBD, Delai) and the gearbox values
-// (Vehicule, Vitesse1..Vitesse6) are read and written by their own dialogs.
+// Read and written by their own dialogs:
+//   OBD         DWORD   0          use the OBD-II interface
+//   ParamOBD    bytes   (none)     selected parameter codes in selection order, at most 50
+//   PortOBD     string  "1"        OBD port
+//   BaudOBD     string  "9600"     OBD baud rate
+//   Delai       string  "100"      OBD response delay in ms
+//   Vehicule    string  ""         vehicle name
+//   Vitesse1..6 string  ""         km/h at 1000 rpm in gears 1 to 6
+// and by the serial ports: Device1, Device2 ... string, the device path of port N
+// (see platform/serial_device.h for the default table). "Reset all" is never stored.
 
 #include <cstdint>
 #include <functional>

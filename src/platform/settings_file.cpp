@@ -278,7 +278,8 @@ bool FileSettingsStore::save(const SettingValues& values) {
     // Keep what could not be read beside the clean file.
     const std::string bad = path + ".bad";
     ::unlink(bad.c_str());
-    if (::link(path.c_str(), bad.c_str()) == 0) damaged_ = false;
+    if (::link(path.c_str(), bad.c_str()) == 0 || (errno != ENOENT && ::rename(path.c_str(), bad.c_str()) == 0))
+      damaged_ = false;
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     ::unlink(tmp.c_str());
