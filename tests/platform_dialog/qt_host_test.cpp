@@ -25,13 +25,28 @@
 
 using namespace platform;
 
+// Fontconfig keeps its caches until the process ends; not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
+
+QApplication* instance = nullptr;
+
+// One application for the whole run, destroyed at the end.
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    delete instance;
+    instance = nullptr;
+  }
+};
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 QApplication& app() {
   static int argc = 1;
   static char name[] = "qt_host_test";
   static char* argv[] = {name, nullptr};
-  static QApplication* instance = new QApplication(argc, argv);
+  if (!instance) instance = new QApplication(argc, argv);
   return *instance;
 }
 
