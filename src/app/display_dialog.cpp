@@ -1,5 +1,6 @@
 #include "app/display_dialog.h"
 
+#include "platform/user_locale.h"
 #include "resources/resources.h"
 
 CDisplayDialog::CDisplayDialog(int resource, platform::Dialog* parent)
@@ -86,4 +87,12 @@ bool applyLanguage(platform::Dialog& dialog, std::span<const int> controls, bool
 bool applyLanguage(platform::Dialog& dialog, std::initializer_list<int> controls, bool changeCaption,
                    unsigned long lcid) {
   return applyLanguage(dialog, std::span<const int>(controls.begin(), controls.size()), changeCaption, lcid);
+}
+
+bool applyLanguage(platform::Dialog& dialog, std::span<const int> controls, bool changeCaption) {
+  return applyLanguage(dialog, controls, changeCaption, platform::userDefaultLcid());
+}
+
+bool applyLanguage(platform::Dialog& dialog, std::initializer_list<int> controls, bool changeCaption) {
+  return applyLanguage(dialog, controls, changeCaption, platform::userDefaultLcid());
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/headless_host.h"
+#include "platform/user_locale.h"
 #include "resources/resources.h"
 
 using namespace platform;
@@ -181,6 +182,22 @@ TEST(LanguageRule, EnglishTextsUnlessTheLocaleIsExactlyFrench) {
     EXPECT_EQ(d.caption(), c.french ? frenchCaption : "Settings");
     EXPECT_EQ(d.text(1033), "Ligne d'arrivée différente de départ");  // not in the list
   }
+}
+
+TEST(LanguageRule, TakesTheUserLocaleWhenNoneIsGiven) {
+  FixedUserLocale locale(kLcidFrenchCanada);
+  setUserLocale(&locale);
+  HeadlessHost host;
+  CDisplayDialog d(resources::DialogSettings);
+  ASSERT_TRUE(host.open(d));
+  EXPECT_FALSE(applyLanguage(d, {1052}, true));
+  EXPECT_EQ(d.text(1052), "File :");
+  locale.set(kLcidFrench);
+  CDisplayDialog french(resources::DialogSettings);
+  ASSERT_TRUE(host.open(french));
+  EXPECT_TRUE(applyLanguage(french, {1052}, true));
+  EXPECT_EQ(french.text(1052), "Fichier :");
+  setUserLocale(nullptr);
 }
 
 TEST(LanguageRule, CaptionStaysWhenNotAsked) {

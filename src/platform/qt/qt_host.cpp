@@ -29,6 +29,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/message_box.h"
 #include "platform/qt/qt_canvas.h"
 
 namespace platform {
@@ -637,11 +638,17 @@ class QtHost::Window : public QDialog {
 
 struct QtHost::Impl {
   std::vector<Window*> windows;
+  MessageBoxService* previousService = nullptr;
 };
 
-QtHost::QtHost() : impl_(std::make_unique<Impl>()) {}
+QtHost::QtHost() : impl_(std::make_unique<Impl>()) {
+  impl_->previousService = messageBoxService();
+  setMessageBoxService(this);
+}
 
-QtHost::~QtHost() = default;
+QtHost::~QtHost() {
+  if (messageBoxService() == this) setMessageBoxService(impl_->previousService);
+}
 
 QtHost::Window* QtHost::find(const Dialog& dialog) const {
   for (Window* w : impl_->windows)

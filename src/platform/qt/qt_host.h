@@ -4,7 +4,9 @@
 // / 4, y * character height / 8). Modal runs are nested QDialog::exec loops, so the
 // timers of every open dialog keep firing under a sub-dialog or a message box. The
 // dialog's background is a backing image that onPaint draws into and that can be read
-// back pixel by pixel. A QApplication must exist before the host is used.
+// back pixel by pixel. A QApplication must exist before the host is used. While it
+// lives the host is also the program's message box service (messageBoxService()), so
+// the serial ports' errors show as real boxes.
 
 #include <memory>
 
