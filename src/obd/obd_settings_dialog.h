@@ -1,0 +1,83 @@
+#pragma once
+// The OBD settings dialog (resource 107): switches the OBD option on or off, sets the
+// adapter's port, baud rate and response delay, and chooses the parameters recorded. It
+// keeps them in the settings key:
+//   OBD       DWORD   0       the option
+//   PortOBD   string  "1"     port number as decimal text, or a device path
+//   BaudOBD   string  "9600"
+//   Delai     string  "100"   response delay in milliseconds
+//   ParamOBD  bytes   none    the selected codes, one byte each, in list order
+// Its "&Test" button saves, then runs the OBD test dialog.
+//
+// The settings dialog embeds one; its loader also fills the owning screen's link with
+// the stored selection, and these members with the stored port, baud rate, delay and
+// option, which the screens read to open the link.
+
+#include <functional>
+#include <string>
+
+#include "obd/obd_link.h"
+#include "platform/dialog/dialog.h"
+
+namespace platform {
+class SettingsStore;
+}
+
+namespace obdsettings {
+inline constexpr const char* kObd = "OBD";
+inline constexpr const char* kParams = "ParamOBD";
+inline constexpr const char* kPort = "PortOBD";
+inline constexpr const char* kBaud = "BaudOBD";
+inline constexpr const char* kDelay = "Delai";
+}  // namespace obdsettings
+
+class CObdSettingsDialog : public platform::Dialog {
+ public:
+  explicit CObdSettingsDialog(platform::Dialog* parent = nullptr);
+
+  // The link whose selection is edited (the owning screen's), set before loading.
+  CObdLink* obdLink = nullptr;
+  bool frenchUi = true;
+  std::string obdBaudText = "9600";
+  int useObd = 0;
+  std::string obdPortText = "1";
+  std::string obdDelayText = "100";
+
+  // Where the settings are read and written: platform::settingsStore() unless set.
+  platform::SettingsStore* store = nullptr;
+
+  // Reads OBD into useObd, ParamOBD into the target's selection, PortOBD, BaudOBD and
+  // Delai into the texts. Absent values leave their member (or the selection) as it is;
+  // a key that cannot be opened leaves everything.
+  void loadObdSettings(CObdLink* target);
+  // Takes the control values (false when they cannot be read) and writes them with the
+  // checked rows' codes in list order; false when the key cannot be opened or kept.
+  bool saveObdSettings();
+
+  // The settings dialog's OBD seams: its OBD button runs this dialog modally, and its
+  // settings load ends with loadObdSettings(obdLink).
+  void connectSeams(std::function<void(platform::Dialog& owner)>& runObdSettings,
+                    std::function<void()>& loadObdSettingsSeam);
+
+  // Data exchange. takeValuesFromControls checks the delay (a whole number, at least 1)
+  // before copying; copyControlValues copies without a check.
+  bool takeValuesFromControls();
+  void copyControlValues();
+  void showValues();
+  void applyEnableRule();
+
+  bool onInitDialog() override;
+  void onCommand(int id, platform::Notification code) override;
+  void onOK() override;
+
+  // The response delay as the link uses it.
+  int responseDelayMs() const;
+
+ private:
+  platform::SettingsStore& settings() const;
+  void fillControls();
+  void runTest();
+};
+
+// The texts of every control with an English text, and the caption, in English.
+void applyEnglishTexts(platform::Dialog& dialog);
