@@ -1,6 +1,67 @@
 #!/usr/bin/env bash
-# The demo: decodes the bundled NMEA sample and prints one line per fix.
+# The demo: the GPS simulator replays the bundled Circuit des Genets session on a
+# pseudo-terminal, and Kartivo's timing screen reads it from a fresh demo data folder
+# whose settings point the GPS port at that terminal, with the circuit chosen.
+# Answer Yes when the screen offers to reload the circuit's timing: its start line is
+# then placed and the laps appear as the car crosses it (about every 52 s of GPS time).
+#
+#   scripts/run-demo.sh [BUILD_FOLDER]     KARTIVO_DEMO_SPEED=1 replays in real time (default 2)
 set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$build/tools/kartivo-nmea/kartivo-nmea" "$root/samples/demo.nmea"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+speed=${KARTIVO_DEMO_SPEED:-2}
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  cat >&2 <<'MSG'
+kartivo demo: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set).
+Run it from a desktop session, or in a virtual X server:
+    xvfb-run -a -s "-screen 0 1024x768x24" make run
+(xvfb-run comes with the Debian package xvfb, which `make run` installs), then look at it
+with a VNC server on that display or take screenshots with `import -window root shot.png`.
+MSG
+  exit 1
+fi
+
+demo=$(mktemp -d "${TMPDIR:-/tmp}/kartivo-demo.XXXXXX")
+mkdir -p "$demo/config"
+cp "$root/samples/genets.resultat.txt" "$demo/"
+
+sim_pid=""
+cleanup() {
+  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT INT TERM
+
+"$build/tools/kartivo-gps-sim/kartivo-gps-sim" --pty --speed "$speed" \
+  --replay "$root/samples/genets-session.nmea" 2>"$demo/gps-sim.log" &
+sim_pid=$!
+
+pty=""
+for _ in $(seq 1 100); do
+  pty=$(sed -n 's/^pty: //p' "$demo/gps-sim.log" | head -n 1)
+  [ -n "$pty" ] && break
+  kill -0 "$sim_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$pty" ]; then
+  echo "kartivo demo: the GPS simulator did not open a pseudo-terminal:" >&2
+  cat "$demo/gps-sim.log" >&2
+  exit 1
+fi
+
+cat >"$demo/config/settings.txt" <<SETTINGS
+[Software\\Kartivo]
+"Port"="1"
+"Device1"="$pty"
+"Baud"="9600"
+"Fichier"="genets"
+"Log"=dword:00000001
+"Ajout"=dword:00000001
+"SignalFiable"=dword:00000001
+"PleinEcran"=dword:00000001
+"ModePerf"=dword:00000000
+SETTINGS
+
+echo "kartivo demo: data folder $demo, GPS on $pty (replay speed x$speed)"
+"$build/src/app/kartivo" --program-folder "$demo" --config-dir "$demo/config"
