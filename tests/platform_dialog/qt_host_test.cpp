@@ -10,9 +10,12 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QImage>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
@@ -336,6 +339,72 @@ TEST_F(QtHostTest, ControlColoursAndLargeFontsApply) {
     return true;
   };
   EXPECT_EQ(d.doModal(), IdOk);
+}
+
+TEST_F(QtHostTest, PopupMenuReturnsAndDeliversTheChosenCommand) {
+  std::vector<int> commands;
+  struct Menu : Scripted {
+    using Scripted::Scripted;
+    std::vector<int>* commands = nullptr;
+    void onCommand(int id, Notification code) override {
+      if (code == Notification::Clicked) commands->push_back(id);
+      Dialog::onCommand(id, code);
+    }
+  };
+  int chosen = -1, dismissed = -1;
+  QStringList shown;
+  Menu d(&testdialogs::form, [&](Scripted& self) {
+    // Pick the second item of the pop-up once it is open.
+    QTimer::singleShot(50, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      for (QAction* a : menu->actions()) shown << (a->isSeparator() ? QString("-") : a->text());
+      for (QAction* a : menu->actions())
+        if (a->text() == "Circuit") menu->setActiveAction(a);
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(menu, &enter);
+    });
+    const Rect button = self.controlRect(21);
+    chosen = self.popupMenu(testdialogs::menu, 0, self.clientToScreen(Point{button.right, button.top}));
+    QTimer::singleShot(50, [] {
+      if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+    });
+    dismissed = self.popupMenu(testdialogs::menu, 1, Point{0, 0});
+  });
+  d.commands = &commands;
+  EXPECT_EQ(d.doModal(), IdOk);
+  EXPECT_EQ(chosen, 501);
+  EXPECT_EQ(dismissed, 0);
+  EXPECT_EQ(commands, (std::vector<int>{501}));
+  EXPECT_EQ(shown, (QStringList{"Tableau", "-", "Circuit"}));
+}
+
+TEST_F(QtHostTest, MovingTheWindowAndControlsMovesTheWidgets) {
+  Scripted d(&testdialogs::form, [&](Scripted& self) {
+    QWidget* window = host.window(self);
+    // The window rectangle includes the frame; the client area is what is inside it.
+    self.moveWindow(Rect{0, 0, 400, 300});
+    EXPECT_EQ(window->frameGeometry(), QRect(0, 0, 400, 300));
+    EXPECT_EQ(self.windowRect(), (Rect{0, 0, 400, 300}));
+    EXPECT_EQ(self.clientRect(), (Rect{0, 0, window->width(), window->height()}));
+    EXPECT_EQ(host.backing(self).size(), window->size());
+    self.moveControl(11, Rect{10, 20, 110, 50}, false);
+    EXPECT_EQ(host.controlWidget(self, 11)->geometry(), QRect(10, 20, 100, 30));
+    // A combo box's rectangle holds its list: the closed box keeps its own height.
+    self.moveControl(17, Rect{10, 60, 110, 160}, false);
+    QWidget* combo = host.controlWidget(self, 17);
+    EXPECT_EQ(combo->y(), 60);
+    EXPECT_EQ(combo->width(), 100);
+    EXPECT_LT(combo->height(), 100);
+    EXPECT_EQ(self.controlRect(17).height(), 100);
+    EXPECT_EQ(self.control(17)->droppedHeight, 100);
+  });
+  EXPECT_EQ(d.doModal(), IdOk);
+}
+
+TEST_F(QtHostTest, ScreenSizeComesFromTheScreen) {
+  const QSize s = QGuiApplication::primaryScreen()->size();
+  EXPECT_EQ(host.screenSize(), (Size{s.width(), s.height()}));
 }
 
 }  // namespace

@@ -565,6 +565,11 @@ Point Dialog::clientOrigin() const {
   return Point{windowRect_.left + clientInWindow_.left, windowRect_.top + clientInWindow_.top};
 }
 
+Point Dialog::clientToScreen(Point client) const {
+  const Point origin = clientOrigin();
+  return Point{origin.x + client.x, origin.y + client.y};
+}
+
 Rect Dialog::controlRect(int id) const {
   const ControlState* c = find(id);
   return c ? c->rect : Rect{};

@@ -217,6 +217,7 @@ class Dialog {
   Rect clientRect() const;                                 // (0, 0, width, height)
   Point clientOrigin() const;                              // screen position of client (0, 0)
   Rect controlRect(int id) const;                          // client coordinates
+  Point clientToScreen(Point client) const;
   void moveWindow(const Rect& screenRect, bool repaint = true);
   void moveControl(int id, const Rect& clientRect, bool repaint = true);
   void centerWindow();
