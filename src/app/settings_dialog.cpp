@@ -26,13 +26,21 @@ constexpr const char* PerformanceSuffix = ".rel.txt";
 
 CSettingsDialog::CSettingsDialog(platform::Dialog* parent)
     : platform::Dialog(resources::findDialogTemplate(resources::DialogSettings), parent),
-      programFolder(platform::programFolder()) {}
+      programFolder(platform::programFolder()),
+      obdSettings(this) {
+  obdSettings.connectSeams(runObdSettings, loadObdSettings);
+}
+
+void CSettingsDialog::shareStore() {
+  if (store && !obdSettings.store) obdSettings.store = store;
+}
 
 platform::SettingsStore& CSettingsDialog::settingsStore() const {
   return store ? *store : platform::settingsStore();
 }
 
 bool CSettingsDialog::loadSettings(bool frenchUi) {
+  shareStore();
   return loadGeneralSettings(settingsStore(), fields(), frenchUi, [this] {
     if (loadObdSettings) loadObdSettings();
   });
@@ -134,6 +142,7 @@ void CSettingsDialog::onCommand(int id, Notification code) {
       runTrackDialog();
       break;
     case IdObd:
+      shareStore();
       if (runObdSettings) runObdSettings(*this);
       break;
     default:

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "obd/obd_settings_dialog.h"
 #include "platform/dialog/dialog.h"
 
 class CNmeaParser;
@@ -32,12 +33,17 @@ class CSettingsDialog : public platform::Dialog, public SettingsFields {
   // Where the data files are (platform::programFolder() at construction), ending with '/'.
   std::string programFolder;
 
-  // OBD settings: the 1127 button runs runObdSettings (with this dialog as the owner) and
-  // loadSettings runs loadObdSettings after the general values. Unset: nothing happens.
+  // The OBD settings, run modally by 1127 and loaded after the general values. The owning
+  // screen sets obdSettings.obdLink before loading.
+  CObdSettingsDialog obdSettings;
+
+  // What 1127 runs (with this dialog as the owner) and what loadSettings runs after the
+  // general values: obdSettings unless replaced. Unset: nothing happens.
   std::function<void(platform::Dialog& owner)> runObdSettings;
   std::function<void()> loadObdSettings;
 
-  // Where OK saves and loadSettings reads: platform::settingsStore() unless set.
+  // Where OK saves and loadSettings reads: platform::settingsStore() unless set; also the
+  // store of obdSettings when that has none of its own.
   platform::SettingsStore* store = nullptr;
 
   SettingsFields& fields() { return *this; }
@@ -63,5 +69,6 @@ class CSettingsDialog : public platform::Dialog, public SettingsFields {
 
  private:
   platform::SettingsStore& settingsStore() const;
+  void shareStore();
   void runTrackDialog();
 };

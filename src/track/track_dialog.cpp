@@ -65,6 +65,7 @@ bool CTrackDialog::onInitDialog() {
     frenchUi = false;
   }
   copyMembersToControls();
+  enableFinishLine(separateFinish);
   return true;
 }
 

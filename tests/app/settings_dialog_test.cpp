@@ -305,6 +305,26 @@ TEST_F(SettingsDialogTest, SoftKeyboardFollowsTheFocusOfTheThreeCombos) {
   }
 }
 
+TEST_F(SettingsDialogTest, EmbeddedObdSettingsLoadFromTheSameKeyAndRunFromTheObdButton) {
+  store.stored().set("PortOBD", SettingValue{SettingType::String, 0, "3", {}});
+  store.stored().set("Delai", SettingValue{SettingType::String, 0, "250", {}});
+  CSettingsDialog d;
+  d.store = &store;
+  EXPECT_TRUE(d.loadSettings(true));
+  EXPECT_EQ(d.obdSettings.obdPortText, "3");
+  EXPECT_EQ(d.obdSettings.obdDelayText, "250");
+
+  open(d);
+  host.onModal(resources::DialogObdSettings, [&](Dialog& obd) {
+    EXPECT_EQ(&obd, &d.obdSettings);
+    EXPECT_EQ(obd.parent(), &d);
+    host.click(obd, resources::IdCancel);
+  });
+  host.click(d, IdObd);
+  EXPECT_EQ(host.modalRuns(), (std::vector<int>{resources::DialogObdSettings}));
+  EXPECT_TRUE(d.isOpen());
+}
+
 TEST_F(SettingsDialogTest, LoadReadsTheKeyThenTheObdSettings) {
   store.stored().set("Fichier", SettingValue{SettingType::String, 0, "Spa", {}});
   CSettingsDialog d;
