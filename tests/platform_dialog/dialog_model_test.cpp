@@ -199,9 +199,9 @@ TEST_F(DialogModel, FocusMovesWithNotificationsForEntryFields) {
 
 TEST_F(DialogModel, TypingGoesToTheDialogFirstThenToTheFocusedEdit) {
   host.focus(dialog, 11);
-  host.typeText(dialog, "ab");
-  host.typeChar(dialog, 0x00E9);  // é as UTF-8
-  host.typeChar(dialog, '\b');
+  host.typeText(dialog, "abé");
+  EXPECT_EQ(dialog.text(11), "abé");
+  host.typeChar(dialog, '\b');  // erases the whole two-byte character
   host.typeChar(dialog, '\b');
   host.typeChar(dialog, 'c');
   EXPECT_EQ(dialog.text(11), "ac");

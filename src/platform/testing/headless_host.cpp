@@ -466,7 +466,16 @@ void HeadlessHost::typeChar(Dialog& dialog, int character) {
 }
 
 void HeadlessHost::typeText(Dialog& dialog, const std::string& text) {
-  for (char c : text) typeChar(dialog, static_cast<unsigned char>(c));
+  // One character per UTF-8 sequence.
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    int cp = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    typeChar(dialog, cp);
+    i += length;
+  }
 }
 
 void HeadlessHost::focus(Dialog& dialog, int id) {

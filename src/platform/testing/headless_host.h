@@ -105,7 +105,7 @@ class HeadlessHost : public Host {
   // --- User input by control id (ignored for a dialog that is not open)
   void click(Dialog& dialog, int id);
   void typeChar(Dialog& dialog, int character);
-  void typeText(Dialog& dialog, const std::string& text);  // byte by byte (ASCII)
+  void typeText(Dialog& dialog, const std::string& text);  // UTF-8, character by character
   void focus(Dialog& dialog, int id);
   void selectCombo(Dialog& dialog, int id, int index);
   void editText(Dialog& dialog, int id, const std::string& text);
