@@ -100,6 +100,24 @@ TEST(HeadlessTime, HandlersMayStopOrRestartTimers) {
   EXPECT_TRUE(log.empty());
 }
 
+TEST(HeadlessTime, ABlockedInterfaceFiresEachMissedTimerOnce) {
+  HeadlessHost host;
+  std::vector<Tick> log;
+  TimedDialog d(&testdialogs::form, host, log);
+  ASSERT_TRUE(host.open(d));
+  d.onTick = [&](int id) {
+    if (id == 1 && host.now() == 10) host.block(6000);  // a long sleep in the handler
+  };
+  d.setTimer(1, 10);
+  d.setTimer(2, 100);
+  host.advance(6030);
+  EXPECT_EQ(log, (std::vector<Tick>{{900, 1, 10},
+                                    {900, 1, 6010},  // once each, not 600 times
+                                    {900, 2, 6010},
+                                    {900, 1, 6020},
+                                    {900, 1, 6030}}));
+}
+
 TEST(HeadlessModal, OwnerTimersKeepFiringInsideANestedDialog) {
   HeadlessHost host;
   std::vector<Tick> log;

@@ -310,6 +310,12 @@ void HeadlessHost::advance(std::int64_t ms) {
   now_ = std::max(now_, target);
 }
 
+void HeadlessHost::block(std::int64_t ms) {
+  now_ += std::max<std::int64_t>(ms, 0);
+  for (Timer& t : timers_)
+    if (t.due < now_) t.due = now_;
+}
+
 void HeadlessHost::setTimer(Dialog& dialog, int id, int periodMs) {
   const int period = std::max(periodMs, 1);
   for (Timer& t : timers_) {

@@ -82,6 +82,10 @@ class HeadlessHost : public Host {
   // --- Virtual time, milliseconds
   std::int64_t now() const { return now_; }
   void advance(std::int64_t ms);
+  // The user interface blocked for `ms` (a sleep in a handler): time moves and no timer
+  // fires; a timer that fell due meanwhile fires once at the next advance (even
+  // advance(0)), as window timers do not pile up, then keeps its period from there.
+  void block(std::int64_t ms);
   bool timerActive(const Dialog& dialog, int id) const;
   int timerPeriod(const Dialog& dialog, int id) const;  // 0 when not set
 
