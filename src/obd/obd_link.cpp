@@ -137,6 +137,8 @@ bool CObdLink::runSteps(const Step* steps, int count, std::string& transcript) {
 }
 
 bool CObdLink::initialise(std::string& transcript) {
+  // A new session with the adapter: nothing half-received from before counts.
+  obdReceiveState().reset();
   const int d = responseDelayMs;
   // The adapter's time-out in units of 4 ms, two hexadecimal digits: delays above
   // 1023 ms ask for the longest one it takes rather than a value it would refuse.
