@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +17,7 @@ constexpr char CR = 13;
 void writeAll(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
     ssize_t n = ::write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     bytes += n;
     length -= static_cast<std::size_t>(n);
@@ -68,7 +70,9 @@ void CObdLink::openTrace() {
   traceFile = ::open(tracePath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (traceFile >= 0) return;
   platform::MessageBoxService* boxes = messageBoxes ? messageBoxes : platform::messageBoxService();
-  if (boxes) boxes->show("Information", "OBD Trace impossible", platform::MessageButtons::Ok, platform::MessageIcon::Information);
+  if (boxes)
+    boxes->show("Information", "OBD Trace impossible", platform::MessageButtons::Ok,
+                platform::MessageIcon::Information);
 }
 
 void CObdLink::closeTrace() {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <unistd.h>
 #include <filesystem>
@@ -362,6 +363,26 @@ TEST_F(ObdTestDialogTest, SendRequestsTheChosenParameter) {
   host.selectCombo(test, testIds::IdCommand, commandIndex("Vitesse"));
   host.click(test, testIds::IdSend);
   EXPECT_EQ(test.text(testIds::IdResponse), "Vitesse ?");
+}
+
+// The toolkit sets the C library's locale from the environment.
+TEST_F(ObdTestDialogTest, ValuesKeepTheDecimalPointUnderAFrenchLocale) {
+  std::string saved = std::setlocale(LC_ALL, nullptr);
+  if (!std::setlocale(LC_ALL, "fr_FR.UTF-8")) GTEST_SKIP() << "no fr_FR.UTF-8 locale";
+  storeObd(true, bench.port(), Bytes{0x0C});
+  bench.sim.setFixedData(0x0C, {0x1A, 0xF9});  // 1726.25 drops to 1726
+  bench.sim.setFixedData(0x06, {0x00});
+  bool opened = host.open(test);
+  host.selectCombo(test, testIds::IdCommand, commandIndex("Régime moteur"));
+  host.click(test, testIds::IdSend);
+  std::string single = test.text(testIds::IdResponse);
+  double trim = 0;
+  bool exchanged = test.obdLink.exchange(0x06, trim);
+  std::setlocale(LC_ALL, saved.c_str());
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(single, "Régime moteur 1726.00");
+  ASSERT_TRUE(exchanged);
+  EXPECT_DOUBLE_EQ(trim, -99.9936);
 }
 
 TEST_F(ObdTestDialogTest, MonitoringShowsEverySelectedValue) {
