@@ -223,6 +223,37 @@ TEST_F(QtHostTest, PaintingGoesToABackingImageThatReadsBack) {
   EXPECT_EQ(d.doModal(), IdOk);
 }
 
+TEST_F(QtHostTest, APaintMayAlsoDrawThroughTheClientCanvas) {
+  const Color red = rgb(255, 0, 0), green = rgb(0, 255, 0), blue = rgb(0, 0, 255);
+  Color under;
+  Scripted d(&testdialogs::blank, [&](Scripted& self) {
+    self.invalidate(true);
+    self.update();
+    const QImage image = host.backing(self);
+    EXPECT_EQ(image.pixel(15, 10), qRgb(255, 0, 0));  // before the nested drawing
+    EXPECT_EQ(image.pixel(30, 10), qRgb(0, 255, 0));  // the client canvas's line
+    EXPECT_EQ(image.pixel(32, 32), qRgb(0, 0, 255));  // its pixel
+    EXPECT_EQ(image.pixel(15, 40), qRgb(255, 0, 0));  // after it, with the paint's pen
+  });
+  d.paint = [&](Canvas& c) {
+    c.selectPen(Pen{red, 1, PenStyle::Solid});
+    c.moveTo(10, 10);
+    c.lineTo(20, 10);
+    {
+      auto client = d.clientCanvas();
+      client->selectPen(Pen{green, 1, PenStyle::Solid});
+      client->moveTo(25, 10);
+      client->lineTo(35, 10);
+      under = client->pixel(15, 10);
+      client->setPixel(32, 32, blue);
+    }
+    c.moveTo(10, 40);
+    c.lineTo(20, 40);
+  };
+  EXPECT_EQ(d.doModal(), IdOk);
+  EXPECT_EQ(under, red);
+}
+
 TEST_F(QtHostTest, CombosAndListsReachTheirWidgets) {
   Scripted d(&testdialogs::form, [&](Scripted& self) {
     for (const char* name : {"test", "circuit"}) self.comboAdd(17, name);

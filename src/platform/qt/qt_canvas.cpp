@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPen>
+#include <map>
 
 namespace platform {
 
@@ -9,7 +10,20 @@ namespace {
 
 QColor toQColor(Color c) { return QColor(c.red, c.green, c.blue); }
 
+// An image takes one painter at a time, yet a paint may draw through the client canvas
+// too (the viewer's cursor marks): the canvas that needs a painter takes it over.
+std::map<const QImage*, QtCanvas*>& painterOwners() {
+  static std::map<const QImage*, QtCanvas*> owners;
+  return owners;
+}
+
 }  // namespace
+
+void QtCanvas::releaseImage(const QImage* image) {
+  auto& owners = painterOwners();
+  auto it = owners.find(image);
+  if (it != owners.end()) it->second->endPainter();
+}
 
 QFont toQFont(const Font& font, const QFont& base) {
   QFont f = base;
@@ -31,7 +45,9 @@ QtCanvas::~QtCanvas() { endPainter(); }
 
 QPainter& QtCanvas::painter() {
   if (!painter_) {
+    releaseImage(&image_);
     painter_ = std::make_unique<QPainter>(&image_);
+    painterOwners()[&image_] = this;
     // Wide pens draw solid, as on the handheld: only one-pixel pens are dashed.
     QPen pen(toQColor(pen_.color));
     pen.setWidth(std::max(pen_.width, 1));
@@ -45,8 +61,11 @@ QPainter& QtCanvas::painter() {
 }
 
 void QtCanvas::endPainter() {
-  if (painter_) painter_->end();
+  if (!painter_) return;
+  painter_->end();
   painter_.reset();
+  auto& owners = painterOwners();
+  if (auto it = owners.find(&image_); it != owners.end() && it->second == this) owners.erase(it);
 }
 
 Pen QtCanvas::selectPen(const Pen& pen) {
@@ -92,13 +111,13 @@ void QtCanvas::fillRect(const Rect& rect, Color color) {
 
 void QtCanvas::setPixel(int x, int y, Color color) {
   if (!image_.valid(x, y)) return;
-  endPainter();
+  releaseImage(&image_);
   image_.setPixel(x, y, qRgb(color.red, color.green, color.blue));
 }
 
 Color QtCanvas::pixel(int x, int y) const {
   if (!image_.valid(x, y)) return black;
-  const_cast<QtCanvas*>(this)->endPainter();
+  releaseImage(&image_);
   const QRgb c = image_.pixel(x, y);
   return rgb(qRed(c), qGreen(c), qBlue(c));
 }

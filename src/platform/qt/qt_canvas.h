@@ -26,6 +26,9 @@ class QtCanvas : public Canvas {
   void setPixel(int x, int y, Color color) override;
   Color pixel(int x, int y) const override;
 
+  // Ends whatever painter a canvas holds on `image`, so it can be read or resized.
+  static void releaseImage(const QImage* image);
+
  private:
   QPainter& painter();
   void endPainter();

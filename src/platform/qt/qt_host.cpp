@@ -108,6 +108,7 @@ class QtHost::Window : public QDialog {
 
   ~Window() override {
     for (auto& [id, timer] : timers_) delete timer;
+    QtCanvas::releaseImage(&image_);
   }
 
   Dialog& dialog() { return dialog_; }
@@ -249,6 +250,7 @@ class QtHost::Window : public QDialog {
  protected:
   void paintEvent(QPaintEvent*) override {
     if (dirty_) paintBacking();
+    QtCanvas::releaseImage(&image_);
     QPainter p(this);
     p.drawImage(0, 0, image_);
   }
@@ -256,6 +258,7 @@ class QtHost::Window : public QDialog {
   void resizeEvent(QResizeEvent* e) override {
     QDialog::resizeEvent(e);
     if (image_.size() != size() && width() > 0 && height() > 0) {
+      QtCanvas::releaseImage(&image_);
       QImage next(size(), QImage::Format_RGB32);
       next.fill(background());
       QPainter(&next).drawImage(0, 0, image_);
@@ -359,6 +362,7 @@ class QtHost::Window : public QDialog {
   }
 
   void paintBacking() {
+    QtCanvas::releaseImage(&image_);
     if (erase_) image_.fill(background());
     dirty_ = false;
     erase_ = false;
