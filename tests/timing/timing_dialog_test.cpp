@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -321,6 +322,7 @@ TEST(TimingScreenSession, GenetsFromStartToReloadedResults) {
   }
   EXPECT_EQ(s.text(IdStatus), "Ready for timing");
   EXPECT_TRUE(s.isVisible(IdStopGo) && s.isEnabled(IdStopGo));
+  EXPECT_EQ(s.controlColors(IdLastLap).background, platform::rgb(255, 255, 255));
 
   std::string runningSeen;
   for (std::size_t i = placedAt + 1; i < fixes.size(); ++i) {
@@ -345,6 +347,14 @@ TEST(TimingScreenSession, GenetsFromStartToReloadedResults) {
   }
   EXPECT_EQ(s.text(IdLastLap), rows[0][1]);
   EXPECT_NEAR(lapSeconds(s.text(IdBestLap)), best, 1e-9);
+  // The last lap (not the best) on red, in the large font like the other figures.
+  EXPECT_GT(lapSeconds(rows[0][1]), best);
+  const platform::ControlColors last = s.controlColors(IdLastLap);
+  EXPECT_EQ(last.background, platform::rgb(255, 0, 0));
+  EXPECT_EQ(last.text, platform::black);
+  EXPECT_EQ(last.font, s.bigFont);
+  for (int id : {IdBestLap, IdSpeed, IdRunningLap}) EXPECT_EQ(s.controlColors(id).font, s.bigFont) << id;
+  EXPECT_EQ(s.controlColors(IdStatus), platform::ControlColors{});
   EXPECT_EQ(s.text(IdStatus), "Timing in progress... Be careful !");
 
   // Stop: the lap table instead of the figures, and nothing recorded.
@@ -376,6 +386,521 @@ TEST(TimingScreenSession, GenetsFromStartToReloadedResults) {
 
   b.host.click(s, IdClose);
   EXPECT_FALSE(s.isOpen());
+}
+
+// --- Opening
+
+// What the screen shows and runs once open: language, statuses of the two ports, timers.
+TEST(TimingScreenOpening, LanguagePortsAndTimers) {
+  enum class Obd { Off, Present, Missing };
+  struct Case {
+    const char* label;
+    std::uint32_t lcid;
+    bool gpsPresent;
+    Obd obd;
+    const char* status;
+    bool gpsTimers;
+    bool obdTimer;
+  };
+  const Case cases[] = {
+      {"English", platform::kLcidEnglishUs, true, Obd::Off, "Waiting for GPS signal...", true, false},
+      {"French", platform::kLcidFrench, true, Obd::Off, "En attente du signal GPS...", true, false},
+      {"French of Canada reads English", platform::kLcidFrenchCanada, true, Obd::Off, "Waiting for GPS signal...",
+       true, false},
+      {"no GPS device", platform::kLcidEnglishUs, false, Obd::Present, "GPS : COM Port error.", false, false},
+      {"no GPS device, French", platform::kLcidFrench, false, Obd::Off, "GPS : Problème port COM.", false, false},
+      {"OBD adapter answers", platform::kLcidEnglishUs, true, Obd::Present, "OBD : Initializing...", true, true},
+      {"OBD adapter answers, French", platform::kLcidFrench, true, Obd::Present, "OBD : Initialisation...", true,
+       true},
+      {"no OBD device", platform::kLcidEnglishUs, true, Obd::Missing, "OBD : COM Port error.", true, false},
+      {"no OBD device, French", platform::kLcidFrench, true, Obd::Missing, "OBD : Problème port COM.", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Bench b("opening");
+    b.locale.set(c.lcid);
+    if (!c.gpsPresent) b.set(platform::serialDeviceValueName(1), b.folder + "no-such-gps");
+    if (c.obd != Obd::Off) {
+      b.addElm();
+      b.set("OBD", 1u);
+      b.set("Delai", "250");
+      b.setBytes("ParamOBD", {0x0C});
+      if (c.obd == Obd::Missing) b.set(platform::serialDeviceValueName(3), b.folder + "no-such-elm");
+    }
+    // The serial port's own message comes first.
+    if (!c.gpsPresent || c.obd == Obd::Missing) b.host.answer(MessageResult::Ok);
+    ScreenUnderTest& s = b.open();
+
+    EXPECT_EQ(s.text(IdStatus), c.status);
+    EXPECT_EQ(b.host.timerActive(s, CTimingDialog::GpsTimer), c.gpsTimers);
+    EXPECT_EQ(b.host.timerActive(s, CTimingDialog::TimingTimer), c.gpsTimers);
+    EXPECT_EQ(b.host.timerActive(s, CTimingDialog::ObdTimer), c.obdTimer);
+    if (c.obdTimer) {
+      EXPECT_EQ(b.host.timerPeriod(s, CTimingDialog::ObdTimer), 250);
+      EXPECT_EQ(s.obdLink.responseDelayMs, 250);
+    }
+    if (!c.gpsPresent || c.obd == Obd::Missing) {
+      ASSERT_EQ(b.host.messageBoxes().size(), 1u);
+      EXPECT_EQ(b.host.messageBoxes()[0].text, platform::kSerialNotFound);
+    }
+
+    const bool french = c.lcid == platform::kLcidFrench;
+    EXPECT_EQ(s.frenchUi, french);
+    EXPECT_EQ(s.text(IdSave), french ? "&Enregistrer" : "Save");
+    EXPECT_EQ(s.text(IdStart), french ? "&Départ" : "S&tart");
+    EXPECT_EQ(s.text(IdView), french ? "&Visu" : "&View");
+    EXPECT_EQ(s.text(IdClose), french ? "&Fermer" : "&Close");
+    EXPECT_EQ(s.text(IdSpeedLabel), french ? "Vitesse (km/h)" : "Speed (km/h)");
+    EXPECT_EQ(s.text(IdLastLap), "-");
+
+    ASSERT_EQ(s.listColumnCount(IdLapList), 8);
+    const int widths[8] = {20, 50, 40, 30, 30, 50, 80, 80};
+    for (int i = 0; i < 8; ++i) {
+      const platform::ListColumn column = s.listColumn(IdLapList, i);
+      EXPECT_EQ(column.title, timing_text::LapColumns[i].in(french));
+      EXPECT_EQ(column.width, widths[i]);
+      EXPECT_EQ(column.align, platform::Align::Right);
+    }
+    const std::uint32_t listStyle = s.control(IdLapList)->style;
+    EXPECT_TRUE((listStyle & platform::StyleFullRow) && (listStyle & platform::StyleGridLines));
+  }
+}
+
+// The large figures' font: Arial 800, its height from control 1046 (26 pixels here) and,
+// on a full screen, the screen's height over the dialog's.
+TEST(TimingScreenOpening, BigFontHeight) {
+  for (bool fullScreen : {false, true}) {
+    SCOPED_TRACE(fullScreen);
+    Bench b("font");
+    b.host.setScreenSize({240, 320});
+    ScreenUnderTest& s = b.open(fullScreen);
+    ASSERT_EQ(s.controlRect(IdSpeed).height(), 26);
+    EXPECT_EQ(s.bigFont.face, "Arial");
+    EXPECT_EQ(s.bigFont.weight, 800);
+    // -(26 x 98) / 100; full screen: -(26 x 320 x 85) / 100 / design height, each truncated.
+    const int expected = fullScreen ? (-(26 * 320 * 85) / 100) / s.designHeight : -25;
+    EXPECT_EQ(s.bigFont.height, expected);
+  }
+}
+
+// Results of the same track at start: the screen offers to reload them.
+TEST(TimingScreenOpening, OffersToReloadTheTracksResults) {
+  Bench b("reload");
+  timingtest::writeFile(b.folder + "track.resultat.txt",
+                        "1;2;3;4;1;2;3;4\r\n2;1'01''5;130;80;1200;14:00:00:00;14:01:01:50\r\n"
+                        "1;58''7;131;83;1200;13:59:01:30;14:00:00:00\r\n");
+  b.host.answer(MessageResult::Yes);
+  ScreenUnderTest& s = b.open();
+  ASSERT_EQ(b.boxTexts(), std::vector<std::string>{"Do you want to reload previous timing (track) ?"});
+  const auto rows = b.listRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][1], "1'01''5");
+  EXPECT_EQ(rows[0][2], "2''8");
+  EXPECT_EQ(s.text(IdBestLap), "58''7");
+  EXPECT_TRUE(s.isVisible(IdStopGo));
+  EXPECT_FALSE(s.timing.stopped);
+}
+
+// --- Separate finish line
+
+// The finish line is placed where Finish is pressed, once 20 m from an earlier fix; before
+// that the user is told to drive on. Each row then times start line to finish line, and
+// between a finish and the next start the running lap reads "-".
+TEST(TimingScreenFinishLine, PlacedOnlyWhenPossibleThenTimesStartToFinish) {
+  const auto& fixes = genetsFixes();
+  Bench b("finish");
+  b.set("ArriveDifferente", 1u);
+  ScreenUnderTest& s = b.open();
+  b.fix(fixes[0]);
+  b.host.click(s, IdStart);
+  b.fix(fixes[1]);
+  b.fix(fixes[2]);
+
+  // Too early: the key reaches Finish although its button is hidden.
+  EXPECT_FALSE(s.isVisible(IdFinish));
+  b.host.answer(MessageResult::Ok);
+  b.host.typeChar(s, '3');
+  ASSERT_EQ(b.host.messageBoxes().size(), 1u);
+  EXPECT_EQ(b.host.messageBoxes()[0].caption, "Error");
+  EXPECT_EQ(b.host.messageBoxes()[0].text, "Impossible to calculate\r\nfinishing line !\r\nPlease advance.");
+  EXPECT_FALSE(s.timing.finishLineDefined);
+
+  std::size_t i = 3;
+  for (; i < fixes.size() && !s.timing.startLineDefined; ++i) b.fix(fixes[i]);
+  EXPECT_EQ(s.text(IdStatus), "Go to finishing line then press Finish button");
+  ASSERT_TRUE(s.isVisible(IdFinish) && s.isEnabled(IdFinish));
+  EXPECT_FALSE(s.isVisible(IdStopGo));
+
+  // Finish pressed 30 s into the first lap.
+  for (; i < 300; ++i) b.fix(fixes[i]);
+  b.host.click(s, IdFinish);
+  ASSERT_TRUE(s.timing.finishLineDefined);
+  EXPECT_EQ(b.host.messageBoxes().size(), 1u);
+  EXPECT_FALSE(s.isVisible(IdFinish));
+  EXPECT_TRUE(s.isVisible(IdStopGo) && s.isEnabled(IdStopGo));
+  EXPECT_EQ(s.text(IdStatus), "Ready for timing");
+
+  // Two runs from the start line (crossings 1 and 2) to the finish line 30 s later.
+  bool dashAfterFinish = false;
+  for (; i < 1400; ++i) {
+    b.fix(fixes[i]);
+    if (s.listCount(IdLapList) == 1 && s.timing.waitingForStart) dashAfterFinish = s.text(IdRunningLap) == "-";
+  }
+  EXPECT_TRUE(dashAfterFinish);
+  const auto rows = b.listRows();
+  ASSERT_EQ(rows.size(), 2u);
+  const auto crossings = knownCrossings();
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    const auto& row = rows[static_cast<std::size_t>(2 - run)];
+    EXPECT_NEAR(clockSeconds(row[6]), crossings[static_cast<std::size_t>(run)].secondsOfDay, 0.15);
+    EXPECT_LT(lapSeconds(row[1]), 30.0);
+    EXPECT_GT(lapSeconds(row[1]), 25.0);
+  }
+}
+
+// --- Sleep of the device
+
+struct SleepCase {
+  const char* label;
+  int clockStep;  // seconds from the last tick to the next one
+  bool asleep;
+};
+
+// More than 10 s between two ticks on the device clock, or a clock that went back: the
+// run is offered for saving, reset, the port reopened and the results offered back.
+TEST(TimingScreenSleep, GapOfMoreThanTenSecondsResetsTheRun) {
+  const SleepCase cases[] = {
+      {"10 s is no sleep", 10, false},
+      {"11 s is a sleep", 11, true},
+      {"a clock gone back counts as a gap", -1, true},
+  };
+  const auto& fixes = genetsFixes();
+  for (const SleepCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    Bench b("sleep");
+    ScreenUnderTest& s = b.open();
+    b.fix(fixes[0]);
+    b.host.click(s, IdStart);
+    std::size_t i = 1;
+    for (; i < fixes.size() && s.listCount(IdLapList) < 1; ++i) b.fix(fixes[i]);
+    ASSERT_EQ(s.listCount(IdLapList), 1);
+    const auto rows = b.listRows();
+    const int fdBefore = s.gpsPort.device.fileDescriptor();
+
+    if (c.asleep) {
+      b.host.answer(MessageResult::Yes);  // save
+      b.host.answer(MessageResult::Yes);  // reload
+    }
+    b.clock.setAtNextTick(s.lastTickClock + static_cast<std::uint32_t>(c.clockStep));
+    b.run(10);
+    EXPECT_EQ(s.lastTickClock, b.clock.deviceSeconds());
+
+    if (!c.asleep) {
+      EXPECT_TRUE(b.host.messageBoxes().empty());
+      EXPECT_TRUE(b.host.beeps().empty());
+      EXPECT_EQ(s.gpsPort.device.fileDescriptor(), fdBefore);
+      EXPECT_EQ(b.listRows(), rows);
+      continue;
+    }
+    EXPECT_EQ(b.boxTexts(), (std::vector<std::string>{"Do you want to save last timing ?",
+                                                      "Do you want to reload previous timing (track) ?"}));
+    EXPECT_EQ(b.host.beeps().size(), 1u);
+    // Reset, then reloaded: the saved lap and both lines, waiting for the start line.
+    EXPECT_EQ(b.listRows(), rows);
+    EXPECT_TRUE(s.timing.waitingForStart);
+    EXPECT_TRUE(s.timing.pathX.empty());
+    EXPECT_TRUE(s.gpsPort.isOpen());
+    EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::GpsTimer));
+
+    // The reopened port is read: the next fixes reach the parser.
+    const auto count = s.gpsParser.fix.rmcCount;
+    b.fix(fixes[i]);
+    b.fix(fixes[i + 1]);
+    EXPECT_GT(s.gpsParser.fix.rmcCount, count);
+  }
+}
+
+// A port that cannot be reopened after the sleep: the status says so and timer 1 stops.
+TEST(TimingScreenSleep, PortLostDuringTheSleep) {
+  for (std::uint32_t lcid : {platform::kLcidEnglishUs, platform::kLcidFrench}) {
+    Bench b("sleep-lost");
+    b.locale.set(lcid);
+    ScreenUnderTest& s = b.open();
+    b.set(platform::serialDeviceValueName(1), b.folder + "gone");
+    b.host.answer(MessageResult::Ok);  // the port's own message
+    b.clock.setAtNextTick(s.lastTickClock + 60);
+    b.run(10);
+    EXPECT_EQ(b.boxTexts(), std::vector<std::string>{platform::kSerialNotFound});
+    EXPECT_EQ(s.text(IdStatus), lcid == platform::kLcidFrench ? "Problème port COM." : "COM Port error.");
+    EXPECT_FALSE(b.host.timerActive(s, CTimingDialog::GpsTimer));
+    EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::TimingTimer));
+    b.run(20000);  // no further sleep seen
+    EXPECT_EQ(b.host.messageBoxes().size(), 1u);
+  }
+}
+
+// --- Settings
+
+// OK with another port: the GPS port is reopened there (timer 1 read the old one while the
+// settings were shown); Cancel leaves the port as it was. Timer 2 runs again either way.
+TEST(TimingScreenSettings, OkReopensTheGpsPortOnTheNewPortCancelLeavesIt) {
+  const auto& fixes = genetsFixes();
+  for (bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    Bench b("settings");
+    gpssim::CPseudoTerminal other;
+    std::string error;
+    ASSERT_TRUE(other.open(error)) << error;
+    b.set(platform::serialDeviceValueName(2), other.slavePath());
+    ScreenUnderTest& s = b.open();
+    const int fdBefore = s.gpsPort.device.fileDescriptor();
+
+    std::int32_t rmcDuringSettings = -1;
+    std::string portShown;
+    bool timingTimerDuringSettings = true;
+    b.host.onModal(resources::DialogSettings, [&](platform::Dialog& d) {
+      portShown = d.text(resources::settings::IdPort);
+      timingTimerDuringSettings = b.host.timerActive(s, CTimingDialog::TimingTimer);
+      const auto before = s.gpsParser.fix.rmcCount;
+      b.send(b.gps, fixes[0]);
+      b.host.advance(50);
+      rmcDuringSettings = s.gpsParser.fix.rmcCount - before;
+      b.host.editText(d, resources::settings::IdPort, "2");
+      b.host.click(d, ok ? resources::IdOk : resources::IdCancel);
+    });
+    b.host.click(s, IdSettings);
+
+    EXPECT_EQ(portShown, "1");
+    EXPECT_FALSE(timingTimerDuringSettings);
+    EXPECT_EQ(rmcDuringSettings, 1);
+    EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::TimingTimer));
+    EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::GpsTimer));
+    EXPECT_TRUE(s.gpsPort.isOpen());
+    if (ok) {
+      EXPECT_EQ(s.gpsPort.device.path(), other.slavePath());
+      EXPECT_EQ(b.stored("Port"), "2");
+      const auto before = s.gpsParser.fix.rmcCount;
+      b.send(other, fixes[1]);
+      b.run(100);
+      EXPECT_EQ(s.gpsParser.fix.rmcCount, before + 1);
+    } else {
+      EXPECT_EQ(s.gpsPort.device.fileDescriptor(), fdBefore);
+      EXPECT_EQ(s.gpsPort.device.path(), b.gps.slavePath());
+      EXPECT_EQ(b.stored("Port"), "1");
+    }
+  }
+}
+
+// "Reset all" in the settings resets the run; a track file chosen there is the one Save
+// writes; logging switched on opens the log at once.
+TEST(TimingScreenSettings, OkTakesResetTrackNameAndLogging) {
+  const auto& fixes = genetsFixes();
+  Bench b("settings-fields");
+  ScreenUnderTest& s = b.open();
+  b.fix(fixes[0]);
+  b.host.click(s, IdStart);
+  for (std::size_t i = 1; i < 40; ++i) b.fix(fixes[i]);
+  ASSERT_TRUE(s.timing.startLineDefined);
+
+  b.host.answer(MessageResult::No);  // not saving the placed line
+  b.host.onModal(resources::DialogSettings, [&](platform::Dialog& d) {
+    b.host.editText(d, resources::settings::IdTrackName, "genets");
+    b.host.click(d, resources::settings::IdResetAll);
+    b.host.click(d, resources::settings::IdRecordTracks);
+    b.host.click(d, resources::IdOk);
+  });
+  b.host.click(s, IdSettings);
+  EXPECT_FALSE(s.timing.startLineDefined);
+  EXPECT_TRUE(s.isVisible(IdStart));
+  EXPECT_EQ(s.timing.settings.trackName, "genets");
+  EXPECT_TRUE(s.timing.logIsOpen());
+  EXPECT_TRUE(timingtest::readFile(b.folder + "genets.log.txt").empty());
+
+  b.host.click(s, IdSave);
+  EXPECT_FALSE(timingtest::readFile(b.folder + "genets.resultat.txt").empty());
+}
+
+// --- Keys
+
+// "1" to "8" run Settings, Start, Finish, Save, Load, View, Stop/Go and Close, whatever the
+// buttons' state: on a screen just opened, Start is disabled and Stop/Go hidden.
+TEST(TimingScreenKeys, OneToEightRunTheButtons) {
+  struct Case {
+    char key;
+    std::function<void(Bench&)> before;
+    std::function<void(Bench&, ScreenUnderTest&)> check;
+  };
+  const std::vector<Case> cases = {
+      {'1',
+       [](Bench& b) { b.host.onModal(resources::DialogSettings, [&](platform::Dialog& d) { b.host.click(d, resources::IdCancel); }); },
+       [](Bench& b, ScreenUnderTest&) {
+         EXPECT_EQ(b.host.modalRuns(), std::vector<int>{resources::DialogSettings});
+       }},
+      {'2', {},
+       [](Bench&, ScreenUnderTest& s) {
+         EXPECT_FALSE(s.timing.stopped);
+         EXPECT_FALSE(s.isVisible(IdStart));
+       }},
+      {'3', [](Bench& b) { b.host.answer(MessageResult::Ok); },
+       [](Bench& b, ScreenUnderTest&) {
+         EXPECT_EQ(b.boxTexts(),
+                   std::vector<std::string>{"Impossible to calculate\r\nfinishing line !\r\nPlease advance."});
+       }},
+      {'4', {},
+       [](Bench& b, ScreenUnderTest&) {
+         EXPECT_EQ(timingtest::readFile(b.folder + "track.resultat.txt"),
+                   "0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000\r\n");
+       }},
+      {'5', [](Bench& b) { b.host.answer(MessageResult::Ok); },
+       [](Bench& b, ScreenUnderTest&) { EXPECT_EQ(b.boxTexts(), std::vector<std::string>{"No result file"}); }},
+      {'6', {},
+       [](Bench& b, ScreenUnderTest& s) {
+         EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::GpsTimer));
+         EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::TimingTimer));
+       }},
+      {'7', {},
+       [](Bench& b, ScreenUnderTest& s) {
+         // Before any start line, exactly like Go.
+         EXPECT_FALSE(s.timing.stopped);
+         EXPECT_EQ(s.text(IdStopGo), "Stop !");
+         EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::TimingTimer));
+         EXPECT_FALSE(s.isVisible(IdLapList));
+       }},
+      {'8', {}, [](Bench&, ScreenUnderTest& s) { EXPECT_FALSE(s.isOpen()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.key));
+    Bench b("keys");
+    ScreenUnderTest& s = b.open();
+    bool viewerRan = false;
+    s.viewer = [&] {
+      viewerRan = true;
+      EXPECT_FALSE(b.host.timerActive(s, CTimingDialog::GpsTimer));
+      EXPECT_FALSE(b.host.timerActive(s, CTimingDialog::TimingTimer));
+    };
+    if (c.before) c.before(b);
+    b.host.typeChar(s, c.key);
+    c.check(b, s);
+    EXPECT_EQ(viewerRan, c.key == '6');
+    EXPECT_EQ(b.host.pendingAnswers(), 0u);
+  }
+}
+
+// View closes the log for the viewer and opens it again afterwards; the time spent in the
+// viewer is not taken for a sleep of the device.
+TEST(TimingScreenView, LogClosedWhileViewingAndNoSleepAfterwards) {
+  Bench b("view");
+  b.set("Log", 1u);
+  ScreenUnderTest& s = b.open();
+  b.fix(genetsFixes()[0]);
+  b.host.click(s, IdStart);
+  ASSERT_TRUE(s.timing.logIsOpen());
+  bool logOpenInViewer = true;
+  s.viewer = [&] {
+    logOpenInViewer = s.timing.logIsOpen();
+    b.clock.skippedMs += 60000;  // a minute in the viewer
+  };
+  b.host.click(s, IdView);
+  EXPECT_FALSE(logOpenInViewer);
+  EXPECT_TRUE(s.timing.logIsOpen());
+  b.run(100);
+  EXPECT_TRUE(b.host.messageBoxes().empty());
+  EXPECT_TRUE(b.host.beeps().empty());
+  EXPECT_FALSE(s.timing.stopped);
+}
+
+// --- OBD
+
+// The speed figure with OBD: vehicle speed (or the GPS speed when it is not polled), then
+// a comma and the engine speed when that is polled.
+TEST(TimingScreenObd, SpeedFigureFromObdVehicleAndEngineSpeed) {
+  struct Case {
+    const char* label;
+    bool obd;
+    std::vector<std::uint8_t> codes;
+    const char* speed;
+  };
+  const Case cases[] = {
+      {"vehicle and engine speed", true, {0x0C, 0x0D}, "87,4500"},
+      {"engine speed only: GPS speed first", true, {0x0C}, "74,4500"},
+      {"vehicle speed only", true, {0x0D}, "87"},
+      {"OBD off: GPS speed", false, {0x0C, 0x0D}, "74"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Bench b("obd-speed");
+    elmsim::CElmSimulator& sim = b.addElm();
+    sim.setFixedData(0x0D, {87});
+    sim.setFixedData(0x0C, {0x46, 0x50});  // (0x46 x 256 + 0x50) / 4 = 4500 rpm
+    b.set("OBD", c.obd ? 1u : 0u);
+    b.setBytes("ParamOBD", c.codes);
+    ScreenUnderTest& s = b.open();
+    // 40 knots = 74.08 km/h from the receiver.
+    b.send(b.gps, nmeatest::sentence("GPRMC,100000.0,A,4700.000000,N,00130.000000,E,40.000,90.0,130626,,,A"));
+    b.run(2000);
+    if (!c.obd) {
+      // Without OBD the figure follows the timing step's crossing test; the link is closed.
+      EXPECT_FALSE(s.obdLink.isOpen());
+      EXPECT_EQ(s.speedText(), c.speed);
+      continue;
+    }
+    EXPECT_EQ(s.text(IdSpeed), c.speed);
+  }
+}
+
+// The settings dialog gets the OBD port free (the link is closed while it is shown); the
+// link is opened and initialised again afterwards, whether it ended with OK or Cancel.
+TEST(TimingScreenObd, LinkClosedDuringSettingsAndReopenedAfter) {
+  for (int button : {resources::IdOk, resources::IdCancel}) {
+    SCOPED_TRACE(button);
+    Bench b("obd-settings");
+    elmsim::CElmSimulator& sim = b.addElm();
+    b.set("OBD", 1u);
+    b.setBytes("ParamOBD", {0x0C});
+    ScreenUnderTest& s = b.open();
+    b.run(500);
+    ASSERT_TRUE(s.obdLink.isOpen());
+    bool openDuringSettings = true, pollingDuringSettings = true;
+    b.host.onModal(resources::DialogSettings, [&](platform::Dialog& d) {
+      openDuringSettings = s.obdLink.isOpen();
+      pollingDuringSettings = b.host.timerActive(s, CTimingDialog::ObdTimer);
+      b.host.click(d, button);
+    });
+    const std::size_t resets = static_cast<std::size_t>(std::count(sim.commands().begin(), sim.commands().end(), "ATZ"));
+    b.host.click(s, IdSettings);
+    EXPECT_FALSE(openDuringSettings);
+    EXPECT_FALSE(pollingDuringSettings);
+    EXPECT_TRUE(s.obdLink.isOpen());
+    EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::ObdTimer));
+    EXPECT_EQ(s.text(IdStatus), "OBD : Initializing...");
+    EXPECT_EQ(static_cast<std::size_t>(std::count(sim.commands().begin(), sim.commands().end(), "ATZ")), resets + 1);
+  }
+}
+
+// A poll that fails (no answer for three ticks): a warm restart, timer 3 runs again and
+// the next parameter is polled.
+TEST(TimingScreenObd, FailedPollWarmRestartsAndPollingGoesOn) {
+  Bench b("obd-restart");
+  elmsim::ElmFaults faults;
+  faults.dropEvery = 2;  // every second mode 01 request gets no answer
+  elmsim::CElmSimulator& sim = b.addElm(faults);
+  sim.setFixedData(0x0D, {87});
+  sim.setFixedData(0x0C, {0x46, 0x50});
+  b.set("OBD", 1u);
+  b.setBytes("ParamOBD", {0x0C, 0x0D});
+  ScreenUnderTest& s = b.open();
+  b.run(3000);
+  int warmStarts = 0;
+  for (const std::string& command : sim.commands()) warmStarts += command == "AT WS";
+  EXPECT_GE(warmStarts, 2);
+  EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::ObdTimer));
+  EXPECT_EQ(b.host.timerPeriod(s, CTimingDialog::ObdTimer), 100);
+  EXPECT_GT(sim.requestCount(), 10);
+  // "01 00" of the initialisation is the first request: engine speed is never answered
+  // and keeps its value, vehicle speed always is.
+  EXPECT_EQ(s.obdLink.values[0], 0);
+  EXPECT_EQ(s.obdLink.values[1], 87);
 }
 
 }  // namespace
