@@ -325,6 +325,23 @@ TEST(HeadlessDrawing, InvalidateRepaintsOnceAndClientCanvasDrawsOutsidePaint) {
   EXPECT_EQ(d.clientCanvas(), nullptr);
 }
 
+TEST(HeadlessDrawing, AnUpdateAskedForWhilePaintingWaitsForTheNextPaint) {
+  struct Restless : Dialog {
+    Restless() : Dialog(&testdialogs::blank) {}
+    int paints = 0;
+    void onPaint(Canvas&) override {
+      ++paints;
+      invalidate(true);
+      update();  // must not paint again from inside this paint
+    }
+  } d;
+  HeadlessHost host;
+  ASSERT_TRUE(host.open(d));
+  EXPECT_EQ(d.paints, 1);
+  host.flushPaints();
+  EXPECT_EQ(d.paints, 2);
+}
+
 TEST(HeadlessInputPanel, ShowsAndHidesOnlyWhenPresent) {
   HeadlessHost host;
   Dialog d(&testdialogs::child);

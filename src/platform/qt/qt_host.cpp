@@ -143,7 +143,9 @@ class QtHost::Window : public QDialog {
     QWidget::update();
   }
 
+  // An update asked for while the dialog paints waits for the next paint.
   void paintNow() {
+    if (painting_) return;
     if (dirty_) paintBacking();
     repaint();
   }
@@ -362,12 +364,17 @@ class QtHost::Window : public QDialog {
   }
 
   void paintBacking() {
+    if (painting_) return;
     QtCanvas::releaseImage(&image_);
     if (erase_) image_.fill(background());
     dirty_ = false;
     erase_ = false;
-    QtCanvas canvas(image_);
-    dialog_.onPaint(canvas);
+    painting_ = true;
+    {
+      QtCanvas canvas(image_);
+      dialog_.onPaint(canvas);
+    }
+    painting_ = false;
   }
 
   void place(const ControlState& c, QWidget* w) {
@@ -638,6 +645,7 @@ class QtHost::Window : public QDialog {
   bool dirty_ = true;
   bool erase_ = true;
   bool syncing_ = false;
+  bool painting_ = false;
 };
 
 struct QtHost::Impl {

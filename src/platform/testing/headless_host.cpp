@@ -13,6 +13,7 @@ struct HeadlessHost::Window {
   bool modal = false;
   bool dirty = false;
   bool erase = false;
+  bool painting = false;
   int paints = 0;
   int width = 0, height = 0;
   std::vector<Color> raster;
@@ -412,6 +413,7 @@ void HeadlessHost::update(Dialog& dialog) {
 }
 
 void HeadlessHost::paint(Dialog& dialog, Window& w) {
+  if (w.painting) return;  // an update asked for while painting waits for the next paint
   if (w.erase) std::fill(w.raster.begin(), w.raster.end(), background_);
   w.dirty = false;
   w.erase = false;
@@ -420,7 +422,9 @@ void HeadlessHost::paint(Dialog& dialog, Window& w) {
   RecordingCanvas canvas(
       w.calls, [target](int x, int y, Color c) { target->put(x, y, c); },
       [target](int x, int y) { return target->get(x, y); }, true);
+  w.painting = true;
   dialog.onPaint(canvas);
+  if (Window* still = window(dialog)) still->painting = false;
 }
 
 void HeadlessHost::flushPaints() {
