@@ -1,20 +1,15 @@
-// The settings dialog's OBD seams, connected to the OBD settings dialog: the general
-// settings load ends with the OBD load, and its OBD button runs dialog 107.
+// The settings dialog's general load ends with the OBD load of its embedded OBD
+// settings dialog, which fills the screen's link with the stored selection.
 
 #include <gtest/gtest.h>
 
 #include "app/settings_dialog.h"
 #include "obd/obd_settings_dialog.h"
 #include "platform/settings_store.h"
-#include "platform/testing/headless_host.h"
-#include "platform/user_locale.h"
-#include "resources/resource_ids.h"
 
 namespace {
 
-TEST(ObdSettingsSeams, GeneralLoadThenObdLoadAndTheObdButton) {
-  platform::FixedUserLocale locale{platform::kLcidFrench};
-  platform::setUserLocale(&locale);
+TEST(ObdSettingsSeams, GeneralLoadFillsTheScreensLink) {
   platform::MemorySettingsStore store;
   store.open();
   store.writeString("Port", "4");
@@ -26,31 +21,14 @@ TEST(ObdSettingsSeams, GeneralLoadThenObdLoadAndTheObdButton) {
   CObdLink link;
   CSettingsDialog general;
   general.store = &store;
-  CObdSettingsDialog obd;
-  obd.store = &store;
-  obd.obdLink = &link;
-  obd.connectSeams(general.runObdSettings, general.loadObdSettings);
-
+  general.obdSettings.obdLink = &link;
   ASSERT_TRUE(general.loadSettings(true));
   EXPECT_EQ(general.portText, "4");
-  EXPECT_EQ(obd.useObd, 1);
-  EXPECT_EQ(obd.obdPortText, "5");
+  EXPECT_EQ(general.obdSettings.useObd, 1);
+  EXPECT_EQ(general.obdSettings.obdPortText, "5");
   ASSERT_EQ(link.selectedCount, 2);
   EXPECT_EQ(link.selectedCodes[0], 0x0D);
   EXPECT_EQ(link.selectedCodes[1], 0x05);
-
-  platform::HeadlessHost host;
-  int runs = 0;
-  host.onModal(resources::DialogObdSettings, [&](platform::Dialog& d) {
-    ++runs;
-    EXPECT_EQ(&d, &obd);
-    d.endDialog(resources::IdCancel);
-  });
-  ASSERT_TRUE(host.open(general));
-  host.click(general, resources::settings::IdObd);
-  EXPECT_EQ(runs, 1);
-  host.close(general);
-  platform::setUserLocale(nullptr);
 }
 
 }  // namespace
