@@ -305,7 +305,7 @@ std::unique_ptr<FileSettingsStore> fileStore;
 std::string configFolder() {
   if (!configFolderOption().empty()) return withSlash(configFolderOption());
   if (const char* dir = nonEmptyEnv("KARTIVO_CONFIG_DIR")) return withSlash(dir);
-  // The base directory specification ignores relative values of XDG_CONFIG_HOME.
+  // The XDG base directory rules ignore relative values of XDG_CONFIG_HOME.
   if (const char* xdg = nonEmptyEnv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return withSlash(xdg) + "kartivo/";
   std::string home;
   if (const char* h = nonEmptyEnv("HOME")) {
