@@ -64,10 +64,13 @@ CTimingDialog::CTimingDialog(const TimingDialogServices& services, platform::Dia
       messages_(*this),
       gpsPort(&messages_),
       settingsDialog(this),
+      obdSettings(&settingsDialog),
       timing(gpsParser, messages_, this) {
   settingsDialog.store = services_.settingsStore;
   settingsDialog.programFolder = programFolder_;
-  settingsDialog.loadObdSettings = [this] { loadObdSettings(); };
+  obdSettings.store = services_.settingsStore;
+  obdSettings.obdLink = &obdLink;
+  obdSettings.connectSeams(settingsDialog.runObdSettings, settingsDialog.loadObdSettings);
   gpsPort.device.setSettingsStore(services_.settingsStore);
   obdLink.device.setSettingsStore(services_.settingsStore);
   obdLink.setClock(services_.clock);
@@ -150,9 +153,11 @@ bool CTimingDialog::openGpsPort() {
 
 // The link is open: its delay, the adapter's initialisation (blocking), then polling.
 void CTimingDialog::startObd() {
-  obdLink.responseDelayMs = decimal(obdSettings.obdDelayText);
+  obdLink.responseDelayMs = obdSettings.responseDelayMs();
   std::string transcript;
   obdLink.initialise(transcript);
+  // The initialisation blocks for seconds: no sleep of the device.
+  lastTickClock = deviceClock().deviceSeconds();
   setTimer(ObdTimer, obdLink.responseDelayMs);
 }
 
@@ -172,21 +177,6 @@ void CTimingDialog::takeSettings(TimingSettings& s) const {
   s.appendLog = settingsDialog.appendLog == 1;
   s.checkSignal = settingsDialog.checkSignal != 0;
   s.obdEnabled = obdSettings.useObd != 0;
-}
-
-// "OBD", "ParamOBD" into the link's selection, "PortOBD", "BaudOBD", "Delai"; a missing
-// value leaves its field as it is.
-void CTimingDialog::loadObdSettings() {
-  platform::SettingsStore& key = store();
-  if (!key.open()) return;
-  if (auto v = key.readDword(settings::kObd)) obdSettings.useObd = static_cast<int>(*v);
-  if (auto codes = key.readBytes(settings::kObdParams)) {
-    obdLink.setSelection(codes->data(), static_cast<int>(codes->size()));
-  }
-  if (auto v = key.readString(settings::kObdPort)) obdSettings.obdPortText = *v;
-  if (auto v = key.readString(settings::kObdBaud)) obdSettings.obdBaudText = *v;
-  if (auto v = key.readString(settings::kObdDelay)) obdSettings.obdDelayText = *v;
-  key.close();
 }
 
 // --- Timers
@@ -424,7 +414,7 @@ void CTimingDialog::onSettings() {
   }
 
   setTimer(TimingTimer, TimingTimerMs);
-  loadObdSettings();
+  obdSettings.loadObdSettings(&obdLink);
   timing.settings.obdEnabled = obdSettings.useObd != 0;
   if (obdSettings.useObd) {
     timing.statusText = ObdInitializing.in(frenchUi);

@@ -24,6 +24,7 @@
 #include "gps/nmea_parser.h"
 #include "gps/serial_port.h"
 #include "obd/obd_link.h"
+#include "obd/obd_settings_dialog.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
@@ -38,15 +39,6 @@ struct TimingDialogServices {
   platform::SettingsStore* settingsStore = nullptr;  // the settings key and its device table
   platform::UserLocale* locale = nullptr;         // the language rule
   std::string programFolder;                      // data files; ends with '/'
-};
-
-// The OBD settings the screen opens its link with ("OBD", "PortOBD", "BaudOBD", "Delai");
-// the selection ("ParamOBD") goes straight into the link.
-struct TimingObdSettings {
-  int useObd = 0;
-  std::string obdPortText = "1";
-  std::string obdBaudText = "9600";
-  std::string obdDelayText = "100";
 };
 
 class CTimingDialog : public CDisplayDialog, private TimingScreen, private ObdPollOwner {
@@ -103,7 +95,9 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private ObdPo
   CNmeaParser gpsParser;
   CObdLink obdLink;
   CSettingsDialog settingsDialog;  // its fields are the settings in force
-  TimingObdSettings obdSettings;
+  // Run from the settings dialog's OBD button; its loader fills obdLink's selection and
+  // its own option, port, baud rate and delay, which open the link.
+  CObdSettingsDialog obdSettings;
   CTimingModel timing;            // the timing state, the log and the results file
   platform::Font bigFont;
   std::uint32_t lastTickClock = 0;
@@ -136,7 +130,6 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private ObdPo
   void obdStartPolling(int periodMs) override;
 
   void takeSettings(TimingSettings& settings) const;
-  void loadObdSettings();
   bool obdPolling() const;
   bool openGpsPort();
   void startObd();

@@ -62,7 +62,7 @@ bool waitReadable(int fd, int timeoutMs) {
 }
 
 // The device clock follows the host's virtual time, plus the time the device spent
-// without timer ticks: blocking sleeps and suspension.
+// suspended. A blocking sleep blocks the host: time moves and no timer fires.
 class ScreenClock : public platform::Clock {
  public:
   static constexpr std::int64_t EpochMs = 1781359200000;  // a whole second
@@ -73,7 +73,7 @@ class ScreenClock : public platform::Clock {
   platform::UtcTimeOfDay utcTimeOfDay() override { return {}; }
   void sleep(std::uint32_t ms) override {
     if (beforeSleep) beforeSleep();
-    skippedMs += ms;
+    host_.block(ms);
     if (afterSleep) afterSleep();
   }
   // Makes the device clock read `seconds` at the next 10 ms tick.
@@ -847,6 +847,21 @@ TEST(TimingScreenObd, SpeedFigureFromObdVehicleAndEngineSpeed) {
     }
     EXPECT_EQ(s.text(IdSpeed), c.speed);
   }
+}
+
+// The adapter's initialisation blocks the screen for 10 response delays and 5 s: with a
+// delay of 700 ms that is 12 s on the device clock, and still no sleep of the device.
+TEST(TimingScreenObd, LongInitialisationIsNoSleep) {
+  Bench b("obd-long");
+  b.addElm();
+  b.set("OBD", 1u);
+  b.set("Delai", "700");
+  b.setBytes("ParamOBD", {0x0C});
+  ScreenUnderTest& s = b.open();
+  EXPECT_GE(b.host.now(), 12000);
+  b.run(100);
+  EXPECT_TRUE(b.host.beeps().empty());
+  EXPECT_EQ(s.text(IdStatus), "OBD : Initializing...");
 }
 
 // The settings dialog gets the OBD port free (the link is closed while it is shown); the
