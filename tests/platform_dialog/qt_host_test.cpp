@@ -433,6 +433,25 @@ TEST_F(QtHostTest, MovingTheWindowAndControlsMovesTheWidgets) {
   EXPECT_EQ(d.doModal(), IdOk);
 }
 
+TEST_F(QtHostTest, ASubDialogBroughtToTopDuringInitialisationStaysModal) {
+  struct OnTop : Scripted {
+    using Scripted::Scripted;
+    bool onInitDialog() override {
+      bringToTop();
+      return Scripted::onInitDialog();
+    }
+  };
+  bool modal = false;
+  Scripted owner(&testdialogs::form, [&](Scripted& self) {
+    OnTop child(&testdialogs::child, [&](Scripted& c) {
+      modal = QApplication::activeModalWidget() == host.window(c) && host.window(c)->isModal();
+    }, &self);
+    EXPECT_EQ(child.doModal(), IdOk);
+  });
+  EXPECT_EQ(owner.doModal(), IdOk);
+  EXPECT_TRUE(modal);
+}
+
 TEST_F(QtHostTest, ScreenSizeComesFromTheScreen) {
   const QSize s = QGuiApplication::primaryScreen()->size();
   EXPECT_EQ(host.screenSize(), (Size{s.width(), s.height()}));

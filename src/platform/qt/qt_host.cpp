@@ -699,6 +699,7 @@ int QtHost::runModal(Dialog& dialog) {
   if (!parent) parent = QApplication::activeModalWidget();
   auto* w = new Window(*this, dialog, parent);
   w->modal = true;
+  w->setWindowModality(Qt::ApplicationModal);
   impl_->windows.push_back(w);
   HostAccess::initialise(dialog);
   int code = dialog.endCode();
@@ -820,11 +821,19 @@ void QtHost::setFocus(Dialog& dialog, int id) {
 }
 
 void QtHost::bringToTop(Dialog& dialog) {
-  if (Window* w = find(dialog)) {
-    w->show();
-    w->raise();
-    w->activateWindow();
+  Window* w = find(dialog);
+  if (!w) return;
+  // Before its modal loop shows it (during initialisation), showing the window here
+  // would make it modeless: raise it once the loop has shown it.
+  if (!w->isVisible()) {
+    QTimer::singleShot(0, w, [w] {
+      w->raise();
+      w->activateWindow();
+    });
+    return;
   }
+  w->raise();
+  w->activateWindow();
 }
 
 void QtHost::invalidate(Dialog& dialog, bool erase) {
