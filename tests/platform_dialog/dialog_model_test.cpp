@@ -197,6 +197,41 @@ TEST_F(DialogModel, FocusMovesWithNotificationsForEntryFields) {
   EXPECT_EQ(dialog.focus(), 13);
 }
 
+TEST(DialogFocus, TheFirstControlTakingTheKeyboardHasItWhenTheDialogOpens) {
+  struct Opening : FormDialog {
+    int placeFocus = NoId;
+    bool defaultFocus = true;
+    bool onInitDialog() override {
+      if (placeFocus != NoId) setFocus(placeFocus);
+      return defaultFocus;
+    }
+  };
+  struct Case {
+    const char* label;
+    int placeFocus;
+    bool defaultFocus;
+    int focus;
+  } cases[] = {
+      {"default: the first edit (labels skipped)", NoId, true, 11},
+      {"placed by the initialisation", 17, true, 17},
+      {"initialisation returns false", NoId, false, NoId},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    HeadlessHost host;
+    Opening d;
+    d.placeFocus = c.placeFocus;
+    d.defaultFocus = c.defaultFocus;
+    ASSERT_TRUE(host.open(d));
+    EXPECT_EQ(d.focus(), c.focus);
+    if (c.focus != NoId) {
+      // The focused edit reported it, so a soft keyboard can follow.
+      ASSERT_FALSE(d.events.empty());
+      EXPECT_EQ(d.events.front(), (FormDialog::Event{c.focus, Notification::FocusGained}));
+    }
+  }
+}
+
 TEST_F(DialogModel, TypingGoesToTheDialogFirstThenToTheFocusedEdit) {
   host.focus(dialog, 11);
   host.typeText(dialog, "abé");

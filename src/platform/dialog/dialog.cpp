@@ -749,7 +749,20 @@ std::vector<ControlState>& HostAccess::controls(Dialog& dialog) { return dialog.
 
 void HostAccess::setFocus(Dialog& dialog, int id) { dialog.focus_ = id; }
 
-bool HostAccess::initialise(Dialog& dialog) { return dialog.onInitDialog(); }
+bool HostAccess::initialise(Dialog& dialog) {
+  const bool defaultFocus = dialog.onInitDialog();
+  // As a dialog opens, the first control that takes the keyboard gets the focus, unless
+  // the initialisation placed it (or returned false).
+  if (defaultFocus && dialog.isOpen() && !dialog.endRequested() && dialog.focus_ == NoId) {
+    for (const ControlState& c : dialog.controls_) {
+      if (c.id == NoId || !c.visible || !c.enabled) continue;
+      if (c.kind == ControlKind::Label || c.kind == ControlKind::GroupBox) continue;
+      dialog.setFocus(c.id);
+      break;
+    }
+  }
+  return defaultFocus;
+}
 
 void HostAccess::endOpen(Dialog& dialog) {
   dialog.open_ = false;

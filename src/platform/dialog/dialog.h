@@ -258,6 +258,8 @@ class Dialog {
 
   // --- Handlers
   // Initialisation, after the controls exist; the default does nothing and returns true.
+  // Unless it returns false or placed the focus itself, the first visible, enabled
+  // control other than a label or group box then gets the focus (and FocusGained).
   virtual bool onInitDialog() { return true; }
   // Every command; the default routes Clicked on IdOk to onOK and on IdCancel to onCancel.
   virtual void onCommand(int id, Notification code);
