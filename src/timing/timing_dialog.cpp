@@ -1,7 +1,5 @@
 #include "timing/timing_dialog.h"
 
-#include <cstdio>
-
 #include "common/numtext.h"
 #include "platform/program_folder.h"
 #include "resources/resource_ids.h"
@@ -86,10 +84,6 @@ CTimingDialog::~CTimingDialog() {
   obdLink.close();
   gpsPort.close();
   timing.closeLog();
-}
-
-platform::SettingsStore& CTimingDialog::store() const {
-  return services_.settingsStore ? *services_.settingsStore : platform::settingsStore();
 }
 
 platform::Clock& CTimingDialog::deviceClock() const {
@@ -300,7 +294,6 @@ bool CTimingDialog::onCtlColor(int id, platform::ControlColors& colors) {
 void CTimingDialog::showFigures(bool shown) {
   for (int id : FigureControls) show(id, shown);
   show(IdLapList, !shown);
-  figuresShown_ = shown;
 }
 
 // --- Commands

@@ -103,15 +103,15 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private ObdPo
   std::uint32_t lastTickClock = 0;
 
   const std::string& programFolder() const { return programFolder_; }
-  platform::SettingsStore& store() const;
   platform::Clock& deviceClock() const;
 
   // Texts of the running display, from the current state.
   std::string speedText() const;
 
  protected:
-  // Runs the viewer (103) modally on the track name and program folder; its timers 1
-  // and 2 are stopped and the log closed meanwhile.
+  // Runs the viewer (103) modally with this screen's full-screen flag, on the track name
+  // and the program folder. View has stopped timers 1 and 2 and closed the log around
+  // it. The default runs nothing.
   virtual void runViewer() {}
 
  private:
@@ -136,6 +136,4 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private ObdPo
   void syncLapList();
   void showFigures(bool shown);
   void gpsTick();
-
-  bool figuresShown_ = true;
 };
