@@ -239,8 +239,13 @@ std::string CTimingDialog::speedText() const {
 }
 
 void CTimingDialog::refresh() {
-  setText(IdStatus, timing.statusText);
+  showText(IdStatus, timing.statusText);
   syncLapList();
+}
+
+// Written only when it changes: the timing step refreshes ten times a second.
+void CTimingDialog::showText(int id, const std::string& text) {
+  if (const platform::ControlState* c = control(id); c && c->text != text) setText(id, text);
 }
 
 void CTimingDialog::clearStatus() { setText(IdStatus, ""); }
@@ -250,8 +255,8 @@ void CTimingDialog::showButton(TimingButton button, bool shown) { show(buttonId(
 void CTimingDialog::enableButton(TimingButton button, bool enabled) { enable(buttonId(button), enabled); }
 
 void CTimingDialog::showRunningDisplay() {
-  setText(IdSpeed, speedText());
-  setText(IdRunningLap, timing.runningLapText());
+  showText(IdSpeed, speedText());
+  showText(IdRunningLap, timing.runningLapText());
 }
 
 void CTimingDialog::showLapFigures() {
@@ -265,6 +270,8 @@ void CTimingDialog::showLapFigures() {
 // The list control shows the model's lap table, row for row; only what differs is written.
 void CTimingDialog::syncLapList() {
   const auto& table = timing.lapTable;
+  if (table == shownLaps_ && listCount(IdLapList) == static_cast<int>(table.size())) return;
+  shownLaps_ = table;
   const int rows = static_cast<int>(table.size());
   while (listCount(IdLapList) > rows) listDeleteItem(IdLapList, listCount(IdLapList) - 1);
   while (listCount(IdLapList) < rows) listInsertItem(IdLapList, listCount(IdLapList), "");

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/display_dialog.h"
 #include "app/settings.h"
@@ -136,4 +137,7 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private ObdPo
   void syncLapList();
   void showFigures(bool shown);
   void gpsTick();
+  void showText(int id, const std::string& text);
+
+  std::vector<LapRow> shownLaps_;  // what the list control shows
 };
