@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "app/lap_timer_app.h"
 #include "platform/command_line.h"
 #include "platform/qt/qt_host.h"
-#include "platform/settings_store.h"
-#include "timing/timing_dialog.h"
 
 namespace {
 
@@ -66,11 +64,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Kartivo");
   platform::QtHost host;
 
-  // Both screens are built at every start, whichever runs; the performance screen does not
-  // exist yet, so ModePerf 1 runs the timing screen too.
-  CTimingDialog timingScreen;
-  const StartupSettings startup = readStartupSettings(platform::settingsStore());
-  timingScreen.autoFullScreen = startup.fullScreen;
-  timingScreen.doModal();
+  CLapTimerApp lapTimer;
+  lapTimer.InitInstance();
   return 0;
 }

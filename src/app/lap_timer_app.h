@@ -1,0 +1,23 @@
+#pragma once
+// The application object: builds the screens, reads PleinEcran and ModePerf, runs the
+// chosen screen modally and ends the program when it closes. No screen outlives it.
+
+#include "platform/dialog/dialog.h"
+#include "timing/timing_dialog.h"
+
+class CLapTimerApp {
+ public:
+  // The services are handed to the screens (empty: the program's own).
+  explicit CLapTimerApp(const TimingDialogServices& services = {}) : services_(services) {}
+
+  // Runs the whole program and returns false, so that the program ends when it returns.
+  bool InitInstance();
+
+  // The screen that runs (set during InitInstance, nullptr outside it).
+  platform::Dialog* mainWindow = nullptr;
+  // The resource number of the screen that ran last: 102 timing, 104 performance.
+  int screenRun = 0;
+
+ private:
+  TimingDialogServices services_;
+};

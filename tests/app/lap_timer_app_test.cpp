@@ -1,0 +1,76 @@
+// The program start: which screen runs, and whether it expands by itself.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/lap_timer_app.h"
+#include "platform/clock.h"
+#include "platform/settings_store.h"
+#include "platform/testing/headless_host.h"
+#include "platform/user_locale.h"
+
+namespace {
+
+struct Start {
+  const char* label;
+  bool storeOpens;
+  int pleinEcran;  // -1: absent
+  int modePerf;    // -1: absent
+  int expectedAutoFullScreen;
+};
+
+TEST(LapTimerApp, ChoosesTheTimingScreenAndItsFullScreenFlag) {
+  const Start starts[] = {
+      {"first run, empty store", true, -1, -1, 1},
+      {"performance mode 2 is not 1", true, 1, 2, 1},
+      {"performance mode 1 (its screen is not built yet)", true, 1, 1, 1},
+      {"full screen off", true, 0, 0, 0},
+      {"unopenable store", false, 0, 1, 1},
+  };
+  for (const Start& s : starts) {
+    SCOPED_TRACE(s.label);
+    platform::HeadlessHost host;
+    host.setScreenSize({1024, 768});
+    host.setUnanswered(platform::HeadlessHost::Unanswered::Default);  // no GPS device here
+    platform::MemorySettingsStore store;
+    store.open();
+    store.writeString("Device1", "/nonexistent/kartivo-test-gps");
+    if (s.pleinEcran >= 0) store.writeDword("PleinEcran", static_cast<std::uint32_t>(s.pleinEcran));
+    if (s.modePerf >= 0) store.writeDword("ModePerf", static_cast<std::uint32_t>(s.modePerf));
+    store.close();
+    store.setOpenable(s.storeOpens);
+    platform::FakeClock clock(1'750'000'000'000);
+    platform::FixedUserLocale english(platform::kLcidEnglishUs);
+
+    TimingDialogServices services;
+    services.settingsStore = &store;
+    services.clock = &clock;
+    services.locale = &english;
+    services.programFolder = testing::TempDir();
+    CLapTimerApp app(services);
+
+    int runs = 0;
+    int autoFullScreen = -1;
+    bool expandedBefore = true, expandedAfter = false;
+    host.onModal(102, [&](platform::Dialog& d) {
+      ++runs;
+      auto& screen = dynamic_cast<CTimingDialog&>(d);
+      EXPECT_EQ(app.mainWindow, &screen);
+      autoFullScreen = screen.autoFullScreen;
+      host.advance(2900);
+      expandedBefore = screen.expanded;
+      host.advance(200);
+      expandedAfter = screen.expanded;
+      d.endDialog(platform::IdCancel);
+    });
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(app.screenRun, 102);
+    EXPECT_EQ(app.mainWindow, nullptr);
+    EXPECT_EQ(autoFullScreen, s.expectedAutoFullScreen);
+    EXPECT_FALSE(expandedBefore);
+    EXPECT_EQ(expandedAfter, s.expectedAutoFullScreen == 1);  // three seconds after opening
+  }
+}
+
+}  // namespace
