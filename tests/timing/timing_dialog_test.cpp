@@ -21,6 +21,7 @@
 #include "elmsim/elm_pty.h"
 #include "elmsim/elm_simulator.h"
 #include "gpssim/output.h"
+#include "gpssim/replay.h"
 #include "nmea_stream.h"
 #include "platform/serial_device.h"
 #include "platform/settings_store.h"
@@ -386,6 +387,45 @@ TEST(TimingScreenSession, GenetsFromStartToReloadedResults) {
 
   b.host.click(s, IdClose);
   EXPECT_FALSE(s.isOpen());
+}
+
+// A real kart session (25 Hz RMC, 2.5 Hz GGA, no GSA, LF line ends, cut sentences) at its
+// own pace through the port, on the circuit's own start line loaded at start: every full
+// lap of 55 to 57 s is in the table.
+TEST(TimingScreenSession, RealKartSessionOnItsCircuitLine) {
+  const std::string nmea = timingtest::readFile(KARTIVO_SOURCE_DIR "/../shared/data/sessions/okc-tillotson-plain.nmea");
+  if (nmea.empty()) GTEST_SKIP() << "no real session in ../shared/data";
+  Bench b("real");
+  b.set("SignalFiable", 0u);  // the receiver sends no GSA
+  const double altitude = 47.8;
+  const PlanarPosition a = geodeticToPlanar(28.41270817056385, -81.37973266418031, altitude);
+  const PlanarPosition z = geodeticToPlanar(28.41273038679321, -81.37957048753776, altitude);
+  std::string line;
+  for (double v : {a.X, a.Y, z.X, z.Y, a.X, a.Y, z.X, z.Y}) line += (line.empty() ? "" : ";") + kartivo::formatFixed(v, 6);
+  timingtest::writeFile(b.folder + "track.resultat.txt", line + "\r\n");
+  b.host.answer(MessageResult::Yes);
+  ScreenUnderTest& s = b.open();
+  ASSERT_TRUE(s.timing.startLineDefined);
+
+  double sent = 0;
+  for (const gpssim::ReplayChunk& chunk : gpssim::replaySchedule(nmea)) {
+    if (chunk.dueSeconds > sent) {
+      b.run(static_cast<std::int64_t>((chunk.dueSeconds - sent) * 1000 / 10) * 10);
+      sent += static_cast<double>(static_cast<std::int64_t>((chunk.dueSeconds - sent) * 100)) / 100;
+    }
+    b.send(b.gps, nmea.substr(chunk.begin, chunk.end - chunk.begin));
+  }
+  b.run(1000);
+
+  // The out-lap's first crossing starts the run, the in-lap ends in the pits.
+  const auto rows = b.listRows();
+  ASSERT_EQ(rows.size(), 11u);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row[0]);
+    EXPECT_GE(lapSeconds(row[1]), 55.0);
+    EXPECT_LE(lapSeconds(row[1]), 57.0);
+  }
+  EXPECT_EQ(b.host.messageBoxes().size(), 1u);  // the reload question
 }
 
 // --- Opening
