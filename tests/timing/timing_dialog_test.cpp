@@ -407,11 +407,12 @@ TEST(TimingScreenSession, RealKartSessionOnItsCircuitLine) {
   ScreenUnderTest& s = b.open();
   ASSERT_TRUE(s.timing.startLineDefined);
 
-  double sent = 0;
+  std::int64_t atMs = 0;  // session time reached, in whole 10 ms ticks
   for (const gpssim::ReplayChunk& chunk : gpssim::replaySchedule(nmea)) {
-    if (chunk.dueSeconds > sent) {
-      b.run(static_cast<std::int64_t>((chunk.dueSeconds - sent) * 1000 / 10) * 10);
-      sent += static_cast<double>(static_cast<std::int64_t>((chunk.dueSeconds - sent) * 100)) / 100;
+    const std::int64_t dueMs = std::llround(chunk.dueSeconds * 1000) / 10 * 10;
+    if (dueMs > atMs) {
+      b.run(dueMs - atMs);
+      atMs = dueMs;
     }
     b.send(b.gps, nmea.substr(chunk.begin, chunk.end - chunk.begin));
   }
