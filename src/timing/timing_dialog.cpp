@@ -368,7 +368,17 @@ void CTimingDialog::onStopGo() {
 
 void CTimingDialog::onSave() { timing.saveResults(); }
 
-void CTimingDialog::onLoad() { timing.loadResults(); }
+void CTimingDialog::onLoad() {
+  const bool paused = timing.stopped && text(IdStopGo) == "Go !";
+  if (!timing.loadResults()) return;
+  // Loading leaves the run recording; a screen that was paused follows it, as after Go
+  // (otherwise the first press of "Go !" would pause the loaded run).
+  if (paused && !timing.stopped) {
+    setTimer(TimingTimer, TimingTimerMs);
+    setText(IdStopGo, "Stop !");
+    showFigures(true);
+  }
+}
 
 void CTimingDialog::onView() {
   timing.askSaveResults();

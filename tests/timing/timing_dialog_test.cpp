@@ -385,6 +385,19 @@ TEST(TimingScreenSession, GenetsFromStartToReloadedResults) {
   EXPECT_TRUE(s.isVisible(IdStopGo));
   EXPECT_TRUE(b.host.messageBoxes().empty()) << b.boxTexts().front();
 
+  // Load while paused resumes the loaded run on screen too: one press of Stop pauses it.
+  b.host.click(s, IdStopGo);
+  ASSERT_EQ(s.text(IdStopGo), "Go !");
+  b.host.click(s, IdLoad);
+  EXPECT_FALSE(s.timing.stopped);
+  EXPECT_EQ(s.text(IdStopGo), "Stop !");
+  EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::TimingTimer));
+  EXPECT_FALSE(s.isVisible(IdLapList));
+  for (int id : FigureIds) EXPECT_TRUE(s.isVisible(id)) << id;
+  b.host.click(s, IdStopGo);
+  EXPECT_TRUE(s.timing.stopped);
+  EXPECT_EQ(s.text(IdStopGo), "Go !");
+
   b.host.click(s, IdClose);
   EXPECT_FALSE(s.isOpen());
 }
