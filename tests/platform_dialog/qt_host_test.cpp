@@ -434,12 +434,16 @@ TEST_F(QtHostTest, MovingTheWindowAndControlsMovesTheWidgets) {
 }
 
 TEST_F(QtHostTest, ASubDialogBroughtToTopDuringInitialisationStaysModal) {
+  // Shown at once, so that a question its initialisation asks next stands over it.
+  static bool shownAtOnce = false;
   struct OnTop : Scripted {
     using Scripted::Scripted;
     bool onInitDialog() override {
       bringToTop();
+      shownAtOnce = host()->window(*this) && host()->window(*this)->isVisible();
       return Scripted::onInitDialog();
     }
+    platform::QtHost* host() { return dynamic_cast<platform::QtHost*>(platform::Host::current()); }
   };
   bool modal = false;
   Scripted owner(&testdialogs::form, [&](Scripted& self) {
@@ -450,6 +454,7 @@ TEST_F(QtHostTest, ASubDialogBroughtToTopDuringInitialisationStaysModal) {
   });
   EXPECT_EQ(owner.doModal(), IdOk);
   EXPECT_TRUE(modal);
+  EXPECT_TRUE(shownAtOnce);
 }
 
 TEST_F(QtHostTest, ScreenSizeComesFromTheScreen) {

@@ -823,14 +823,12 @@ void QtHost::setFocus(Dialog& dialog, int id) {
 void QtHost::bringToTop(Dialog& dialog) {
   Window* w = find(dialog);
   if (!w) return;
-  // Before its modal loop shows it (during initialisation), showing the window here
-  // would make it modeless: raise it once the loop has shown it.
+  // During initialisation, before its modal loop shows it: shown now (a question asked
+  // next appears over the dialog), as the modal window the loop will make it anyway, since
+  // a window shown modeless cannot become modal while visible.
   if (!w->isVisible()) {
-    QTimer::singleShot(0, w, [w] {
-      w->raise();
-      w->activateWindow();
-    });
-    return;
+    w->setWindowModality(Qt::ApplicationModal);
+    w->show();
   }
   w->raise();
   w->activateWindow();
