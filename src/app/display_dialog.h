@@ -2,12 +2,13 @@
 // Common base of the large screens (timing, performance, viewer): measures the dialog and
 // the screen when it opens and stretches the dialog and every control proportionally to
 // the whole screen, three seconds after opening when automatic full screen is on, or on
-// a tap in the top-left corner. Also the soft keyboard operations and the language rule
-// that every dialog of the system follows.
+// a tap in the top-left corner. The language rule and the soft keyboard that every dialog
+// follows are in dialog_language.h.
 
 #include <initializer_list>
 #include <span>
 
+#include "app/dialog_language.h"
 #include "platform/dialog/dialog.h"
 
 class CDisplayDialog : public platform::Dialog {
@@ -39,21 +40,3 @@ class CDisplayDialog : public platform::Dialog {
   void showSoftKeyboard();
   void hideSoftKeyboard();
 };
-
-// The soft keyboard of the dialog's host: shown when present and hidden, hidden when
-// present and visible.
-void showSoftKeyboard(platform::Dialog& dialog);
-void hideSoftKeyboard(platform::Dialog& dialog);
-
-constexpr unsigned long FrenchLcid = 1036;
-
-// The language rule: unless `lcid` is 1036, the texts of `controls` (and the caption
-// when `changeCaption`) become the string-table entries with the control's (or the
-// dialog's) number; a control without an English text keeps its text. Returns
-// `frenchUi`: true when the texts stay French.
-bool applyLanguage(platform::Dialog& dialog, std::span<const int> controls, bool changeCaption, unsigned long lcid);
-bool applyLanguage(platform::Dialog& dialog, std::initializer_list<int> controls, bool changeCaption,
-                   unsigned long lcid);
-// The same with the user's locale (platform::userDefaultLcid()).
-bool applyLanguage(platform::Dialog& dialog, std::span<const int> controls, bool changeCaption);
-bool applyLanguage(platform::Dialog& dialog, std::initializer_list<int> controls, bool changeCaption);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/dialog_language.h"
 #include "common/numtext.h"
 #include "obd/obd_test_dialog.h"
 #include "platform/settings_store.h"
@@ -34,12 +35,11 @@ void selectOrType(platform::Dialog& d, int id, const std::string& text) {
 }  // namespace
 
 void applyEnglishTexts(platform::Dialog& dialog) {
+  std::vector<int> ids;
   for (int i = 0; i < dialog.controlCount(); ++i) {
-    const int id = dialog.controlAt(i).id;
-    if (id == platform::NoId) continue;
-    if (const char* english = resources::englishControlText(dialog.resource(), id)) dialog.setText(id, english);
+    if (dialog.controlAt(i).id != platform::NoId) ids.push_back(dialog.controlAt(i).id);
   }
-  if (const char* caption = resources::englishString(dialog.resource())) dialog.setCaption(caption);
+  applyLanguage(dialog, ids, true, platform::kLcidEnglishUs);
 }
 
 CObdSettingsDialog::CObdSettingsDialog(platform::Dialog* parent)

@@ -4,9 +4,9 @@
 
 #include <charconv>
 
+#include "app/dialog_language.h"
 #include "common/numtext.h"
 #include "gps/nmea_parser.h"
-#include "platform/user_locale.h"
 #include "resources/resources.h"
 #include "track/track_file.h"
 
@@ -41,14 +41,6 @@ bool fileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-void showKeyboard(platform::Dialog& d) {
-  if (d.inputPanelPresent() && !d.inputPanelVisible()) d.setInputPanelVisible(true);
-}
-
-void hideKeyboard(platform::Dialog& d) {
-  if (d.inputPanelPresent() && d.inputPanelVisible()) d.setInputPanelVisible(false);
-}
-
 }  // namespace
 
 CTrackDialog::CTrackDialog(platform::Dialog* parent)
@@ -57,13 +49,7 @@ CTrackDialog::CTrackDialog(platform::Dialog* parent)
 std::string CTrackDialog::trackFilePath() const { return ::trackFilePath(programFolder, fileName); }
 
 bool CTrackDialog::onInitDialog() {
-  if (platform::userDefaultLcid() != platform::kLcidFrench) {
-    for (int id : EnglishControls) {
-      if (const char* text = resources::englishControlText(resources::DialogTrack, id)) setText(id, text);
-    }
-    if (const char* caption = resources::englishString(resources::DialogTrack)) setCaption(caption);
-    frenchUi = false;
-  }
+  frenchUi = applyLanguage(*this, EnglishControls, true);
   copyMembersToControls();
   enableFinishLine(separateFinish);
   return true;
@@ -125,9 +111,9 @@ void CTrackDialog::onCommand(int id, platform::Notification code) {
   if (code == Notification::FocusGained || code == Notification::FocusLost) {
     if (isKeyboardEdit(id) && autoKeyboard) {
       if (code == Notification::FocusGained)
-        showKeyboard(*this);
+        showSoftKeyboard(*this);
       else
-        hideKeyboard(*this);
+        hideSoftKeyboard(*this);
     }
     return;
   }
@@ -151,9 +137,9 @@ void CTrackDialog::onCommand(int id, platform::Notification code) {
     case IdAutoKeyboard:
       autoKeyboard = check(IdAutoKeyboard) == 1;
       if (autoKeyboard)
-        showKeyboard(*this);
+        showSoftKeyboard(*this);
       else
-        hideKeyboard(*this);
+        hideSoftKeyboard(*this);
       break;
     default:
       platform::Dialog::onCommand(id, code);
