@@ -1,11 +1,17 @@
 // kartivo-nmea end to end through the program: its output line, and its receiver summary.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "nmea_scan.h"
@@ -176,6 +182,41 @@ TEST(NmeaToolSummary, GsaLessCaptureInFull) {
             "fix rate: RMC 1.0 Hz, GGA 1.0 Hz\n"
             "satellites used: none counted (no GSA)\n"
             "hint: GSA missing: switch the signal check off\n");
+}
+
+// The receiver check on a port: a run that ends by its time prints the summary.
+TEST(NmeaToolSummary, PortRunEndsWithTheSummary) {
+  int master = -1, slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  ::close(slave);  // only the tool keeps the slave open
+  const std::string err = testing::TempDir() + "kartivo-nmea-port.err";
+  FILE* p = popen(("'" + Tool + "' --port " + name + " --seconds 1.5 2>'" + err + "'").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  // Play the receiver while the tool has the port open (the master sees no hang-up).
+  const std::string second = gnReceiver(10);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1300);
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd f{master, POLLOUT, 0};
+    if (::poll(&f, 1, 0) >= 0 && !(f.revents & POLLHUP)) {
+      if (::write(master, second.data(), second.size()) < 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  std::string out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  EXPECT_EQ(pclose(p), 0);
+  ::close(master);
+  const std::string summary = readFile(err);
+  EXPECT_GE(lines(out).size(), 10u);
+  EXPECT_EQ(summary.rfind("kartivo-nmea summary\n", 0), 0u) << summary;
+  EXPECT_NE(summary.find("\n  GN: GGA "), std::string::npos) << summary;
+  EXPECT_NE(summary.find("\ndecoded: GGA "), std::string::npos) << summary;
 }
 
 // Every capture of ../shared/data/gpsd with a GN talker: one line per RMC, with the
