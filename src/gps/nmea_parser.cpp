@@ -52,27 +52,51 @@ struct Field {
 long fixedNumber(Field f, std::size_t pos, std::size_t count) {
   if (pos >= f.length) return 0;
   if (count > f.length - pos) count = f.length - pos;
-  return kartivo::textToLong(f.text + pos, count);
+  long value = 0;
+  for (std::size_t i = 0; i < count; ++i) {  // all digits, the usual case
+    const unsigned digit = static_cast<unsigned char>(f.text[pos + i]) - '0';
+    if (digit > 9) return kartivo::textToLong(f.text + pos, count);
+    value = value * 10 + static_cast<long>(digit);
+  }
+  return value;
 }
 
-long twoDigits(Field f, std::size_t pos) {
-  if (pos + 2 <= f.length) {
-    const unsigned tens = static_cast<unsigned char>(f.text[pos]) - '0';
-    const unsigned units = static_cast<unsigned char>(f.text[pos + 1]) - '0';
-    if (tens < 10 && units < 10) return static_cast<long>(tens * 10 + units);
+long twoDigits(Field f, std::size_t pos) { return fixedNumber(f, pos, 2); }
+
+// The field as a decimal number, read as atof reads it. Plain decimals ("545.4", "-12.50",
+// "0133.18000"), nearly every field, skip the general conversion: a mantissa of at most 15
+// digits and an exact power of ten make one correctly rounded division, which is the very
+// double the general conversion gives. Anything else (exponent, spaces, hexadecimal, longer
+// mantissas, text after the number) goes the general way.
+double number(const char* text, std::size_t length) {
+  static constexpr double powersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* p = text;
+  const char* const end = text + length;
+  const bool negative = p != end && *p == '-';
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  std::uint64_t mantissa = 0;
+  int digits = 0, decimals = 0;
+  const char* const integerStart = p;
+  for (; p != end && static_cast<unsigned>(*p - '0') < 10; ++p, ++digits) mantissa = mantissa * 10 + (*p - '0');
+  if (p == integerStart) return kartivo::textToDouble(text, length);
+  if (p != end && *p == '.') {
+    for (++p; p != end && static_cast<unsigned>(*p - '0') < 10; ++p, ++decimals) mantissa = mantissa * 10 + (*p - '0');
   }
-  return fixedNumber(f, pos, 2);
+  if (p != end || digits + decimals > 15) return kartivo::textToDouble(text, length);
+  const double value = static_cast<double>(mantissa) / powersOfTen[decimals];
+  return negative ? -value : value;
 }
+
+double number(Field f) { return number(f.text, f.length); }
 
 // ddmm.mmmm (degreeDigits 2) or dddmm.mmmm (degreeDigits 3) to decimal degrees.
 double angle(Field f, std::size_t degreeDigits) {
   double degrees = static_cast<double>(fixedNumber(f, 0, degreeDigits));
   double minutes = 0.0;
-  if (f.length > degreeDigits) minutes = kartivo::textToDouble(f.text + degreeDigits, f.length - degreeDigits);
+  if (f.length > degreeDigits) minutes = number(f.text + degreeDigits, f.length - degreeDigits);
   return degrees + minutes * (1.0 / 60.0);
 }
-
-double number(Field f) { return kartivo::textToDouble(f.text, f.length); }
 
 // The data text split once; fields past the end of the text read as empty.
 template <int Count>

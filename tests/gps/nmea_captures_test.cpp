@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/numtext.h"
 #include "gps/nmea_parser.h"
 #include "nmea_scan.h"
 
@@ -146,6 +147,43 @@ TEST(NmeaCaptures, FieldsSplitOnceReadAsTheWalkReadsThem) {
     }
   }
   EXPECT_GT(compared, 1000);
+}
+
+// The decimal fields of every GGA, GSA and RMC of the captures and the session hold the very
+// double the general conversion gives for the field (cut as getField cuts it).
+TEST(NmeaCaptures, NumbersReadAsTheGeneralConversionReadsThem) {
+  std::vector<fs::path> files = captures();
+  files.push_back(nmeascan::dataFolder() / "sessions" / "okc-tillotson-plain.nmea");
+  const auto general = [](const std::vector<std::string>& f, std::size_t i) {
+    if (i >= f.size() || f[i].empty()) return 0.0;
+    return kartivo::textToDouble(f[i].substr(0, CNmeaParser::FieldCapacity - 1).c_str());
+  };
+  const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  long compared = 0;
+  for (const auto& file : files) {
+    for (const auto& piece : nmeascan::pieces(nmeascan::readAll(file))) {
+      const std::string type = nmeascan::decodedType(piece.address);
+      if (!piece.valid || type.empty() || piece.data.find('\0') != std::string::npos) continue;
+      const std::vector<std::string> f = nmeascan::fields(piece.data);
+      CNmeaParser p;
+      p.dispatch(piece.address.c_str(), piece.data.c_str());
+      bool ok = true;
+      if (type == "RMC") {
+        ok = same(p.fix.speedKnots, general(f, 6)) && same(p.fix.course, general(f, 7)) &&
+             same(std::abs(p.fix.magneticVariation), std::abs(general(f, 9)));
+      } else if (type == "GGA") {
+        ok = same(p.fix.hdop, general(f, 7)) && same(p.fix.altitude, general(f, 8));
+      } else {
+        ok = same(p.fix.pdop, general(f, 14)) && same(p.fix.gsaHdop, general(f, 15)) && same(p.fix.vdop, general(f, 16));
+      }
+      if (!ok) {
+        ADD_FAILURE() << file.filename() << ": $" << piece.address << "," << piece.data;
+        return;
+      }
+      ++compared;
+    }
+  }
+  if (compared == 0) GTEST_SKIP() << "no captures";
 }
 
 // ddmm.mmmm or dddmm.mmmm read independently.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/numtext.h"
 #include "gps/nmea_parser.h"
 #include "nmea_test_util.h"
 
@@ -387,6 +388,24 @@ TEST(NmeaParser, GetField) {
     std::memset(out, 'Z', sizeof out);
     EXPECT_EQ(CNmeaParser::getField(c.data, c.index, out, c.capacity), c.result);
     EXPECT_STREQ(out, c.out);
+  }
+}
+
+// Whatever form a decimal field takes, it reads as the general conversion reads it (bit for
+// bit): the plain ones by a short way, the others by the general one.
+TEST(NmeaParser, DecimalFieldsReadAsTheGeneralConversion) {
+  const char* const texts[] = {"22.4",  "0.1",   "-12.50", "+7.25", "-0",       "12.",      "0133.18000",
+                               "999999999999999",  "123456789.123456",  "9007199254740993", ".5",
+                               "1e5",   "1E-3",  " 5",     "5x",    "0x1p3",    "inf",      "nan",
+                               "-",     "1.2.3", "000000000000000000001.5", "0.30000000000000004",
+                               "1e400", "4.9e-324", "12345678901234567890123456789"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    CNmeaParser p;
+    feed(p, nmeaSentence(std::string("GPRMC,123519,A,4807.038,N,01131.000,E,") + text + ",084.4,230394,003.1,W"));
+    ASSERT_EQ(p.fix.rmcCount, 1);
+    const double expected = kartivo::textToDouble(std::string(text).substr(0, CNmeaParser::FieldCapacity - 1).c_str());
+    EXPECT_EQ(std::memcmp(&p.fix.speedKnots, &expected, sizeof expected), 0) << p.fix.speedKnots << " " << expected;
   }
 }
 
