@@ -221,7 +221,14 @@ bool CNmeaParser::feed(const std::uint8_t* bytes, unsigned count) {
       ++p;
       continue;
     }
-    if (state == InData) {
+    if (state == InAddress) {
+      // Up to the character that ends the address, or the one that would make it too long.
+      while (p != end && length < sizeof addressBuffer - 1 && *p != ',' && *p != '*' && *p != '$' && *p != '\0') {
+        addressBuffer[length++] = static_cast<char>(*p);
+        runningChecksum ^= *p++;
+      }
+      if (p == end) break;
+    } else if (state == InData) {
       p = takeData(p, end);
       if (p == end) break;
     }
