@@ -129,10 +129,9 @@ bool decodedTalker(const char* a) {
   }
 }
 
+// The kind of a five-character address, whatever its talker (the reads stop at the first zero).
 Kind kindOf(const char* a) {
-  // Exactly five characters (the reads stop at the first zero).
   if (!a[0] || !a[1] || !a[2] || !a[3] || !a[4] || a[5]) return Kind::Other;
-  if (!decodedTalker(a)) return Kind::Other;
   if (a[2] == 'G' && a[3] == 'G' && a[4] == 'A') return Kind::Gga;
   if (a[2] == 'G' && a[3] == 'S' && a[4] == 'A') return Kind::Gsa;
   if (a[2] == 'R' && a[3] == 'M' && a[4] == 'C') return Kind::Rmc;
@@ -312,11 +311,14 @@ void CNmeaParser::processChar(std::uint8_t c) {
 
 bool CNmeaParser::dispatch(const char* address, const char* data) {
   const Kind kind = kindOf(address);
-  switch (kind) {
-    case Kind::Gga: parseGga(data); break;
-    case Kind::Gsa: parseGsa(data); break;
-    case Kind::Rmc: parseRmc(data); break;
-    case Kind::Other: break;
+  if (kind == Kind::Gsa && !previousWasGsa) gsaRunSatellites = 0;  // a new run of GSA sentences
+  if (kind != Kind::Other && decodedTalker(address)) {
+    switch (kind) {
+      case Kind::Gga: parseGga(data); break;
+      case Kind::Gsa: parseGsa(data); break;
+      case Kind::Rmc: parseRmc(data); break;
+      case Kind::Other: break;
+    }
   }
   previousWasGsa = kind == Kind::Gsa;
   ++sentenceCount;
@@ -378,7 +380,7 @@ void CNmeaParser::parseGsa(const char* data) {
   const Fields<17> f(data);
   if (!f[0].empty()) fix.gsaMode = f[0].first();
   if (!f[1].empty()) fix.fixType = static_cast<std::uint8_t>(f[1].first() - '0');
-  unsigned used = previousWasGsa ? fix.satellitesUsed : 0;
+  unsigned used = gsaRunSatellites;
   for (int i = 0; i < 12; ++i) {
     if (const Field prn = f[i + 2]; !prn.empty()) {
       fix.satellitePrn[i] = static_cast<std::uint16_t>(twoDigits(prn, 0));
@@ -387,7 +389,8 @@ void CNmeaParser::parseGsa(const char* data) {
       fix.satellitePrn[i] = 0;
     }
   }
-  fix.satellitesUsed = static_cast<std::uint16_t>(used < 0xffff ? used : 0xffff);
+  gsaRunSatellites = static_cast<std::uint16_t>(used < 0xffff ? used : 0xffff);
+  fix.satellitesUsed = gsaRunSatellites;
   fix.pdop = f[14].empty() ? 0.0 : number(f[14]);
   fix.gsaHdop = f[15].empty() ? 0.0 : number(f[15]);
   fix.vdop = f[16].empty() ? 0.0 : number(f[16]);

@@ -46,8 +46,8 @@ class CNmeaParser {
   static int splitFields(const char* data, NmeaField* fields, int maxFields);
 
   void parseGga(const char* data);
-  // satellitesUsed adds up over consecutive GSA sentences (one per constellation) when
-  // dispatch saw a GSA just before; otherwise it counts this sentence's channels alone.
+  // Adds this sentence's channels to the run of consecutive GSA sentences (one per
+  // constellation) that dispatch is in, and sets satellitesUsed to the run's sum.
   void parseGsa(const char* data);
   void parseRmc(const char* data);
 
@@ -63,7 +63,10 @@ class CNmeaParser {
   char addressBuffer[8] = {};
   std::int32_t sentenceCount = 0;
   std::int32_t checksumFailures = 0;  // complete sentences dropped for a wrong checksum
-  bool previousWasGsa = false;        // the last sentence handed to dispatch was a decoded GSA
+  // Consecutive GSA sentences, of any talker, make one run: the first one after any other
+  // sentence handed to dispatch starts it again; those of a decoded talker add their channels.
+  bool previousWasGsa = false;          // the last sentence handed to dispatch was a GSA
+  std::uint16_t gsaRunSatellites = 0;   // channels with a PRN in the current run
   GpsFix fix;
 
  private:

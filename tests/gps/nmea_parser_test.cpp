@@ -153,13 +153,15 @@ TEST(NmeaParser, GsaCountsChannelsWithAPrn) {
   EXPECT_EQ(p.fix.gsaCount, 2);
 }
 
-// One GSA per constellation: consecutive GSA sentences add up, whatever their talkers; any
-// other sentence handed on (decoded or not) starts the count again; a dropped one does not.
+// One GSA per constellation: consecutive GSA sentences add up, whatever their talkers (those
+// not decoded add nothing but keep the run); any other sentence handed on (decoded or not)
+// starts the count again; a dropped one does not.
 TEST(NmeaParser, ConsecutiveGsaSentencesAddUp) {
   const std::string gps = nmeaSentence("GNGSA,A,3,02,05,09,12,15,,,,,,,,1.8,0.9,1.5");   // 5
   const std::string glonass = nmeaSentence("GNGSA,A,3,65,71,72,,,,,,,,,,1.8,0.9,1.5");  // 3
   const std::string galileo = nmeaSentence("GAGSA,A,3,301,,,,,,,,,,,,1.8,0.9,1.5");     // 1
   const std::string none = nmeaSentence("GPGSA,A,1,,,,,,,,,,,,,,,");                     // 0
+  const std::string undecoded = nmeaSentence("IMGSA,A,3,40,41,,,,,,,,,,,1.8,0.9,1.5");   // not decoded
   const std::string gsv = nmeaSentence("GPGSV,1,1,01,02,45,111,42");
   const std::string gga = nmeaSentence("GNGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
   std::string cut = glonass;
@@ -177,6 +179,8 @@ TEST(NmeaParser, ConsecutiveGsaSentencesAddUp) {
       {"next epoch starts again", gps + glonass + Rmc + gga + gps + glonass, 8},
       {"a GSV ends the run", gps + glonass + gsv + galileo, 1},
       {"a GGA ends the run", gps + gga + glonass, 3},
+      {"a talker not decoded keeps the run", gps + undecoded + glonass, 8},
+      {"and may start one", gps + Rmc + undecoded + glonass, 3},
       {"a wrong checksum does not", gps + cut + galileo, 6},
       {"a cut sentence does not", gps + glonass.substr(0, 20) + galileo, 6},
   };

@@ -112,26 +112,30 @@ struct Expected {
 };
 
 // What the parser must decode from a text, and the satellites used at each RMC: consecutive
-// GSA sentences add up, any other sentence ends the run.
+// GSA sentences of any talker make a run, in which those of the decoded talkers add up; any
+// other sentence ends the run.
 inline Expected expect(const std::string& text) {
   Expected e;
-  int satellites = 0;
+  int satellites = 0, run = 0;
   bool previousWasGsa = false;
   for (const Piece& p : pieces(text)) {
     if (!p.valid) continue;
     ++e.all;
     const std::string type = decodedType(p.address);
     if (type == "GGA") ++e.gga;
+    const bool gsa = p.address.size() == 5 && p.address.compare(2, 3, "GSA") == 0;
+    if (gsa && !previousWasGsa) run = 0;
     if (type == "GSA") {
       ++e.gsa;
       // The decoders read the data as text: a zero byte ends it.
-      satellites = (previousWasGsa ? satellites : 0) + gsaUsed(p.data.substr(0, p.data.find('\0')));
+      run += gsaUsed(p.data.substr(0, p.data.find('\0')));
+      satellites = run;
     }
     if (type == "RMC") {
       ++e.rmc;
       e.satellitesAtRmc.push_back(satellites);
     }
-    previousWasGsa = type == "GSA";
+    previousWasGsa = gsa;
   }
   return e;
 }
