@@ -169,8 +169,8 @@ void CNmeaParser::startSentence() {
 }
 
 // The ordinary data characters at p (neither '$', '*' nor CR) go into dataBuffer and the
-// checksum, up to the first other character, the end of the read, or the last place of the
-// buffer (the character after that one is left to processChar). Returns where it stopped.
+// checksum, up to the first other character, the end of the read, or a full buffer (one
+// more character is processChar's: it makes the data too long). Returns where it stopped.
 const std::uint8_t* CNmeaParser::takeData(const std::uint8_t* p, const std::uint8_t* end) {
   const std::size_t room = sizeof dataBuffer - 1 - length;
   const std::size_t n = static_cast<std::size_t>(end - p) < room ? static_cast<std::size_t>(end - p) : room;
@@ -212,7 +212,8 @@ bool CNmeaParser::feed(const std::uint8_t* bytes, unsigned count) {
   const std::uint8_t* p = bytes;
   const std::uint8_t* const end = bytes + count;
   while (p != end) {
-    // Fast paths for the two states that take most bytes; processChar does the rest.
+    // Runs of bytes whose effect is plain (between sentences, address, data) are taken here;
+    // processChar takes the byte that ends each run.
     if (state == WaitDollar) {
       while (p != end && *p != '$') ++p;
       if (p == end) break;
