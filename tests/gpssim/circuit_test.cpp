@@ -103,7 +103,7 @@ TEST(Circuit, DefaultStartLineCrossesTheFirstSegment) {
   Circuit c = circuitFromLocal({47.0, 1.0}, {{0, 0}, {30, 40}, {100, 0}}, {50});
   GeoPoint a, b;
   startLine(c, a, b);
-  const LocalPlane plane(c.points[0].position);
+  const GroundPlane plane(c.points[0].position);
   const LocalPoint la = plane.toLocal(a), lb = plane.toLocal(b);
   EXPECT_NEAR(std::hypot(lb.east - la.east, lb.north - la.north), DefaultStartLineWidth, 1e-6);
   EXPECT_NEAR((la.east + lb.east) / 2, 0.0, 1e-9);
@@ -119,7 +119,7 @@ TEST(Circuit, BundledCircuit) {
   ASSERT_TRUE(loadCircuit(KARTIVO_SOURCE_DIR "/samples/genets.circuit", c, error)) << error;
   EXPECT_EQ(c.name, "Circuit des Genets");
   ASSERT_TRUE(c.startA && c.startB);
-  const LocalPlane plane(c.points[0].position);
+  const GroundPlane plane(c.points[0].position);
   double length = 0, lowest = 1e9, highest = 0;
   for (std::size_t i = 0; i < c.points.size(); ++i) {
     const LocalPoint p = plane.toLocal(c.points[i].position);

@@ -21,13 +21,13 @@ Circuit rectangle(std::vector<double> speedsKmh) {
 }
 
 void setStartLine(Circuit& c, LocalPoint a, LocalPoint b) {
-  const LocalPlane plane(c.points[0].position);
+  const GroundPlane plane(c.points[0].position);
   c.startA = plane.toGeo(a);
   c.startB = plane.toGeo(b);
 }
 
 double distanceMetres(GeoPoint a, GeoPoint b) {
-  const LocalPlane plane(a);
+  const GroundPlane plane(a);
   const LocalPoint p = plane.toLocal(b);
   return std::hypot(p.east, p.north);
 }
