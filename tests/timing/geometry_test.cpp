@@ -134,8 +134,7 @@ TEST(Geometry, StoredPlanarValuesBackToDegrees) {
     EXPECT_NEAR(q.X, p.X, 1e-6);
     EXPECT_NEAR(q.Y, p.Y, 1e-6);
     EXPECT_NEAR(longitude, c.longitude, 1e-9);
-    // X and Y pin the latitude down less and less towards the equator.
-    EXPECT_NEAR(latitude, c.latitude, std::fabs(c.latitude) >= 10 ? 1e-9 : 1e-5);
+    EXPECT_NEAR(latitude, c.latitude, 1e-9);
     EXPECT_EQ(latitude >= 0, c.latitude >= 0);
   }
   double latitude = 7, longitude = 7;
