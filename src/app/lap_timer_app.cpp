@@ -1,6 +1,6 @@
 #include "app/lap_timer_app.h"
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "platform/settings_store.h"
 
 bool CLapTimerApp::InitInstance() {
@@ -8,8 +8,7 @@ bool CLapTimerApp::InitInstance() {
   // exist yet: a ModePerf of 1 runs the timing screen too.
   CTimingDialog timingScreen(services_);
 
-  platform::SettingsStore& store = services_.settingsStore ? *services_.settingsStore : platform::settingsStore();
-  const StartupSettings startup = readStartupSettings(store);
+  const StartupSettings startup = readStartupSettings(services_.store());
   timingScreen.autoFullScreen = startup.fullScreen;
 
   mainWindow = &timingScreen;

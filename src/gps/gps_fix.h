@@ -46,3 +46,12 @@ struct GpsFix {
 
   bool operator==(const GpsFix&) const = default;
 };
+
+// Speed over ground in km/h from the RMC speed in knots.
+inline constexpr double KnotsToKmh = 1.852;
+inline double speedKmh(const GpsFix& fix) { return fix.speedKnots * KnotsToKmh; }
+
+// UTC time of day of the GGA position in hundredths of a second since midnight.
+inline std::uint32_t ggaTimeOfDay(const GpsFix& fix) {
+  return fix.ggaHour * 360000u + fix.ggaMinute * 6000u + fix.ggaSecond * 100u + fix.ggaHundredths;
+}

@@ -8,21 +8,12 @@
 #include <cstring>
 
 #include "common/numtext.h"
+#include "common/write_all.h"
 #include "platform/program_folder.h"
 
 namespace {
 
 constexpr char CR = 13;
-
-void writeAll(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    ssize_t n = ::write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
 
 }  // namespace
 
@@ -81,7 +72,7 @@ void CObdLink::closeTrace() {
 }
 
 void CObdLink::trace(const char* bytes, std::size_t length) {
-  if (traceFile >= 0) writeAll(traceFile, bytes, length);
+  if (traceFile >= 0) kartivo::writeAll(traceFile, std::string_view(bytes, length));
 }
 
 int CObdLink::readRaw(char* buffer, int maxBytes) {

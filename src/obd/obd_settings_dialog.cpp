@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/dialog_language.h"
+#include "ui/dialog_language.h"
 #include "common/numtext.h"
 #include "obd/obd_test_dialog.h"
 #include "platform/settings_store.h"
@@ -45,7 +45,7 @@ void applyEnglishTexts(platform::Dialog& dialog) {
 CObdSettingsDialog::CObdSettingsDialog(platform::Dialog* parent)
     : platform::Dialog(resources::findDialogTemplate(resources::DialogObdSettings), parent) {}
 
-platform::SettingsStore& CObdSettingsDialog::settings() const { return store ? *store : platform::settingsStore(); }
+platform::SettingsStore& CObdSettingsDialog::settings() const { return services.store(); }
 
 int CObdSettingsDialog::responseDelayMs() const {
   return static_cast<int>(kartivo::textToLong(obdDelayText.c_str()));
@@ -54,12 +54,12 @@ int CObdSettingsDialog::responseDelayMs() const {
 void CObdSettingsDialog::loadObdSettings(CObdLink* target) {
   platform::SettingsStore& s = settings();
   if (!s.open()) return;
-  if (auto v = s.readDword(obdsettings::kObd)) useObd = static_cast<int>(*v);
-  if (auto codes = s.readBytes(obdsettings::kParams); codes && target)
+  if (auto v = s.readDword(settings::kObd)) useObd = static_cast<int>(*v);
+  if (auto codes = s.readBytes(settings::kObdParams); codes && target)
     target->setSelection(codes->data(), static_cast<int>(codes->size()));
-  if (auto v = s.readString(obdsettings::kPort)) obdPortText = *v;
-  if (auto v = s.readString(obdsettings::kBaud)) obdBaudText = *v;
-  if (auto v = s.readString(obdsettings::kDelay)) obdDelayText = *v;
+  if (auto v = s.readString(settings::kObdPort)) obdPortText = *v;
+  if (auto v = s.readString(settings::kObdBaud)) obdBaudText = *v;
+  if (auto v = s.readString(settings::kObdDelay)) obdDelayText = *v;
   s.close();
 }
 
@@ -70,18 +70,12 @@ bool CObdSettingsDialog::saveObdSettings() {
   std::vector<std::uint8_t> codes;
   for (int row = 0; row < listCount(IdParamList); ++row)
     if (listCheck(IdParamList, row)) codes.push_back(static_cast<std::uint8_t>(listItemData(IdParamList, row)));
-  s.writeString(obdsettings::kPort, obdPortText);
-  s.writeString(obdsettings::kBaud, obdBaudText);
-  s.writeString(obdsettings::kDelay, obdDelayText);
-  s.writeDword(obdsettings::kObd, static_cast<std::uint32_t>(useObd));
-  s.writeBytes(obdsettings::kParams, codes);
+  s.writeString(settings::kObdPort, obdPortText);
+  s.writeString(settings::kObdBaud, obdBaudText);
+  s.writeString(settings::kObdDelay, obdDelayText);
+  s.writeDword(settings::kObd, static_cast<std::uint32_t>(useObd));
+  s.writeBytes(settings::kObdParams, codes);
   return s.close();
-}
-
-void CObdSettingsDialog::connectSeams(std::function<void(platform::Dialog&)>& runObdSettings,
-                                      std::function<void()>& loadObdSettingsSeam) {
-  runObdSettings = [this](platform::Dialog&) { doModal(); };
-  loadObdSettingsSeam = [this] { loadObdSettings(obdLink); };
 }
 
 bool CObdSettingsDialog::takeValuesFromControls() {
@@ -138,7 +132,7 @@ void CObdSettingsDialog::fillControls() {
 }
 
 bool CObdSettingsDialog::onInitDialog() {
-  frenchUi = platform::userDefaultLcid() == platform::kLcidFrench;
+  frenchUi = services.frenchUi();
   if (obdLink) {
     // The test dialog opens the port itself.
     obdLink->close();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/write_all.h"
 #include "platform/settings_store.h"
 
 namespace platform {
@@ -128,17 +129,6 @@ bool parseValue(std::string_view text, SettingValue& value) {
     return true;
   }
   return false;
-}
-
-bool writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // Creates the folder and its missing parents.
@@ -268,7 +258,7 @@ bool FileSettingsStore::save(const SettingValues& values) {
   std::string tmp = path + ".XXXXXX";
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  const bool written = writeAll(fd, formatSettingsFile(values)) && ::fsync(fd) == 0;
+  const bool written = kartivo::writeAll(fd, formatSettingsFile(values)) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
   if (!written || !closed) {
     ::unlink(tmp.c_str());

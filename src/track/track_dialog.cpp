@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-#include "app/dialog_language.h"
+#include "ui/dialog_language.h"
 #include "common/numtext.h"
 #include "gps/nmea_parser.h"
 #include "resources/resources.h"
@@ -46,10 +46,10 @@ bool fileExists(const std::string& path) {
 CTrackDialog::CTrackDialog(platform::Dialog* parent)
     : platform::Dialog(resources::findDialogTemplate(resources::DialogTrack), parent) {}
 
-std::string CTrackDialog::trackFilePath() const { return ::trackFilePath(programFolder, fileName); }
+std::string CTrackDialog::trackFilePath() const { return ::trackFilePath(services.folder(), fileName); }
 
 bool CTrackDialog::onInitDialog() {
-  frenchUi = applyLanguage(*this, EnglishControls, true);
+  frenchUi = applyLanguage(*this, EnglishControls, true, services.lcid());
   copyMembersToControls();
   enableFinishLine(separateFinish);
   return true;

@@ -11,7 +11,7 @@
 #include "gps/nmea_parser.h"
 #include "gpssim/simulator.h"
 #include "gpssim/track.h"
-#include "timing/geometry.h"
+#include "geometry/geometry.h"
 
 namespace {
 

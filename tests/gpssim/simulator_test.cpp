@@ -7,7 +7,7 @@
 
 #include "gps/nmea_parser.h"
 #include "gpssim/simulator.h"
-#include "timing/geometry.h"
+#include "geometry/geometry.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "nmea_stream.h"
 #include "common/numtext.h"
 #include "timing/lap_time.h"
-#include "timing/text_records.h"
+#include "common/text_records.h"
 #include "timing_rig.h"
 #include "track/track_file.h"
 
@@ -295,7 +295,7 @@ TEST(LapsSimulatedSession, GenetsCircuit) {
     laps::CLapsRun run(lapsOptions, messages);
     ASSERT_TRUE(run.begin(error)) << error;
     run.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
-    const auto& table = run.model().lapTable;
+    const auto& table = run.model().laps.lapTable;
     ASSERT_EQ(table.size(), 6u);
     for (int lap = 1; lap <= 6; ++lap) {
       SCOPED_TRACE(lap);

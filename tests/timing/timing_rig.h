@@ -16,7 +16,7 @@
 
 #include "gps/nmea_parser.h"
 #include "platform/message_box.h"
-#include "timing/timing_model.h"
+#include "timing/timing_presenter.h"
 
 namespace timingtest {
 
@@ -50,8 +50,8 @@ class FakeScreen : public TimingScreen {
  public:
   std::map<TimingButton, ButtonState> buttons;
   std::string shownStatus;  // what the status control shows
-  const CTimingModel* model = nullptr;
-  std::vector<int> lapColours;  // lastLapColour at every showLapFigures
+  const CTimingPresenter* model = nullptr;
+  std::vector<LapColour> lapColours;  // lastLapColour at every showLapFigures
   int runningDisplays = 0;
   std::function<void(TimingSettings&)> settingsLoader;
 
@@ -63,7 +63,7 @@ class FakeScreen : public TimingScreen {
   void enableButton(TimingButton b, bool enabled) override { buttons[b].enabled = enabled; }
   void showRunningDisplay() override { ++runningDisplays; }
   void showLapFigures() override {
-    if (model) lapColours.push_back(model->lastLapColour);
+    if (model) lapColours.push_back(model->laps.lastLapColour);
   }
   void loadSettings(TimingSettings& s) override {
     if (settingsLoader) settingsLoader(s);
@@ -74,7 +74,7 @@ struct Rig {
   CNmeaParser parser;
   FakeMessages messages;
   FakeScreen screen;
-  CTimingModel model{parser, messages, &screen};
+  CTimingPresenter model{parser, messages, &screen};
   long steps = 0;
 
   explicit Rig(bool checkSignal = true) {
@@ -101,7 +101,7 @@ struct Rig {
 
   std::vector<std::string> column(std::size_t cell) const {
     std::vector<std::string> v;
-    for (const LapRow& r : model.lapTable) v.push_back(r.cells[cell]);
+    for (const LapRow& r : model.laps.lapTable) v.push_back(r.cells[cell]);
     return v;
   }
 };

@@ -72,7 +72,7 @@ TEST(TimingScreenOnQt, LapsReachTheScreenFromAPseudoTerminal) {
   QApplication application(argc, argv);
   {
     platform::QtHost host;
-    TimingDialogServices services;
+    ScreenServices services;
     services.settingsStore = &store;
     services.locale = &english;
     services.programFolder = folder;

@@ -19,7 +19,7 @@
 #include "platform/testing/headless_host.h"
 #include "platform/user_locale.h"
 #include "resources/resource_ids.h"
-#include "timing/timing_model.h"
+#include "timing/timing_presenter.h"
 #include "track/track_file.h"
 
 using namespace platform;
@@ -41,7 +41,7 @@ class TrackDialogTest : public ::testing::Test {
 
   // Opens a dialog as the settings dialog does.
   void open(CTrackDialog& d, const std::string& name = "oval") {
-    d.programFolder = folder.path();
+    d.services.programFolder = folder.path();
     d.gpsParser = &parser;
     d.fileName = name;
     ASSERT_TRUE(host.open(d));
@@ -107,14 +107,14 @@ TEST_F(TrackDialogTest, SavedCircuitLoadsInTheTimingScreenWithTheSameLines) {
     // The timing screen's load reads the same two lines and no lap.
     timingtest::FakeMessages messages;
     CNmeaParser timingParser;
-    CTimingModel model(timingParser, messages);
+    CTimingPresenter model(timingParser, messages);
     model.settings.programFolder = folder.path();
     model.settings.trackName = "oval";
     ASSERT_TRUE(model.loadResults());
     const TrackLines written = parseTrackFileLine(content.substr(0, content.size() - 2));
-    EXPECT_TRUE(sameLine(model.startLine, written.start));
-    EXPECT_TRUE(sameLine(model.finishLine, written.finish));
-    EXPECT_TRUE(model.lapTable.empty());
+    EXPECT_TRUE(sameLine(model.laps.startLine, written.start));
+    EXPECT_TRUE(sameLine(model.laps.finishLine, written.finish));
+    EXPECT_TRUE(model.laps.lapTable.empty());
     EXPECT_TRUE(messages.shown.empty());
   }
 }
@@ -275,7 +275,7 @@ TEST_F(TrackDialogTest, BadNumberKeepsTheDialogOpenAndWritesNothing) {
 TEST_F(TrackDialogTest, UnwritableFolderKeepsTheTypedLineAndSaysSo) {
   CTrackDialog d;
   open(d);
-  d.programFolder = folder.path() + "missing/";
+  d.services.programFolder = folder.path() + "missing/";
   typeStartLine(d, {46.842258, 0.55342, 46.842042, 0.55342, 118.5});
   host.answer(MessageResult::Ok);
   host.click(d, IdSave);

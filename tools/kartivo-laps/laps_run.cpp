@@ -17,10 +17,6 @@ bool allDigits(const std::string& s, std::size_t from, std::size_t count) {
   return true;
 }
 
-std::uint32_t fixTime(const GpsFix& fix) {
-  return fix.ggaHour * 360000u + fix.ggaMinute * 6000u + fix.ggaSecond * 100u + fix.ggaHundredths;
-}
-
 }  // namespace
 
 bool parseTrigger(const std::string& text, StepTrigger& trigger) {
@@ -79,7 +75,7 @@ bool CLapsRun::due(const StepTrigger& trigger) const {
     case StepTrigger::AtStep:
       return steps_ == trigger.step;
     case StepTrigger::AtTime:
-      return fixTime(parser_.fix) >= trigger.timeHundredths;
+      return ggaTimeOfDay(parser_.fix) >= trigger.timeHundredths;
     case StepTrigger::Never:
       break;
   }

@@ -12,7 +12,7 @@
 
 #include "gps/nmea_parser.h"
 #include "platform/message_box.h"
-#include "timing/timing_model.h"
+#include "timing/timing_presenter.h"
 
 namespace laps {
 
@@ -59,7 +59,7 @@ class CLapsRun {
   // Saves the results when asked; false when they could not be written.
   bool end(std::string& error);
 
-  const CTimingModel& model() const { return model_; }
+  const CTimingPresenter& model() const { return model_; }
   long steps() const { return steps_; }
   bool startPressed() const { return started_; }
   bool finishPressed() const { return finishPressed_; }
@@ -72,7 +72,7 @@ class CLapsRun {
 
   LapsOptions options_;
   CNmeaParser parser_;
-  CTimingModel model_;
+  CTimingPresenter model_;
   long steps_ = 0;
   bool started_ = false;
   bool finishPressed_ = false;

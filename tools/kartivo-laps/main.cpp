@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
 
   std::string out;
   if (csv) out += laps::csvHeader() + "\n";
-  for (const LapRow& row : run.model().lapTable) out += laps::rowText(row) + "\n";
+  for (const LapRow& row : run.model().laps.lapTable) out += laps::rowText(row) + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
   if (std::fflush(stdout) != 0) status = 1;
   return status;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/numtext.h"
-#include "timing/geometry.h"
+#include "geometry/geometry.h"
 
 std::string fixLine(const GpsFix& fix) {
   using kartivo::formatFixed;

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "timing/geometry.h"
+#include "geometry/geometry.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "timing/file_replace.h"
+#include "common/file_replace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,24 +8,13 @@
 #include <cerrno>
 #include <string>
 
+#include "common/write_all.h"
+
 namespace kartivo {
 
 namespace {
 
 std::atomic<unsigned> temporaryCounter{0};
-
-bool writeAll(int fd, std::string_view content) {
-  const char* p = content.data();
-  std::size_t left = content.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 std::string folderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');

@@ -29,6 +29,7 @@ struct TrackLine {
   double yA = 0;
   double yB = 0;
   bool isUndefined() const { return xA == 0 && xB == 0 && yA == 0 && yB == 0; }
+  bool operator==(const TrackLine&) const = default;
 };
 
 // The system's own sphere-like Earth: degrees to radians with pi as 3.1415926535.

@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <span>
 
-#include "app/dialog_language.h"
+#include "ui/dialog_language.h"
 #include "platform/dialog/dialog.h"
 
 class CDisplayDialog : public platform::Dialog {

@@ -13,15 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "obd/obd_settings_dialog.h"
 #include "platform/dialog/dialog.h"
+#include "platform/services.h"
 
 class CNmeaParser;
 
-namespace platform {
-class SettingsStore;
-}
 
 class CSettingsDialog : public platform::Dialog, public SettingsFields {
  public:
@@ -30,8 +28,6 @@ class CSettingsDialog : public platform::Dialog, public SettingsFields {
   // Given by the owning screen before each run; handed to the track dialog for its
   // "Lat= " buttons. May stay null: the track dialog then takes zeros.
   CNmeaParser* gpsParser = nullptr;
-  // Where the data files are (platform::programFolder() at construction), ending with '/'.
-  std::string programFolder;
 
   // The OBD settings, run modally by 1127 and loaded after the general values. The owning
   // screen sets obdSettings.obdLink before loading.
@@ -42,9 +38,9 @@ class CSettingsDialog : public platform::Dialog, public SettingsFields {
   std::function<void(platform::Dialog& owner)> runObdSettings;
   std::function<void()> loadObdSettings;
 
-  // Where OK saves and loadSettings reads: platform::settingsStore() unless set; also the
-  // store of obdSettings when that has none of its own.
-  platform::SettingsStore* store = nullptr;
+  // The owning screen's services: where OK saves and loadSettings reads, the program
+  // folder of the track names, the language; handed to the OBD and track dialogs.
+  platform::Services services;
 
   SettingsFields& fields() { return *this; }
   const SettingsFields& fields() const { return *this; }

@@ -2,7 +2,7 @@
 // the log mode buttons, performance mode, the track dialog it opens, the language and the
 // soft keyboard.
 
-#include "app/settings_dialog.h"
+#include "session/settings_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,8 @@ class SettingsDialogTest : public ::testing::Test {
   void TearDown() override { setUserLocale(nullptr); }
 
   void open(CSettingsDialog& d) {
-    d.programFolder = folder.path();
-    d.store = &store;
+    d.services.programFolder = folder.path();
+    d.services.settingsStore = &store;
     ASSERT_TRUE(host.open(d));
   }
   std::vector<std::string> items(const Dialog& d, int id) const {
@@ -309,7 +309,7 @@ TEST_F(SettingsDialogTest, EmbeddedObdSettingsLoadFromTheSameKeyAndRunFromTheObd
   store.stored().set("PortOBD", SettingValue{SettingType::String, 0, "3", {}});
   store.stored().set("Delai", SettingValue{SettingType::String, 0, "250", {}});
   CSettingsDialog d;
-  d.store = &store;
+  d.services.settingsStore = &store;
   EXPECT_TRUE(d.loadSettings(true));
   EXPECT_EQ(d.obdSettings.obdPortText, "3");
   EXPECT_EQ(d.obdSettings.obdDelayText, "250");
@@ -328,7 +328,7 @@ TEST_F(SettingsDialogTest, EmbeddedObdSettingsLoadFromTheSameKeyAndRunFromTheObd
 TEST_F(SettingsDialogTest, LoadReadsTheKeyThenTheObdSettings) {
   store.stored().set("Fichier", SettingValue{SettingType::String, 0, "Spa", {}});
   CSettingsDialog d;
-  d.store = &store;
+  d.services.settingsStore = &store;
   std::string trackWhenObdLoaded;
   d.loadObdSettings = [&] { trackWhenObdLoaded = d.trackName; };
   EXPECT_TRUE(d.loadSettings(false));

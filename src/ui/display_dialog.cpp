@@ -1,4 +1,4 @@
-#include "app/display_dialog.h"
+#include "ui/display_dialog.h"
 
 #include "resources/resources.h"
 

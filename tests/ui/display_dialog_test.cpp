@@ -1,7 +1,8 @@
 // The display dialog base: measuring, full-screen stretching, the corner tap, the soft
 // keyboard and the language rule, on the headless host.
 
-#include "app/display_dialog.h"
+#include "platform/services.h"
+#include "ui/display_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -190,12 +191,12 @@ TEST(LanguageRule, TakesTheUserLocaleWhenNoneIsGiven) {
   HeadlessHost host;
   CDisplayDialog d(resources::DialogSettings);
   ASSERT_TRUE(host.open(d));
-  EXPECT_FALSE(applyLanguage(d, {1052}, true));
+  EXPECT_FALSE(applyLanguage(d, {1052}, true, platform::Services().lcid()));
   EXPECT_EQ(d.text(1052), "File :");
   locale.set(kLcidFrench);
   CDisplayDialog french(resources::DialogSettings);
   ASSERT_TRUE(host.open(french));
-  EXPECT_TRUE(applyLanguage(french, {1052}, true));
+  EXPECT_TRUE(applyLanguage(french, {1052}, true, platform::Services().lcid()));
   EXPECT_EQ(french.text(1052), "Fichier :");
   setUserLocale(nullptr);
 }

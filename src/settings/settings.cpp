@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "settings/settings.h"
 
 const char* defaultTrackName(bool frenchUi) { return frenchUi ? "circuit" : "track"; }
 

@@ -1,4 +1,4 @@
-#include "timing/text_records.h"
+#include "common/text_records.h"
 
 #include <fcntl.h>
 #include <unistd.h>

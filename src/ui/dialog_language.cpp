@@ -1,4 +1,4 @@
-#include "app/dialog_language.h"
+#include "ui/dialog_language.h"
 
 #include "platform/user_locale.h"
 #include "resources/resources.h"
@@ -27,10 +27,3 @@ bool applyLanguage(platform::Dialog& dialog, std::initializer_list<int> controls
   return applyLanguage(dialog, std::span<const int>(controls.begin(), controls.size()), changeCaption, lcid);
 }
 
-bool applyLanguage(platform::Dialog& dialog, std::span<const int> controls, bool changeCaption) {
-  return applyLanguage(dialog, controls, changeCaption, platform::userDefaultLcid());
-}
-
-bool applyLanguage(platform::Dialog& dialog, std::initializer_list<int> controls, bool changeCaption) {
-  return applyLanguage(dialog, controls, changeCaption, platform::userDefaultLcid());
-}

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "timing/text_records.h"
-#include "timing_rig.h"
+#include "common/text_records.h"
+#include "../platform/temp_folder.h"
 
 namespace {
 
@@ -58,10 +58,11 @@ TEST(TextRecords, LongLineIsCutNotOverrun) {
 }
 
 TEST(TextRecords, ReadsFilesInChunks) {
-  const std::string folder = timingtest::scratchFolder("records");
+  TempFolder temp;
+  const std::string folder = temp.path();
   std::string content;
   for (int i = 0; i < 5000; ++i) content += std::to_string(i) + ";x\r\n";
-  timingtest::writeFile(folder + "f.txt", content);
+  temp.write("f.txt", content);
   kartivo::TextLineReader reader;
   EXPECT_FALSE(reader.open(folder + "none.txt"));
   ASSERT_TRUE(reader.open(folder + "f.txt"));

@@ -1,10 +1,10 @@
-#include "app/settings_dialog.h"
+#include "session/settings_dialog.h"
 
-#include "app/display_dialog.h"
+#include "ui/display_dialog.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
-#include "platform/user_locale.h"
 #include "resources/resources.h"
+#include "track/circuit_line.h"
 #include "track/track_dialog.h"
 
 using namespace resources::settings;
@@ -19,24 +19,23 @@ constexpr int EnglishControls[] = {IdPortLabel,   IdBaudLabel,   IdFileLabel,   
 
 constexpr const char* BaudRates[] = {"4800", "9600", "19200", "38400", "57600", "115200", "128000"};
 
-constexpr const char* ResultsSuffix = ".resultat.txt";
 constexpr const char* PerformanceSuffix = ".rel.txt";
 
 }  // namespace
 
 CSettingsDialog::CSettingsDialog(platform::Dialog* parent)
     : platform::Dialog(resources::findDialogTemplate(resources::DialogSettings), parent),
-      programFolder(platform::programFolder()),
       obdSettings(this) {
-  obdSettings.connectSeams(runObdSettings, loadObdSettings);
+  runObdSettings = [this](platform::Dialog&) { obdSettings.doModal(); };
+  loadObdSettings = [this] { obdSettings.loadObdSettings(obdSettings.obdLink); };
 }
 
 void CSettingsDialog::shareStore() {
-  if (store && !obdSettings.store) obdSettings.store = store;
+  obdSettings.services = services;
 }
 
 platform::SettingsStore& CSettingsDialog::settingsStore() const {
-  return store ? *store : platform::settingsStore();
+  return services.store();
 }
 
 bool CSettingsDialog::loadSettings(bool frenchUi) {
@@ -47,9 +46,9 @@ bool CSettingsDialog::loadSettings(bool frenchUi) {
 }
 
 std::vector<std::string> CSettingsDialog::trackNames() const {
-  const char* suffix = performanceMode == 1 ? PerformanceSuffix : ResultsSuffix;
+  const char* suffix = performanceMode == 1 ? PerformanceSuffix : ResultsFileSuffix;
   std::vector<std::string> names;
-  for (const std::string& file : platform::findFilesWithSuffix(programFolder, suffix))
+  for (const std::string& file : platform::findFilesWithSuffix(services.folder(), suffix))
     names.push_back(platform::nameBeforeSuffix(file, suffix));
   return names;
 }
@@ -105,14 +104,14 @@ bool CSettingsDialog::onInitDialog() {
   comboSetDroppedWidth(IdTrackName, 2 * comboDroppedWidth(IdTrackName));
   fillLists();
   copyFieldsToControls();
-  applyLanguage(*this, EnglishControls, true, platform::userDefaultLcid());
+  applyLanguage(*this, EnglishControls, true, services.lcid());
   enableLogModeButtons();
   return true;
 }
 
 void CSettingsDialog::runTrackDialog() {
   CTrackDialog track(this);
-  track.programFolder = programFolder;
+  track.services = services;
   track.gpsParser = gpsParser;
   track.fileName = text(IdTrackName);
   if (track.doModal() == platform::IdOk) {

@@ -21,6 +21,3 @@ constexpr unsigned long FrenchLcid = 1036;
 bool applyLanguage(platform::Dialog& dialog, std::span<const int> controls, bool changeCaption, unsigned long lcid);
 bool applyLanguage(platform::Dialog& dialog, std::initializer_list<int> controls, bool changeCaption,
                    unsigned long lcid);
-// The same with the user's locale (platform::userDefaultLcid()).
-bool applyLanguage(platform::Dialog& dialog, std::span<const int> controls, bool changeCaption);
-bool applyLanguage(platform::Dialog& dialog, std::initializer_list<int> controls, bool changeCaption);
