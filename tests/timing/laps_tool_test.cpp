@@ -15,9 +15,7 @@
 #include "timing_rig.h"
 #include "track/track_file.h"
 
-#ifdef KARTIVO_HAVE_GPS_SIM
 #include "gpssim/simulator.h"
-#endif
 
 namespace {
 
@@ -264,7 +262,6 @@ TEST(LapsSimulatedSession, BundledGenetsSession) {
   }
 }
 
-#ifdef KARTIVO_HAVE_GPS_SIM
 // The simulator's bundled circuit: its known crossings against the timing model's laps.
 TEST(LapsSimulatedSession, GenetsCircuit) {
   gpssim::Circuit circuit;
@@ -306,6 +303,5 @@ TEST(LapsSimulatedSession, GenetsCircuit) {
     }
   }
 }
-#endif
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "timing/lap_time.h"
 #include "timing/timing_dialog.h"
 #include "timing/timing_texts.h"
+#include "timing/trajectory_log.h"
 #include "timing_rig.h"
 
 namespace {
@@ -847,6 +848,48 @@ TEST(TimingScreenKeys, OneToEightRunTheButtons) {
     EXPECT_EQ(viewerRan, c.key == '6');
     EXPECT_EQ(b.host.pendingAnswers(), 0u);
   }
+}
+
+// The log the screen writes reads back as records: the fixes recorded after Start in time
+// order, each with its planar position, and the start line pair through the first of them.
+TEST(TimingScreenLog, ReadsBackAsRecords) {
+  Bench b("log-records");
+  b.set("Log", 1u);
+  ScreenUnderTest& s = b.open();
+  const auto& fixes = genetsFixes();
+  b.fix(fixes[0]);
+  b.host.click(s, IdStart);
+  const std::size_t count = 400;  // past the 20 m of the start line
+  for (std::size_t i = 1; i <= count; ++i) b.fix(fixes[i]);
+  ASSERT_TRUE(s.timing.laps.startLineDefined);
+
+  const auto records = readTrajectoryLog(b.folder + "track.log.txt");
+  ASSERT_TRUE(records);
+  std::vector<FixRecord> recorded;
+  std::vector<LineRecord> lines;
+  for (const LogRecord& r : *records) {
+    if (const auto* f = std::get_if<FixRecord>(&r)) recorded.push_back(*f);
+    if (const auto* l = std::get_if<LineRecord>(&r)) lines.push_back(*l);
+  }
+  ASSERT_EQ(recorded.size(), count);
+  long previous = -1;
+  for (const FixRecord& f : recorded) {
+    const long t = ((f.hour * 60L + f.minute) * 60 + f.second) * 100 + f.hundredths;
+    EXPECT_GT(t, previous);
+    previous = t;
+    // Latitude and longitude are kept to six decimals (about 0.1 m), the plane in full.
+    const PlanarPosition p = geodeticToPlanar(f.latitude, f.longitude, f.altitude);
+    EXPECT_NEAR(f.x, p.X, 0.2);
+    EXPECT_NEAR(f.y, p.Y, 0.2);
+    EXPECT_TRUE(f.obd.empty());
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].kind, LineKind::Start);
+  EXPECT_EQ(lines[1].kind, LineKind::Start);
+  EXPECT_NEAR((lines[0].x + lines[1].x) / 2, recorded[0].x, 1e-3);
+  EXPECT_NEAR((lines[0].y + lines[1].y) / 2, recorded[0].y, 1e-3);
+  EXPECT_NEAR(lines[0].x, s.timing.laps.startLine.xA, 1e-6);  // six decimals in the file
+  EXPECT_NEAR(lines[1].y, s.timing.laps.startLine.yB, 1e-6);
 }
 
 // View closes the log for the viewer and opens it again afterwards; the time spent in the
