@@ -1,18 +1,13 @@
 #include "session/acquisition_session.h"
 
+#include "common/bilingual_text.h"
 #include "common/numtext.h"
 #include "platform/clock.h"
 
 namespace {
 
-struct Text {
-  const char* english;
-  const char* french;
-  const char* in(bool frenchUi) const { return frenchUi ? french : english; }
-};
-
-constexpr Text ObdInitializing{"OBD : Initializing...", "OBD : Initialisation..."};
-constexpr Text ObdPortError{"OBD : COM Port error.", "OBD : Problème port COM."};
+constexpr BilingualText ObdInitializing{"OBD : Initializing...", "OBD : Initialisation..."};
+constexpr BilingualText ObdPortError{"OBD : COM Port error.", "OBD : Problème port COM."};
 
 constexpr std::uint8_t ObdVehicleSpeed = 0x0D;
 constexpr std::uint8_t ObdEngineSpeed = 0x0C;

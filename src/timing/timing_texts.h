@@ -1,13 +1,11 @@
 #pragma once
 // The timing screen's own texts, English and French (UTF-8), used exactly as they stand.
 
+#include "common/bilingual_text.h"
+
 namespace timing_text {
 
-struct Text {
-  const char* english;
-  const char* french;
-  const char* in(bool frenchUi) const { return frenchUi ? french : english; }
-};
+using Text = BilingualText;
 
 // Status line.
 inline constexpr Text WaitingForSignal{"Waiting for GPS signal...", "En attente du signal GPS..."};
