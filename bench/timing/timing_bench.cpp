@@ -103,8 +103,8 @@ void BM_LapsOneHourTenHertz(benchmark::State& state) {
   state.counters["laps"] = static_cast<double>(rows);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(session.size()));
   // Session seconds timed per second of work: the speed-up over real time.
-  state.counters["speedup"] = benchmark::Counter(3604.0 * static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["speedup"] =
+      benchmark::Counter(3604.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LapsOneHourTenHertz)->Unit(benchmark::kMillisecond);
 

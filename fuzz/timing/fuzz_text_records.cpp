@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "timing/lap_time.h"
 #include "common/text_records.h"
+#include "timing/lap_time.h"
 #include "track/track_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,7 +1,7 @@
 #include "app/lap_timer_app.h"
 
-#include "settings/settings.h"
 #include "platform/settings_store.h"
+#include "settings/settings.h"
 
 bool CLapTimerApp::InitInstance() {
   // Both screens are built at every start, whichever runs. The performance screen does not

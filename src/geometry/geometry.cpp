@@ -65,8 +65,8 @@ bool findFinishLine(std::span<const PlanarPoint> path, TrackLine& line) {
   return false;
 }
 
-bool crossTimingLine(const TrackLine& line, PlanarPoint newer, PlanarPoint older,
-                     double& fraction, double& distance, double& remainder) {
+bool crossTimingLine(const TrackLine& line, PlanarPoint newer, PlanarPoint older, double& fraction, double& distance,
+                     double& remainder) {
   const double x2 = newer.X, y2 = newer.Y;
   const double x1 = older.X, y1 = older.Y;
   const double dx = x1 - x2;
@@ -94,8 +94,8 @@ bool crossTimingLine(const TrackLine& line, PlanarPoint newer, PlanarPoint older
     }
     const bool onLine = std::min(line.xA, line.xB) <= xi && xi <= std::max(line.xA, line.xB) &&
                         std::min(line.yA, line.yB) <= yi && yi <= std::max(line.yA, line.yB);
-    const bool onSegment = std::min(x1, x2) <= xi && xi <= std::max(x1, x2) &&
-                           std::min(y1, y2) <= yi && yi <= std::max(y1, y2);
+    const bool onSegment =
+        std::min(x1, x2) <= xi && xi <= std::max(x1, x2) && std::min(y1, y2) <= yi && yi <= std::max(y1, y2);
     if (onLine && onSegment) {
       const double q = dx * dx + dy * dy;
       if (q == 0.0) {

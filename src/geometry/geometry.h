@@ -51,8 +51,8 @@ bool findFinishLine(std::span<const PlanarPoint> path, TrackLine& line);
 // no crossing); on a crossing `fraction` is where it lies along the segment (0 at the
 // older fix) and `remainder` the metres from it to the newer fix. IEEE arithmetic:
 // parallel or NaN geometry never crosses.
-bool crossTimingLine(const TrackLine& line, PlanarPoint newer, PlanarPoint older,
-                     double& fraction, double& distance, double& remainder);
+bool crossTimingLine(const TrackLine& line, PlanarPoint newer, PlanarPoint older, double& fraction, double& distance,
+                     double& remainder);
 
 // Exact equality of the four coordinates.
 bool sameLine(const TrackLine& a, const TrackLine& b);

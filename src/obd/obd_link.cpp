@@ -141,11 +141,8 @@ bool CObdLink::initialise(std::string& transcript) {
   char timeout[16];
   std::snprintf(timeout, sizeof timeout, "AT ST %02X", static_cast<unsigned>(units));
   const Step steps[] = {
-      {"ATZ", 4 * d, "?(ATZ)"},
-      {"AT E0", 2 * d, "?(ATE0)"},
-      {"AT L0", 2 * d, "?(ATL0)"},
-      {timeout, 2 * d, "?(ATST)"},
-      {"01 00", 5000, "?(01 00)"},
+      {"ATZ", 4 * d, "?(ATZ)"},    {"AT E0", 2 * d, "?(ATE0)"}, {"AT L0", 2 * d, "?(ATL0)"},
+      {timeout, 2 * d, "?(ATST)"}, {"01 00", 5000, "?(01 00)"},
   };
   return runSteps(steps, 5, transcript);
 }
@@ -208,8 +205,7 @@ CObdLink::TickResult CObdLink::pollTick() {
           result = TickResult::Restarted;
           break;
         }
-        case NoAnswerYet:
-          break;
+        case NoAnswerYet: break;
       }
     }
   }
@@ -251,7 +247,8 @@ bool CObdLink::nextParam(std::string& label, std::uint8_t& code, bool french, bo
 void CObdLink::setSelection(const std::uint8_t* codes, int count) {
   if (count < 0) count = 0;
   if (count > MaxSelected) count = MaxSelected;
-  if (count == selectedCount && (count == 0 || std::memcmp(codes, selectedCodes, static_cast<std::size_t>(count)) == 0)) return;
+  if (count == selectedCount && (count == 0 || std::memcmp(codes, selectedCodes, static_cast<std::size_t>(count)) == 0))
+    return;
   for (int i = 0; i < count; ++i) selectedCodes[i] = codes[i];
   for (int i = count; i < MaxSelected; ++i) selectedCodes[i] = 0;
   selectedCount = count;

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "ui/dialog_language.h"
 #include "common/numtext.h"
 #include "obd/obd_test_dialog.h"
 #include "platform/settings_store.h"
 #include "platform/user_locale.h"
 #include "resources/resources.h"
+#include "ui/dialog_language.h"
 
 using namespace resources::obdSettings;
 using platform::Notification;
@@ -15,8 +15,8 @@ using platform::Notification;
 namespace {
 
 // The controls that follow the OBD option.
-constexpr int DependentControls[] = {IdPortLabel, IdPort,       IdBaudLabel, IdBaud,      IdDelayLabel,
-                                     IdDelay,     IdDelayUnit,  IdParamLabel, IdParamList, IdTest};
+constexpr int DependentControls[] = {IdPortLabel, IdPort,      IdBaudLabel,  IdBaud,      IdDelayLabel,
+                                     IdDelay,     IdDelayUnit, IdParamLabel, IdParamList, IdTest};
 
 constexpr const char* BaudRates[] = {"4800", "9600", "19200", "38400", "57600", "115200", "128000"};
 
@@ -47,9 +47,7 @@ CObdSettingsDialog::CObdSettingsDialog(platform::Dialog* parent)
 
 platform::SettingsStore& CObdSettingsDialog::settings() const { return services.store(); }
 
-int CObdSettingsDialog::responseDelayMs() const {
-  return static_cast<int>(kartivo::textToLong(obdDelayText.c_str()));
-}
+int CObdSettingsDialog::responseDelayMs() const { return static_cast<int>(kartivo::textToLong(obdDelayText.c_str())); }
 
 void CObdSettingsDialog::loadObdSettings(CObdLink* target) {
   platform::SettingsStore& s = settings();
@@ -168,8 +166,7 @@ void CObdSettingsDialog::onCommand(int id, Notification code) {
     case IdTest:
       if (code == Notification::Clicked) runTest();
       return;
-    default:
-      platform::Dialog::onCommand(id, code);
+    default: platform::Dialog::onCommand(id, code);
   }
 }
 

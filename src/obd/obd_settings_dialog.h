@@ -16,10 +16,9 @@
 #include <string>
 
 #include "obd/obd_link.h"
-#include "settings/settings.h"
 #include "platform/dialog/dialog.h"
 #include "platform/services.h"
-
+#include "settings/settings.h"
 
 class CObdSettingsDialog : public platform::Dialog {
  public:

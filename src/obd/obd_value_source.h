@@ -8,7 +8,7 @@ class ObdValueSource {
  public:
   virtual ~ObdValueSource() = default;
   virtual bool pairsAvailable() const = 0;
-  virtual int pairCount() const = 0;                 // selectedCount
+  virtual int pairCount() const = 0;                   // selectedCount
   virtual std::uint8_t pairCode(int index) const = 0;  // selectedCodes[index], the PID code
-  virtual double pairValue(int index) const = 0;      // values[index]
+  virtual double pairValue(int index) const = 0;       // values[index]
 };

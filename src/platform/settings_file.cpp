@@ -164,9 +164,7 @@ std::string formatSettingsFile(const SettingValues& values) {
         out += buf;
         break;
       }
-      case SettingType::String:
-        appendQuoted(out, value.text);
-        break;
+      case SettingType::String: appendQuoted(out, value.text); break;
       case SettingType::Bytes:
         out += "hex:";
         for (std::size_t i = 0; i < value.bytes.size(); ++i) {

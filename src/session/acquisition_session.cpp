@@ -19,9 +19,8 @@ int decimal(const std::string& text) { return static_cast<int>(kartivo::textToLo
 
 }  // namespace
 
-CAcquisitionSession::CAcquisitionSession(platform::Dialog& screen, SessionScreen& owner,
-                                         const ScreenServices& services, platform::MessageBoxService& messages,
-                                         std::uint32_t sleepGapSeconds)
+CAcquisitionSession::CAcquisitionSession(platform::Dialog& screen, SessionScreen& owner, const ScreenServices& services,
+                                         platform::MessageBoxService& messages, std::uint32_t sleepGapSeconds)
     : gpsPort(&messages),
       settingsDialog(&screen),
       screen_(screen),
@@ -49,8 +48,7 @@ CAcquisitionSession::~CAcquisitionSession() {
 // --- GPS
 
 bool CAcquisitionSession::openGpsPort() {
-  return gpsPort.open(settingsDialog.portText, decimal(settingsDialog.baudText), NoParity, DataBits, OneStopBit,
-                      false);
+  return gpsPort.open(settingsDialog.portText, decimal(settingsDialog.baudText), NoParity, DataBits, OneStopBit, false);
 }
 
 bool CAcquisitionSession::startGps() {

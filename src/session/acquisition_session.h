@@ -51,7 +51,7 @@ class CAcquisitionSession : private ObdPollOwner {
   CSerialPort gpsPort;
   CNmeaParser gpsParser;
   CObdLink obdLink;
-  CSettingsDialog settingsDialog;  // its fields are the settings in force
+  CSettingsDialog settingsDialog;   // its fields are the settings in force
   std::uint32_t lastTickClock = 0;  // device clock (seconds) at the last GPS tick
 
   // The general and OBD settings from the store into the settings dialog's fields.

@@ -1,21 +1,21 @@
 #include "session/settings_dialog.h"
 
-#include "ui/display_dialog.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
 #include "resources/resources.h"
 #include "track/circuit_line.h"
 #include "track/track_dialog.h"
+#include "ui/display_dialog.h"
 
 using namespace resources::settings;
 using platform::Notification;
 
 namespace {
 
-constexpr int EnglishControls[] = {IdPortLabel,   IdBaudLabel,   IdFileLabel,       IdNewLog,
-                                   IdAppendLog,   IdSeparateFinish, resources::IdOk, resources::IdCancel,
-                                   IdRecordTracks, IdResetAll,   IdFullScreen,      IdPerformanceMode,
-                                   IdCheckSignal, IdLines};
+constexpr int EnglishControls[] = {IdPortLabel,    IdBaudLabel,      IdFileLabel,     IdNewLog,
+                                   IdAppendLog,    IdSeparateFinish, resources::IdOk, resources::IdCancel,
+                                   IdRecordTracks, IdResetAll,       IdFullScreen,    IdPerformanceMode,
+                                   IdCheckSignal,  IdLines};
 
 constexpr const char* BaudRates[] = {"4800", "9600", "19200", "38400", "57600", "115200", "128000"};
 
@@ -24,19 +24,14 @@ constexpr const char* PerformanceSuffix = ".rel.txt";
 }  // namespace
 
 CSettingsDialog::CSettingsDialog(platform::Dialog* parent)
-    : platform::Dialog(resources::findDialogTemplate(resources::DialogSettings), parent),
-      obdSettings(this) {
+    : platform::Dialog(resources::findDialogTemplate(resources::DialogSettings), parent), obdSettings(this) {
   runObdSettings = [this](platform::Dialog&) { obdSettings.doModal(); };
   loadObdSettings = [this] { obdSettings.loadObdSettings(obdSettings.obdLink); };
 }
 
-void CSettingsDialog::shareStore() {
-  obdSettings.services = services;
-}
+void CSettingsDialog::shareStore() { obdSettings.services = services; }
 
-platform::SettingsStore& CSettingsDialog::settingsStore() const {
-  return services.store();
-}
+platform::SettingsStore& CSettingsDialog::settingsStore() const { return services.store(); }
 
 bool CSettingsDialog::loadSettings(bool frenchUi) {
   shareStore();
@@ -137,15 +132,12 @@ void CSettingsDialog::onCommand(int id, Notification code) {
       fillLists();
       copyFieldsToControls();
       break;
-    case IdLines:
-      runTrackDialog();
-      break;
+    case IdLines: runTrackDialog(); break;
     case IdObd:
       shareStore();
       if (runObdSettings) runObdSettings(*this);
       break;
-    default:
-      platform::Dialog::onCommand(id, code);
+    default: platform::Dialog::onCommand(id, code);
   }
 }
 

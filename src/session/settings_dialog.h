@@ -13,13 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings.h"
 #include "obd/obd_settings_dialog.h"
 #include "platform/dialog/dialog.h"
 #include "platform/services.h"
+#include "settings/settings.h"
 
 class CNmeaParser;
-
 
 class CSettingsDialog : public platform::Dialog, public SettingsFields {
  public:

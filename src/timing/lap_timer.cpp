@@ -59,8 +59,8 @@ LapStep CLapTimer::record(const TimingSample& sample, bool separateFinish) {
   std::string xText = sampleCoordinateText(sample.planar.X);
   std::string yText = sampleCoordinateText(sample.planar.Y);
   if (pathX.empty() || xText != pathX.back() || yText != pathY.back()) {
-    pathPoints.push_back({kartivo::textToDouble(xText.c_str(), xText.size()),
-                          kartivo::textToDouble(yText.c_str(), yText.size())});
+    pathPoints.push_back(
+        {kartivo::textToDouble(xText.c_str(), xText.size()), kartivo::textToDouble(yText.c_str(), yText.size())});
     pathX.push_back(std::move(xText));
     pathY.push_back(std::move(yText));
     pathSpeed.push_back(sampleSpeedText(sample.speedKmh));

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "track/circuit_line.h"
-#include "timing/lap_row.h"
 #include "common/text_records.h"
+#include "timing/lap_row.h"
+#include "track/circuit_line.h"
 
 struct ResultsFile {
   bool hasLines = false;     // line 1 was read

@@ -15,12 +15,11 @@ constexpr const char* StopCaption = "Stop !";
 constexpr const char* GoCaption = "Go !";
 
 // The controls that get their English text when the device language is not French.
-constexpr int EnglishControls[] = {IdSave,   IdLoad,        IdSettings,     IdStart,
-                                   IdStopGo, IdClose,       IdFinish,       IdView,
-                                   IdSpeedLabel, IdLastLapLabel, IdBestLapLabel, IdRunningLapLabel};
+constexpr int EnglishControls[] = {IdSave,   IdLoad, IdSettings,   IdStart,        IdStopGo,       IdClose,
+                                   IdFinish, IdView, IdSpeedLabel, IdLastLapLabel, IdBestLapLabel, IdRunningLapLabel};
 
 // The large figures and their labels; the lap table takes their place while paused.
-constexpr int FigureControls[] = {IdLastLap,      IdBestLap,         IdRunningLap, IdSpeed,
+constexpr int FigureControls[] = {IdLastLap,      IdBestLap,      IdRunningLap,      IdSpeed,
                                   IdLastLapLabel, IdBestLapLabel, IdRunningLapLabel, IdSpeedLabel};
 
 constexpr int LapColumnWidths[8] = {20, 50, 40, 30, 30, 50, 80, 80};

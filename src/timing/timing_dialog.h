@@ -29,8 +29,8 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private Sessi
   class Messages : public platform::MessageBoxService {
    public:
     explicit Messages(CTimingDialog& owner) : owner_(owner) {}
-    platform::MessageResult show(const std::string& caption, const std::string& text,
-                                 platform::MessageButtons buttons, platform::MessageIcon icon) override;
+    platform::MessageResult show(const std::string& caption, const std::string& text, platform::MessageButtons buttons,
+                                 platform::MessageIcon icon) override;
     void beep(platform::MessageIcon icon) override;
 
    private:

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "common/numtext.h"
 #include "common/file_replace.h"
+#include "common/numtext.h"
 #include "timing/timing_texts.h"
 
 namespace tt = timing_text;
@@ -129,9 +129,7 @@ void CTimingPresenter::writeRecord(const std::string& record) {
   if (settings.recordTracks) log_.write(record);
 }
 
-void CTimingPresenter::lineRecords(const TrackLine& line, LineKind kind) {
-  writeRecord(formatLineRecords(line, kind));
-}
+void CTimingPresenter::lineRecords(const TrackLine& line, LineKind kind) { writeRecord(formatLineRecords(line, kind)); }
 
 FixRecord CTimingPresenter::fixRecord(const PlanarPosition& planar) const {
   const GpsFix& fix = parser_.fix;
@@ -148,7 +146,8 @@ FixRecord CTimingPresenter::fixRecord(const PlanarPosition& planar) const {
   r.speedKmh = speedKmh(fix);
   if (settings.obdEnabled && obdSource && obdSource->pairsAvailable()) {
     const int count = obdSource->pairCount();
-    for (int i = 0; i < count; ++i) r.obd.push_back({static_cast<long>(obdSource->pairCode(i)), obdSource->pairValue(i)});
+    for (int i = 0; i < count; ++i)
+      r.obd.push_back({static_cast<long>(obdSource->pairCode(i)), obdSource->pairValue(i)});
   }
   return r;
 }

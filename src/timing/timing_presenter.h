@@ -13,9 +13,9 @@
 #include <string>
 
 #include "gps/nmea_parser.h"
+#include "obd/obd_value_source.h"
 #include "platform/message_box.h"
 #include "timing/lap_timer.h"
-#include "obd/obd_value_source.h"
 #include "timing/timing_screen.h"
 #include "timing/timing_settings.h"
 #include "timing/trajectory_log.h"
@@ -57,8 +57,8 @@ class CTimingPresenter {
   bool frenchUi = false;
   ObdValueSource* obdSource = nullptr;
 
-  CLapTimer laps;          // the run itself
-  std::string statusText;  // the status line
+  CLapTimer laps;                  // the run itself
+  std::string statusText;          // the status line
   std::int32_t lastRmcCount = -1;  // rmcCount at the last step; not changed by a reset
 
  private:

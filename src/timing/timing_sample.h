@@ -7,17 +7,17 @@
 #include <cstdint>
 #include <string>
 
-#include "gps/gps_fix.h"
 #include "geometry/geometry.h"
+#include "gps/gps_fix.h"
 
 struct TimingSample {
-  double latitude = 0;   // degrees (GGA)
+  double latitude = 0;  // degrees (GGA)
   double longitude = 0;
-  double altitude = 0;   // metres
-  PlanarPosition planar;  // of latitude, longitude and altitude
+  double altitude = 0;          // metres
+  PlanarPosition planar;        // of latitude, longitude and altitude
   std::uint32_t timeOfDay = 0;  // UTC hundredths of the GGA position
-  double speedKmh = 0;   // RMC
-  int satellitesUsed = 0;  // GSA
+  double speedKmh = 0;          // RMC
+  int satellitesUsed = 0;       // GSA
 };
 
 // The latest fix of a parser as a sample.

@@ -37,8 +37,8 @@ inline constexpr Text NoFinishLine{"Impossible to calculate\r\nfinishing line !\
 
 // Lap table headings, cells 0 to 7.
 inline constexpr Text LapColumns[8] = {
-    {"#", "#"},         {"Time", "Temps"},         {"Delta", "Delta"},  {"MaxSp", "max"},
-    {"AvrSp", "moy"},   {"Distance", "Distance"},  {"Start", "Départ"}, {"Finish", "Arrivée"},
+    {"#", "#"},       {"Time", "Temps"},        {"Delta", "Delta"},  {"MaxSp", "max"},
+    {"AvrSp", "moy"}, {"Distance", "Distance"}, {"Start", "Départ"}, {"Finish", "Arrivée"},
 };
 
 }  // namespace timing_text

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "common/numtext.h"
-#include "common/write_all.h"
 #include "common/text_records.h"
+#include "common/write_all.h"
 
 using kartivo::formatFixed;
 
@@ -59,8 +59,8 @@ std::string formatFixRecord(const FixRecord& f) {
 }
 
 std::string formatLineRecord(const LineRecord& l) {
-  return std::string("?;?;?;") + (l.kind == LineKind::Start ? StartMarker : FinishMarker) + ';' +
-         formatFixed(l.x, 6) + ';' + formatFixed(l.y, 6) + ";0\r\n";
+  return std::string("?;?;?;") + (l.kind == LineKind::Start ? StartMarker : FinishMarker) + ';' + formatFixed(l.x, 6) +
+         ';' + formatFixed(l.y, 6) + ";0\r\n";
 }
 
 std::string formatLineRecords(const TrackLine& line, LineKind kind) {

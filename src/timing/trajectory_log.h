@@ -29,7 +29,7 @@ struct ObdPair {
 struct FixRecord {
   double latitude = 0, longitude = 0, altitude = 0;
   int hour = 0, minute = 0, second = 0, hundredths = 0;  // UTC of the GGA position
-  double x = 0, y = 0;                                    // planar metres
+  double x = 0, y = 0;                                   // planar metres
   double speedKmh = 0;
   std::vector<ObdPair> obd;
   bool operator==(const FixRecord&) const = default;

@@ -43,9 +43,26 @@ std::string trackFileLine(const TrackDefinition& track) {
   const TrackLine s = planarLine(start);
   const TrackLine f = planarLine(finish);
   const double fields[20] = {
-      s.xA, s.yA, s.xB, s.yB, f.xA, f.yA, f.xB, f.yB,
-      start.latitudeA, start.longitudeA, start.altitude, start.latitudeB, start.longitudeB, start.altitude,
-      finish.latitudeA, finish.longitudeA, finish.altitude, finish.latitudeB, finish.longitudeB, finish.altitude,
+      s.xA,
+      s.yA,
+      s.xB,
+      s.yB,
+      f.xA,
+      f.yA,
+      f.xB,
+      f.yB,
+      start.latitudeA,
+      start.longitudeA,
+      start.altitude,
+      start.latitudeB,
+      start.longitudeB,
+      start.altitude,
+      finish.latitudeA,
+      finish.longitudeA,
+      finish.altitude,
+      finish.latitudeB,
+      finish.longitudeB,
+      finish.altitude,
   };
   return joinFields(fields, 20);
 }

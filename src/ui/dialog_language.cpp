@@ -26,4 +26,3 @@ bool applyLanguage(platform::Dialog& dialog, std::initializer_list<int> controls
                    unsigned long lcid) {
   return applyLanguage(dialog, std::span<const int>(controls.begin(), controls.size()), changeCaption, lcid);
 }
-

@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <span>
 
-#include "ui/dialog_language.h"
 #include "platform/dialog/dialog.h"
+#include "ui/dialog_language.h"
 
 class CDisplayDialog : public platform::Dialog {
  public:

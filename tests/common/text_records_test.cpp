@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "common/text_records.h"
 #include "../platform/temp_folder.h"
+#include "common/text_records.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "geometry/geometry.h"
 #include "gps/nmea_parser.h"
 #include "gpssim/simulator.h"
-#include "geometry/geometry.h"
 
 namespace {
 
@@ -330,8 +330,8 @@ TEST(Simulator, LapTimeText) {
   struct Case {
     double seconds;
     const char* text;
-  } cases[] = {{58.74, "58''7"}, {58.96, "0'59''0"}, {59.0, "0'59''0"}, {59.44, "0'59''4"},
-               {61.25, "1'01''3"}, {65.3, "1'05''3"}, {0.04, "0''0"},     {3600.0, "60'00''0"}};
+  } cases[] = {{58.74, "58''7"},   {58.96, "0'59''0"}, {59.0, "0'59''0"}, {59.44, "0'59''4"},
+               {61.25, "1'01''3"}, {65.3, "1'05''3"},  {0.04, "0''0"},    {3600.0, "60'00''0"}};
   for (const Case& c : cases) EXPECT_EQ(lapTimeText(c.seconds), c.text) << c.seconds;
 }
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "session/settings_dialog.h"
 #include "obd/obd_settings_dialog.h"
 #include "platform/settings_store.h"
+#include "session/settings_dialog.h"
 
 namespace {
 

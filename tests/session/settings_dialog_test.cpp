@@ -46,8 +46,8 @@ class SettingsDialogTest : public ::testing::Test {
 };
 
 TEST_F(SettingsDialogTest, ListsTheTracksOfTheProgramFolderByTheModeSuffix) {
-  for (const char* file : {"test.resultat.txt", "circuit.resultat.txt", "circuit.log.txt", "notes.txt",
-                           "kart.rel.txt", "kart.0-100kmh.txt", "old.resultat.txt.bak", "Zolder.resultat.txt"})
+  for (const char* file : {"test.resultat.txt", "circuit.resultat.txt", "circuit.log.txt", "notes.txt", "kart.rel.txt",
+                           "kart.0-100kmh.txt", "old.resultat.txt.bak", "Zolder.resultat.txt"})
     folder.write(file, "x\r\n");
   std::filesystem::create_directory(folder.file("folder.resultat.txt"));
 
@@ -268,8 +268,13 @@ TEST_F(SettingsDialogTest, TextsAreEnglishUnlessTheLocaleIsExactlyFrench) {
     const char *caption, *file, *fresh, *merge, *close, *lines, *record, *separate, *perf;
   };
   const Case cases[] = {
-      {kLcidFrench, "Param\xC3\xA9trages", "Fichier :", "Cr\xC3\xA9""ation", "Ajout", "Annuler", "Dep/Arr",
-       "Enregistrer trajets", "Ligne d'arriv\xC3\xA9""e diff\xC3\xA9rente de d\xC3\xA9part", "Mode performance"},
+      {kLcidFrench, "Param\xC3\xA9trages", "Fichier :",
+       "Cr\xC3\xA9"
+       "ation",
+       "Ajout", "Annuler", "Dep/Arr", "Enregistrer trajets",
+       "Ligne d'arriv\xC3\xA9"
+       "e diff\xC3\xA9rente de d\xC3\xA9part",
+       "Mode performance"},
       {kLcidFrenchCanada, "Settings", "File :", "New", "Merge", "&Close", "Sta/Fin", "Record tracks",
        "finishing line is not starting line", "Performances mode"},
   };

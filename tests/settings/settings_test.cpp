@@ -51,8 +51,8 @@ TEST(GeneralSettings, SaveThenLoadRoundTrip) {
   // The documented order of the writes, and "Reset all" is never stored.
   std::vector<std::string> names;
   for (const auto& e : store.stored().entries()) names.push_back(e.first);
-  EXPECT_EQ(names, (std::vector<std::string>{"Port", "Baud", "Fichier", "ArriveDifferente", "Log", "Ajout",
-                                             "ModePerf", "SignalFiable", "PleinEcran"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Port", "Baud", "Fichier", "ArriveDifferente", "Log", "Ajout", "ModePerf",
+                                             "SignalFiable", "PleinEcran"}));
   const auto* log = store.stored().find("Log");
   ASSERT_NE(log, nullptr);
   EXPECT_EQ(log->type, platform::SettingType::Dword);

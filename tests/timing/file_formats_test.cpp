@@ -68,10 +68,10 @@ TEST(TrajectoryLogFormat, ExactTexts) {
 
 TEST(TrajectoryLogFormat, WholeFileWithTwoRunsAndOddLines) {
   const std::string file = formatFixRecord(fix()) + formatLineRecords(TrackLine{1, 3, 2, 4}, LineKind::Start) +
-                           "\r\n" +                 // an empty line: no record
-                           "1;2;3\r\n" +            // too few fields
+                           "\r\n" +                                               // an empty line: no record
+                           "1;2;3\r\n" +                                          // too few fields
                            "47.0;1.0;2.0;10:00:00:00;1.0;2.0;3.0;12;1.00;13\n" +  // unpaired field, LF only
-                           formatFixRecord(fix());  // a second run
+                           formatFixRecord(fix());                                // a second run
   const std::vector<LogRecord> records = parseTrajectoryLog(file);
   ASSERT_EQ(records.size(), 5u);
   EXPECT_EQ(records[0], LogRecord(fix()));
@@ -139,8 +139,8 @@ TEST(ResultsFileFormat, ReadingRules) {
   // Nothing at all: no line 1.
   EXPECT_FALSE(parseResultsFile(std::string_view()).hasLines);
   // A track dialog's 20 fields: the definition too, and no laps.
-  const ResultsFile track = parseResultsFile(
-      "1;2;3;4;1;2;3;4;47.1;-0.2;100;47.2;-0.3;100;47.1;-0.2;100;47.2;-0.3;100\r\n");
+  const ResultsFile track =
+      parseResultsFile("1;2;3;4;1;2;3;4;47.1;-0.2;100;47.2;-0.3;100;47.1;-0.2;100;47.2;-0.3;100\r\n");
   ASSERT_TRUE(track.lines.definition);
   EXPECT_FALSE(track.lines.definition->finish);
   EXPECT_TRUE(track.laps.empty());

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <numeric>
 
+#include "common/numtext.h"
+#include "common/text_records.h"
 #include "laps_run.h"
 #include "nmea_stream.h"
-#include "common/numtext.h"
 #include "timing/lap_time.h"
-#include "common/text_records.h"
 #include "timing_rig.h"
 #include "track/track_file.h"
 
@@ -30,8 +30,8 @@ struct ToolResult {
 
 ToolResult runTool(const std::string& arguments) {
   const std::string folder = timingtest::scratchFolder("tool-io");
-  const std::string command = std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-laps/kartivo-laps " + arguments +
-                              " >" + folder + "out 2>" + folder + "err";
+  const std::string command = std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-laps/kartivo-laps " + arguments + " >" +
+                              folder + "out 2>" + folder + "err";
   ToolResult r;
   const int raw = std::system(command.c_str());
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -198,7 +198,8 @@ TEST(LapsRealSession, OrlandoKartCenter) {
     if (f.size() > 9 && !f[9].empty()) altitudes.push_back(kartivo::textToDouble(f[9].c_str()));
   }
   ASSERT_GT(altitudes.size(), 1000u);
-  const double altitude = std::accumulate(altitudes.begin(), altitudes.end(), 0.0) / static_cast<double>(altitudes.size());
+  const double altitude =
+      std::accumulate(altitudes.begin(), altitudes.end(), 0.0) / static_cast<double>(altitudes.size());
 
   const std::string folder = timingtest::scratchFolder("okc");
   TrackDefinition track;

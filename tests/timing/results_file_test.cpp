@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
+#include "common/file_replace.h"
 #include "common/numtext.h"
 #include "nmea_stream.h"
-#include "common/file_replace.h"
 #include "timing_rig.h"
 
 namespace {
@@ -90,8 +90,7 @@ TEST(ResultsFile, EmptyTable) {
   // No previous file: line 1 alone, without a question.
   ASSERT_TRUE(rig.model.saveResults());
   EXPECT_TRUE(rig.messages.shown.empty());
-  EXPECT_EQ(readFile(rig.path()),
-            "0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000\r\n");
+  EXPECT_EQ(readFile(rig.path()), "0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000\r\n");
 
   // A previous file: asked; No keeps it.
   timingtest::writeFile(rig.path(), "old\r\n");
@@ -178,7 +177,8 @@ TEST(ResultsFile, LineRules) {
     ASSERT_TRUE(rig.model.loadResults());
     EXPECT_EQ(rig.model.laps.finishLine.xA, 0.0);
     ASSERT_EQ(rig.model.laps.lapTable.size(), 1u);
-    EXPECT_EQ(rig.model.laps.lapTable[0].cells, (std::array<std::string, 8>{"7", "1'05''3", "0''0", "", "", "", "", ""}));
+    EXPECT_EQ(rig.model.laps.lapTable[0].cells,
+              (std::array<std::string, 8>{"7", "1'05''3", "0''0", "", "", "", "", ""}));
     EXPECT_EQ(rig.model.laps.bestLapTenths, 653);
     EXPECT_EQ(rig.model.laps.nextLapNumber, 2);
   }
@@ -211,7 +211,8 @@ TEST(ResultsFile, FailedSaveKeepsTheOldFile) {
   const std::string old = "old results\r\n";
   timingtest::writeFile(rig.path(), old);
 
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &previous);
   rlimit saved{};

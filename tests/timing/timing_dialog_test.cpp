@@ -423,7 +423,8 @@ TEST(TimingScreenSession, RealKartSessionOnItsCircuitLine) {
   const PlanarPosition a = geodeticToPlanar(28.41270817056385, -81.37973266418031, altitude);
   const PlanarPosition z = geodeticToPlanar(28.41273038679321, -81.37957048753776, altitude);
   std::string line;
-  for (double v : {a.X, a.Y, z.X, z.Y, a.X, a.Y, z.X, z.Y}) line += (line.empty() ? "" : ";") + kartivo::formatFixed(v, 6);
+  for (double v : {a.X, a.Y, z.X, z.Y, a.X, a.Y, z.X, z.Y})
+    line += (line.empty() ? "" : ";") + kartivo::formatFixed(v, 6);
   timingtest::writeFile(b.folder + "track.resultat.txt", line + "\r\n");
   b.host.answer(MessageResult::Yes);
   ScreenUnderTest& s = b.open();
@@ -468,13 +469,12 @@ TEST(TimingScreenOpening, LanguagePortsAndTimers) {
   const Case cases[] = {
       {"English", platform::kLcidEnglishUs, true, Obd::Off, "Waiting for GPS signal...", true, false},
       {"French", platform::kLcidFrench, true, Obd::Off, "En attente du signal GPS...", true, false},
-      {"French of Canada reads English", platform::kLcidFrenchCanada, true, Obd::Off, "Waiting for GPS signal...",
-       true, false},
+      {"French of Canada reads English", platform::kLcidFrenchCanada, true, Obd::Off, "Waiting for GPS signal...", true,
+       false},
       {"no GPS device", platform::kLcidEnglishUs, false, Obd::Present, "GPS : COM Port error.", false, false},
       {"no GPS device, French", platform::kLcidFrench, false, Obd::Off, "GPS : Problème port COM.", false, false},
       {"OBD adapter answers", platform::kLcidEnglishUs, true, Obd::Present, "OBD : Initializing...", true, true},
-      {"OBD adapter answers, French", platform::kLcidFrench, true, Obd::Present, "OBD : Initialisation...", true,
-       true},
+      {"OBD adapter answers, French", platform::kLcidFrench, true, Obd::Present, "OBD : Initialisation...", true, true},
       {"no OBD device", platform::kLcidEnglishUs, true, Obd::Missing, "OBD : COM Port error.", true, false},
       {"no OBD device, French", platform::kLcidFrench, true, Obd::Missing, "OBD : Problème port COM.", true, false},
   };
@@ -796,11 +796,12 @@ TEST(TimingScreenKeys, OneToEightRunTheButtons) {
   };
   const std::vector<Case> cases = {
       {'1',
-       [](Bench& b) { b.host.onModal(resources::DialogSettings, [&](platform::Dialog& d) { b.host.click(d, resources::IdCancel); }); },
-       [](Bench& b, ScreenUnderTest&) {
-         EXPECT_EQ(b.host.modalRuns(), std::vector<int>{resources::DialogSettings});
-       }},
-      {'2', {},
+       [](Bench& b) {
+         b.host.onModal(resources::DialogSettings, [&](platform::Dialog& d) { b.host.click(d, resources::IdCancel); });
+       },
+       [](Bench& b, ScreenUnderTest&) { EXPECT_EQ(b.host.modalRuns(), std::vector<int>{resources::DialogSettings}); }},
+      {'2',
+       {},
        [](Bench&, ScreenUnderTest& s) {
          EXPECT_FALSE(s.timing.laps.stopped);
          EXPECT_FALSE(s.isVisible(IdStart));
@@ -810,19 +811,22 @@ TEST(TimingScreenKeys, OneToEightRunTheButtons) {
          EXPECT_EQ(b.boxTexts(),
                    std::vector<std::string>{"Impossible to calculate\r\nfinishing line !\r\nPlease advance."});
        }},
-      {'4', {},
+      {'4',
+       {},
        [](Bench& b, ScreenUnderTest&) {
          EXPECT_EQ(timingtest::readFile(b.folder + "track.resultat.txt"),
                    "0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000\r\n");
        }},
       {'5', [](Bench& b) { b.host.answer(MessageResult::Ok); },
        [](Bench& b, ScreenUnderTest&) { EXPECT_EQ(b.boxTexts(), std::vector<std::string>{"No result file"}); }},
-      {'6', {},
+      {'6',
+       {},
        [](Bench& b, ScreenUnderTest& s) {
          EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::GpsTimer));
          EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::TimingTimer));
        }},
-      {'7', {},
+      {'7',
+       {},
        [](Bench& b, ScreenUnderTest& s) {
          // Before any start line, exactly like Go.
          EXPECT_FALSE(s.timing.laps.stopped);
@@ -990,7 +994,8 @@ TEST(TimingScreenObd, LinkClosedDuringSettingsAndReopenedAfter) {
       pollingDuringSettings = b.host.timerActive(s, CTimingDialog::ObdTimer);
       b.host.click(d, button);
     });
-    const std::size_t resets = static_cast<std::size_t>(std::count(sim.commands().begin(), sim.commands().end(), "ATZ"));
+    const std::size_t resets =
+        static_cast<std::size_t>(std::count(sim.commands().begin(), sim.commands().end(), "ATZ"));
     b.host.click(s, IdSettings);
     EXPECT_FALSE(openDuringSettings);
     EXPECT_FALSE(pollingDuringSettings);

@@ -77,20 +77,24 @@ TEST_P(OneLineStream, TimesEveryLapFromTheLineThroughTheFirstFix) {
   EXPECT_LE(m.laps.pathX.size(), static_cast<std::size_t>(30 * c.rateHz));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, OneLineStream,
-    ::testing::Values(
-        StreamCase{"1Hz", 1, 10 * 36000,
-                   {"10:04:03:57", "10:03:01:57", "10:02:01:33", "10:01:00:05"},
-                   {"10:05:02:16", "10:04:03:57", "10:03:01:57", "10:02:01:33"}},
-        StreamCase{"10Hz", 10, 10 * 36000,
-                   {"10:04:03:57", "10:03:01:57", "10:02:01:33", "10:01:00:05"},
-                   {"10:05:02:16", "10:04:03:57", "10:03:01:57", "10:02:01:33"}},
-        // Across midnight UTC: the laps keep their real times.
-        StreamCase{"10HzMidnight", 10, 23 * 36000 + 58 * 600 + 300,
-                   {"00:02:33:57", "00:01:31:57", "00:00:31:33", "23:59:30:05"},
-                   {"00:03:32:16", "00:02:33:57", "00:01:31:57", "00:00:31:33"}}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Rates, OneLineStream,
+                         ::testing::Values(StreamCase{"1Hz",
+                                                      1,
+                                                      10 * 36000,
+                                                      {"10:04:03:57", "10:03:01:57", "10:02:01:33", "10:01:00:05"},
+                                                      {"10:05:02:16", "10:04:03:57", "10:03:01:57", "10:02:01:33"}},
+                                           StreamCase{"10Hz",
+                                                      10,
+                                                      10 * 36000,
+                                                      {"10:04:03:57", "10:03:01:57", "10:02:01:33", "10:01:00:05"},
+                                                      {"10:05:02:16", "10:04:03:57", "10:03:01:57", "10:02:01:33"}},
+                                           // Across midnight UTC: the laps keep their real times.
+                                           StreamCase{"10HzMidnight",
+                                                      10,
+                                                      23 * 36000 + 58 * 600 + 300,
+                                                      {"00:02:33:57", "00:01:31:57", "00:00:31:33", "23:59:30:05"},
+                                                      {"00:03:32:16", "00:02:33:57", "00:01:31:57", "00:00:31:33"}}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(TimingModel, SeparateFinishLineTimesStartToFinish) {
   for (int rate : {1, 10}) {
@@ -131,7 +135,8 @@ TEST(TimingModel, SeparateFinishLineTimesStartToFinish) {
       SCOPED_TRACE(lap);
       const double expected = finishAngle / Pi * halves[lap - 1];
       const LapRow& row = rig.model.laps.lapTable[static_cast<std::size_t>(5 - lap)];
-      EXPECT_NEAR(static_cast<double>(*kartivo::lapTimeHundredths(row.cells[1])) / 100, expected, 0.071);  // tenths, and each crossing truncated to hundredths
+      EXPECT_NEAR(static_cast<double>(*kartivo::lapTimeHundredths(row.cells[1])) / 100, expected,
+                  0.071);  // tenths, and each crossing truncated to hundredths
       EXPECT_EQ(row.cells[0], std::to_string(lap));
     }
     // Between a finish crossing and the next start crossing no lap is running.
@@ -337,7 +342,10 @@ TEST(TimingModel, TimingStepIsLinearInTheLap) {
   Rig rig;
   std::size_t longest = 0;
   rig.run(
-      nmeatest::fourLapRun().stream(o), [&](long step) { if (step == 1) rig.model.startRun(); },
+      nmeatest::fourLapRun().stream(o),
+      [&](long step) {
+        if (step == 1) rig.model.startRun();
+      },
       [&](long) {
         if (!rig.model.laps.lapTable.empty()) longest = std::max(longest, rig.model.laps.pathX.size());
       });

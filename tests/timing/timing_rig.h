@@ -116,8 +116,8 @@ inline std::string scratchFolder(const std::string& name) {
     }
   };
   static Folders folders;
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("kartivo-timing-" + std::to_string(::getpid()) + "-" + name);
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("kartivo-timing-" + std::to_string(::getpid()) + "-" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   folders.made.push_back(dir);
@@ -146,7 +146,8 @@ inline std::vector<std::string> crlfLines(const std::string& text) {
 inline std::vector<std::string> split(const std::string& s, char sep = ';') {
   std::vector<std::string> out;
   std::size_t start = 0;
-  for (std::size_t at; (at = s.find(sep, start)) != std::string::npos; start = at + 1) out.push_back(s.substr(start, at - start));
+  for (std::size_t at; (at = s.find(sep, start)) != std::string::npos; start = at + 1)
+    out.push_back(s.substr(start, at - start));
   out.push_back(s.substr(start));
   return out;
 }

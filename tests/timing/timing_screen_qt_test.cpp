@@ -3,8 +3,8 @@
 // many fixes per timing step so that the test stays short, and the screen's own message
 // boxes are answered through the widgets. Laps must reach the screen's figures and table.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QAbstractButton>

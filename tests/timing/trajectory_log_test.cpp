@@ -50,7 +50,10 @@ TEST(TrajectoryLog, RecordsOfARun) {
   const std::string stream = nmeatest::fourLapRun().stream(o);
   std::size_t recordsSeen = 0;
   rig.run(
-      stream, [&](long step) { if (step == 1) rig.model.startRun(); },
+      stream,
+      [&](long step) {
+        if (step == 1) rig.model.startRun();
+      },
       [&](long) {
         // Every record is in the file when the step returns.
         const auto lines = crlfLines(readFile(rig.logPath()));
@@ -213,7 +216,9 @@ TEST(TrajectoryLog, NumbersKeepTheirPointUnderAFrenchLocale) {
   char probe[16];
   std::snprintf(probe, sizeof probe, "%.1f", 1.5);
   LogRig rig("locale");
-  rig.run(stream, [&](long step) { if (step == 1) rig.model.startRun(); });
+  rig.run(stream, [&](long step) {
+    if (step == 1) rig.model.startRun();
+  });
   rig.model.settings.resultsPath = rig.folder + "circuit.resultat.txt";
   ASSERT_TRUE(rig.model.saveResults());
   std::setlocale(LC_ALL, "C");

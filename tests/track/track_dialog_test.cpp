@@ -76,12 +76,16 @@ TEST_F(TrackDialogTest, SavedCircuitLoadsInTheTimingScreenWithTheSameLines) {
     const char* line;  // expected line 1, when given literally
   };
   const Case cases[] = {
-      {"equator, no separate finish", {0, 0, 0, 0.001, 0}, std::nullopt,
+      {"equator, no separate finish",
+       {0, 0, 0, 0.001, 0},
+       std::nullopt,
        "6378137.000000;0.000000;6378136.999029;111.319491;6378137.000000;0.000000;6378136.999029;111.319491;"
        "0.000000;0.000000;0.000000;0.000000;0.001000;0.000000;0.000000;0.000000;0.000000;0.000000;0.001000;"
        "0.000000\r\n"},
-      {"south-west, separate finish", {-33.8688, -70.5, -33.869, -70.4998, 512.25},
-       GeodeticLine{-33.87, -70.51, -33.8702, -70.5098, 510}, nullptr},
+      {"south-west, separate finish",
+       {-33.8688, -70.5, -33.869, -70.4998, 512.25},
+       GeodeticLine{-33.87, -70.51, -33.8702, -70.5098, 510},
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -122,7 +126,7 @@ TEST_F(TrackDialogTest, SavedCircuitLoadsInTheTimingScreenWithTheSameLines) {
 TEST_F(TrackDialogTest, FinishLineFollowsItsCheckBoxAndUncheckedItRepeatsTheStart) {
   CTrackDialog d;
   open(d);
-  const int finishControls[] = {IdFinishLatA, IdFinishLonA, IdFinishLatB, IdFinishLonB,
+  const int finishControls[] = {IdFinishLatA,     IdFinishLonA,     IdFinishLatB,    IdFinishLonB,
                                 IdFinishAltitude, IdFinishAFromGps, IdFinishBFromGps};
   for (int id : finishControls) EXPECT_FALSE(d.isEnabled(id)) << id;
   host.click(d, IdSeparateFinish);
@@ -157,8 +161,8 @@ TEST_F(TrackDialogTest, LatButtonsCopyWhateverTheLiveFixHolds) {
        "118.50"},
       {"finish end A", GgaSouthWest, IdFinishAFromGps, IdFinishLatA, IdFinishLonA, IdFinishAltitude, "-33.868800",
        "-70.500000", "512.25"},
-      {"finish end B, same fix", nullptr, IdFinishBFromGps, IdFinishLatB, IdFinishLonB, IdFinishAltitude,
-       "-33.868800", "-70.500000", "512.25"},
+      {"finish end B, same fix", nullptr, IdFinishBFromGps, IdFinishLatB, IdFinishLonB, IdFinishAltitude, "-33.868800",
+       "-70.500000", "512.25"},
   };
   CTrackDialog d;
   open(d);
@@ -224,7 +228,9 @@ TEST_F(TrackDialogTest, ExistingFileIsReplacedOnlyAfterYes) {
     const char* question;
   };
   const Case cases[] = {
-      {kLcidFrench, MessageResult::No, "Confirmez-vous l'\xC3\xA9""crasement du fichier existant ?"},
+      {kLcidFrench, MessageResult::No,
+       "Confirmez-vous l'\xC3\xA9"
+       "crasement du fichier existant ?"},
       {kLcidEnglishUs, MessageResult::Yes, "Replace existing file ?"},
   };
   const std::string old = "1;2;3;4;1;2;3;4\r\n0'58''3;1;2;3;4;5;6\r\n";
@@ -304,10 +310,14 @@ TEST_F(TrackDialogTest, TextsAreEnglishUnlessTheLocaleIsExactlyFrench) {
     const char *caption, *save, *close, *file, *keyboard, *startLine, *separate;
   };
   const Case cases[] = {
-      {kLcidFrench, true, "D\xC3\xA9""finition d'un circuit", "Enregistrer", "Annuler", "Fichier :", "Clav.auto",
-       "Ligne de d\xC3\xA9part :", "Ligne d'arriv\xC3\xA9""e diff\xC3\xA9rente de d\xC3\xA9part"},
-      {kLcidFrenchCanada, false, "Track definition", "Save", "&Close", "File :", "Auto.keyb.", "Starting line :",
-       "finishing line is not starting line"},
+      {kLcidFrench, true,
+       "D\xC3\xA9"
+       "finition d'un circuit",
+       "Enregistrer", "Annuler", "Fichier :", "Clav.auto", "Ligne de d\xC3\xA9part :",
+       "Ligne d'arriv\xC3\xA9"
+       "e diff\xC3\xA9rente de d\xC3\xA9part"},
+      {kLcidFrenchCanada, false, "Track definition", "Save", "&Close", "File :", "Auto.keyb.",
+       "Starting line :", "finishing line is not starting line"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);

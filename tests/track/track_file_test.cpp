@@ -46,10 +46,10 @@ TEST(TrackFile, SeparateFinishAndSignedCoordinates) {
   EXPECT_EQ(f[3], kartivo::formatFixed(start.yB, 6));
   EXPECT_EQ(f[4], kartivo::formatFixed(finish.xA, 6));
   EXPECT_EQ(f[7], kartivo::formatFixed(finish.yB, 6));
-  EXPECT_EQ((std::vector<std::string>(f.begin() + 8, f.end())),
-            (std::vector<std::string>{"-33.868800", "-70.500000", "512.250000", "-33.869000", "-70.499800",
-                                      "512.250000", "-33.870000", "-70.510000", "510.000000", "-33.870200",
-                                      "-70.509800", "510.000000"}));
+  EXPECT_EQ(
+      (std::vector<std::string>(f.begin() + 8, f.end())),
+      (std::vector<std::string>{"-33.868800", "-70.500000", "512.250000", "-33.869000", "-70.499800", "512.250000",
+                                "-33.870000", "-70.510000", "510.000000", "-33.870200", "-70.509800", "510.000000"}));
   EXPECT_EQ(start.yA, geodeticToPlanar(-33.8688, -70.5, 512.25).Y);
   EXPECT_LT(start.yA, 0);
 

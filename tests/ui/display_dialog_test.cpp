@@ -1,8 +1,8 @@
 // The display dialog base: measuring, full-screen stretching, the corner tap, the soft
 // keyboard and the language rule, on the headless host.
 
-#include "platform/services.h"
 #include "ui/display_dialog.h"
+#include "platform/services.h"
 
 #include <gtest/gtest.h>
 

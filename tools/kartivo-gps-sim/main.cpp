@@ -330,7 +330,6 @@ int main(int argc, char** argv) {
   int status = written ? 0 : failure(error);
   if (!outputPath.empty() && ::close(fd) != 0 && status == 0)
     status = failure("cannot write " + outputPath + ": " + std::strerror(errno));
-  if (report != stderr && std::fclose(report) != 0 && status == 0)
-    status = failure("cannot write " + crossingsPath);
+  if (report != stderr && std::fclose(report) != 0 && status == 0) status = failure("cannot write " + crossingsPath);
   return status;
 }

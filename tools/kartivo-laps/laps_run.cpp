@@ -72,12 +72,9 @@ bool CLapsRun::begin(std::string& error) {
 
 bool CLapsRun::due(const StepTrigger& trigger) const {
   switch (trigger.kind) {
-    case StepTrigger::AtStep:
-      return steps_ == trigger.step;
-    case StepTrigger::AtTime:
-      return ggaTimeOfDay(parser_.fix) >= trigger.timeHundredths;
-    case StepTrigger::Never:
-      break;
+    case StepTrigger::AtStep: return steps_ == trigger.step;
+    case StepTrigger::AtTime: return ggaTimeOfDay(parser_.fix) >= trigger.timeHundredths;
+    case StepTrigger::Never: break;
   }
   return false;
 }

@@ -28,12 +28,12 @@ struct StepTrigger {
 bool parseTrigger(const std::string& text, StepTrigger& trigger);
 
 struct LapsOptions {
-  std::string trackPath;      // lines and laps loaded first, as Load does
-  StepTrigger startAt;        // Start; at step 1 when neither this nor a track is given
-  StepTrigger finishAt;       // Finish: a separate finish line
+  std::string trackPath;  // lines and laps loaded first, as Load does
+  StepTrigger startAt;    // Start; at step 1 when neither this nor a track is given
+  StepTrigger finishAt;   // Finish: a separate finish line
   bool checkSignal = true;
-  std::string logPath;        // trajectory log written, when not empty
-  std::string resultsPath;    // results saved at the end, when not empty
+  std::string logPath;      // trajectory log written, when not empty
+  std::string resultsPath;  // results saved at the end, when not empty
 };
 
 // Answers every question Yes and hands the texts of information and error boxes to `report`.
