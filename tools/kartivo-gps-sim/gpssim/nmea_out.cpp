@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/numtext.h"
+#include "gps/gps_fix.h"
 
 namespace gpssim {
 
@@ -132,7 +133,7 @@ std::string rmcSentence(const FixReport& fix) {
   const double course = fix.courseDegrees >= 359.95 || fix.courseDegrees < 0 ? 0.0 : fix.courseDegrees;
   std::string body = "GPRMC," + nmeaTime(fix.tenthsOfDay) + "," + (valid ? "A" : "V") + "," +
                      nmeaLatitude(fix.latitude) + "," + nmeaLongitude(fix.longitude) + "," +
-                     formatFixed(fix.speedKmh / 1.852, 3) + "," + formatFixed(course, 1) + "," +
+                     formatFixed(fix.speedKmh / KnotsToKmh, 3) + "," + formatFixed(course, 1) + "," +
                      twoDigits(fix.date.day) + twoDigits(fix.date.month) + twoDigits(fix.date.year % 100) + ",,," +
                      (valid ? "A" : "N");
   return nmeaSentence(body);
