@@ -114,9 +114,7 @@ void CNmeaParser::processChar(std::uint8_t c) {
       return;
     }
 
-    default:
-      state = WaitDollar;
-      return;
+    default: state = WaitDollar; return;
   }
 }
 

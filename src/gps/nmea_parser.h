@@ -21,9 +21,7 @@ class CNmeaParser {
   virtual ~CNmeaParser() = default;
 
   bool feed(const std::uint8_t* bytes, unsigned count);
-  bool feed(const char* bytes, unsigned count) {
-    return feed(reinterpret_cast<const std::uint8_t*>(bytes), count);
-  }
+  bool feed(const char* bytes, unsigned count) { return feed(reinterpret_cast<const std::uint8_t*>(bytes), count); }
   void processChar(std::uint8_t c);
   bool dispatch(const char* address, const char* data);
 

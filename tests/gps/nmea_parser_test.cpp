@@ -66,14 +66,14 @@ struct GgaCase {
 
 TEST(NmeaParser, GgaFields) {
   const std::vector<GgaCase> cases = {
-      {"tenths", nmeaSentence("GPGGA,123519.46,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), 12, 35,
-       19, 40, 48.0 + 7.038 / 60.0, 11.0 + 31.0 / 60.0, 545.4},
-      {"whole seconds", nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), 12, 35,
-       19, 0, 48.0 + 7.038 / 60.0, 11.0 + 31.0 / 60.0, 545.4},
+      {"tenths", nmeaSentence("GPGGA,123519.46,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), 12, 35, 19, 40,
+       48.0 + 7.038 / 60.0, 11.0 + 31.0 / 60.0, 545.4},
+      {"whole seconds", nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), 12, 35, 19, 0,
+       48.0 + 7.038 / 60.0, 11.0 + 31.0 / 60.0, 545.4},
       {"south west", nmeaSentence("GPGGA,010203.9,3352.128,S,15112.500,W,1,08,0.9,-12.5,M,,M,,"), 1, 2, 3, 90,
        -(33.0 + 52.128 / 60.0), -(151.0 + 12.5 / 60.0), -12.5},
-      {"dot without digit", nmeaSentence("GPGGA,235959.,0000.000,N,00000.000,E,1,08,0.9,0,M,,M,,"), 23, 59, 59, 0,
-       0, 0, 0},
+      {"dot without digit", nmeaSentence("GPGGA,235959.,0000.000,N,00000.000,E,1,08,0.9,0,M,,M,,"), 23, 59, 59, 0, 0, 0,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -114,7 +114,7 @@ TEST(NmeaParser, EmptyFieldsKeepOrClearAsEachFieldSays) {
   EXPECT_DOUBLE_EQ(p.fix.course, 0);
   EXPECT_DOUBLE_EQ(p.fix.magneticVariation, 0);
   EXPECT_DOUBLE_EQ(p.fix.rmcLatitude, 48.0 + 7.038 / 60.0);  // kept
-  EXPECT_EQ(p.fix.day, 23);                                   // kept
+  EXPECT_EQ(p.fix.day, 23);                                  // kept
   EXPECT_EQ(p.fix.rmcSecond, 20);
   EXPECT_EQ(p.fix.rmcCount, 2);
 }

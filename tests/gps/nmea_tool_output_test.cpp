@@ -13,8 +13,8 @@ const std::string Tool = KARTIVO_BINARY_DIR "/tools/kartivo-nmea/kartivo-nmea";
 
 std::string runOn(const std::string& input) {
   // One file per test: ctest runs the cases of this file in parallel processes.
-  const std::string path = testing::TempDir() + "kartivo-nmea-" +
-                           testing::UnitTest::GetInstance()->current_test_info()->name() + ".nmea";
+  const std::string path =
+      testing::TempDir() + "kartivo-nmea-" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".nmea";
   std::ofstream(path, std::ios::binary) << input;
   std::string out;
   FILE* p = popen(("LC_ALL=fr_FR.UTF-8 '" + Tool + "' '" + path + "'").c_str(), "r");

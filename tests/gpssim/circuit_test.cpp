@@ -122,7 +122,7 @@ TEST(Circuit, MovedCircuitKeepsItsShapeOnTheGround) {
   Circuit plain = circuitFromLocal({47.0, 1.0}, {{0, 0}, {300, 0}, {300, 200}, {-60, 150}}, {90, 60});
   SimOptions options;
   options.laps = 2;
-  const GeoPoint places[] = {{28.4127, -81.3797}, {0.5, 0.0}, {0.0, 0.0}, {-0.0001, 30.0},
+  const GeoPoint places[] = {{28.4127, -81.3797}, {0.5, 0.0},   {0.0, 0.0},        {-0.0001, 30.0},
                              {-34.0, 151.2},      {60.2, 24.9}, {-17.5, 179.9995}, {71.5, -179.999}};
   for (const Circuit* original : {&genets, &plain}) {
     const CGpsSimulator home(*original, options);

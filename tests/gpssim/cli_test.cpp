@@ -7,8 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -34,9 +34,7 @@ std::string readFile(const std::string& path) {
   return s.str();
 }
 
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 class TempDir {
  public:
@@ -92,9 +90,9 @@ SimOptions sessionOptions() {
   o.date = {2027, 3, 14};
   return o;
 }
-const std::vector<std::string> SessionArgs = {"--rate", "10", "--laps=2", "--noise", "0.5", "--seed", "9",
-                                              "--satellites", "9", "--start", "08:30:00.5", "--date",
-                                              "2027-03-14", "--speed", "0"};
+const std::vector<std::string> SessionArgs = {"--rate",     "10",     "--laps=2",     "--noise", "0.5",
+                                              "--seed",     "9",      "--satellites", "9",       "--start",
+                                              "08:30:00.5", "--date", "2027-03-14",   "--speed", "0"};
 
 std::string inProcessSession(std::vector<Crossing>* crossings = nullptr, std::string* report = nullptr) {
   gpssim::Circuit c;
@@ -185,8 +183,8 @@ TEST(SimulatorProgram, WritesTheSessionAndItsCrossings) {
 
   // A file and a crossing file.
   auto args = SessionArgs;
-  for (const std::string& a : {std::string("--output"), dir / "s.nmea", std::string("--crossings"), dir / "s.laps",
-                               CircuitFile})
+  for (const std::string& a :
+       {std::string("--output"), dir / "s.nmea", std::string("--crossings"), dir / "s.laps", CircuitFile})
     args.push_back(a);
   r = runProgram(args);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -254,15 +252,16 @@ TEST(SimulatorProgram, MovesTheCircuitAndWandersTheAltitude) {
   for (const Crossing& x : sim.crossings()) report += crossingReportLine(sim, x);
 
   auto args = SessionArgs;
-  for (const std::string& a : {std::string("--origin"), std::string("-0.25,179.9999"), std::string("--altitude-wander=2.5"),
-                               std::string("--crossings"), dir / "s.laps", CircuitFile})
+  for (const std::string& a :
+       {std::string("--origin"), std::string("-0.25,179.9999"), std::string("--altitude-wander=2.5"),
+        std::string("--crossings"), dir / "s.laps", CircuitFile})
     args.push_back(a);
   Outcome r = runProgram(args);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes, not " << expected.size();
   EXPECT_EQ(readFile(dir / "s.laps"), report);
   EXPECT_NE(r.out.find(",S,17959.99"), std::string::npos);  // the first fix
-  EXPECT_NE(r.out.find(",W,"), std::string::npos);                     // across the 180th meridian
+  EXPECT_NE(r.out.find(",W,"), std::string::npos);          // across the 180th meridian
 
   r = runProgram({"--write-track", dir / "moved.resultat.txt", "--origin", "-0.25,179.9999", CircuitFile});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -275,9 +274,12 @@ std::string readAll(int fd) {
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) data.append(buffer, static_cast<std::size_t>(n));
-    else if (n < 0 && errno == EINTR) continue;
-    else return data;  // 0, or EIO once the master side is gone
+    if (n > 0)
+      data.append(buffer, static_cast<std::size_t>(n));
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      return data;  // 0, or EIO once the master side is gone
   }
 }
 
@@ -353,7 +355,8 @@ TEST(PseudoTerminal, ProgramWritesTheSessionToIt) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected) << "first difference at byte "
-                               << std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin();
+                               << std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first -
+                                      got.begin();
 }
 
 }  // namespace

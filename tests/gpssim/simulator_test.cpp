@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/numtext.h"
+#include "geometry/geometry.h"
 #include "gps/nmea_parser.h"
 #include "gpssim/simulator.h"
-#include "timing/geometry.h"
 
 namespace {
 
@@ -319,7 +319,8 @@ std::vector<double> measuredInTheGroundPlane(CGpsSimulator& sim) {
     return PlanarPoint{kartivo::textToDouble(kartivo::formatFixed(p.X, 6).c_str()),
                        kartivo::textToDouble(kartivo::formatFixed(p.Y, 6).c_str())};
   };
-  const PlanarPoint a = kept(c.startA->latitude, c.startA->longitude), z = kept(c.startB->latitude, c.startB->longitude);
+  const PlanarPoint a = kept(c.startA->latitude, c.startA->longitude),
+                    z = kept(c.startB->latitude, c.startB->longitude);
   TrackLine line;
   line.xA = a.X, line.yA = a.Y, line.xB = z.X, line.yB = z.Y;
   CNmeaParser parser;
@@ -347,8 +348,8 @@ TEST(Simulator, LapsAnywhereOnEarthInTheGroundPlane) {
   Circuit home = circuitFromLocal(Origin, {{0, 0}, {150, 0}, {300, 40}, {320, 120}, {120, 160}, {-40, 60}},
                                   {120, 95, 60, 75, 50, 90});
   setStartLine(home, {60, -12}, {60, 12});
-  const GeoPoint places[] = {{28.4127, -81.3797}, {0.5, 0.0}, {0.0, 0.0}, {-0.0005, -45.0}, {-34.0, 151.2},
-                             {-17.5, 179.9995}};
+  const GeoPoint places[] = {{28.4127, -81.3797}, {0.5, 0.0},     {0.0, 0.0},
+                             {-0.0005, -45.0},    {-34.0, 151.2}, {-17.5, 179.9995}};
   for (const GeoPoint& place : places) {
     SCOPED_TRACE(testing::Message() << place.latitude << "," << place.longitude);
     const Circuit c = movedCircuit(home, place);
@@ -439,8 +440,8 @@ TEST(Simulator, LapTimeText) {
   struct Case {
     double seconds;
     const char* text;
-  } cases[] = {{58.74, "58''7"}, {58.96, "0'59''0"}, {59.0, "0'59''0"}, {59.44, "0'59''4"},
-               {61.25, "1'01''3"}, {65.3, "1'05''3"}, {0.04, "0''0"},     {3600.0, "60'00''0"}};
+  } cases[] = {{58.74, "58''7"},   {58.96, "0'59''0"}, {59.0, "0'59''0"}, {59.44, "0'59''4"},
+               {61.25, "1'01''3"}, {65.3, "1'05''3"},  {0.04, "0''0"},    {3600.0, "60'00''0"}};
   for (const Case& c : cases) EXPECT_EQ(lapTimeText(c.seconds), c.text) << c.seconds;
 }
 

@@ -7,17 +7,15 @@
 #include <filesystem>
 #include <numeric>
 
+#include "common/numtext.h"
+#include "common/text_records.h"
 #include "laps_run.h"
 #include "nmea_stream.h"
-#include "common/numtext.h"
 #include "timing/lap_time.h"
-#include "timing/text_records.h"
 #include "timing_rig.h"
 #include "track/track_file.h"
 
-#ifdef KARTIVO_HAVE_GPS_SIM
 #include "gpssim/simulator.h"
-#endif
 
 namespace {
 
@@ -32,8 +30,8 @@ struct ToolResult {
 
 ToolResult runTool(const std::string& arguments) {
   const std::string folder = timingtest::scratchFolder("tool-io");
-  const std::string command = std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-laps/kartivo-laps " + arguments +
-                              " >" + folder + "out 2>" + folder + "err";
+  const std::string command = std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-laps/kartivo-laps " + arguments + " >" +
+                              folder + "out 2>" + folder + "err";
   ToolResult r;
   const int raw = std::system(command.c_str());
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -200,7 +198,8 @@ TEST(LapsRealSession, OrlandoKartCenter) {
     if (f.size() > 9 && !f[9].empty()) altitudes.push_back(kartivo::textToDouble(f[9].c_str()));
   }
   ASSERT_GT(altitudes.size(), 1000u);
-  const double altitude = std::accumulate(altitudes.begin(), altitudes.end(), 0.0) / static_cast<double>(altitudes.size());
+  const double altitude =
+      std::accumulate(altitudes.begin(), altitudes.end(), 0.0) / static_cast<double>(altitudes.size());
 
   const std::string folder = timingtest::scratchFolder("okc");
   TrackDefinition track;
@@ -264,7 +263,6 @@ TEST(LapsSimulatedSession, BundledGenetsSession) {
   }
 }
 
-#ifdef KARTIVO_HAVE_GPS_SIM
 // The simulator's bundled circuit: its known crossings against the timing model's laps.
 TEST(LapsSimulatedSession, GenetsCircuit) {
   gpssim::Circuit circuit;
@@ -295,7 +293,7 @@ TEST(LapsSimulatedSession, GenetsCircuit) {
     laps::CLapsRun run(lapsOptions, messages);
     ASSERT_TRUE(run.begin(error)) << error;
     run.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
-    const auto& table = run.model().lapTable;
+    const auto& table = run.model().laps.lapTable;
     ASSERT_EQ(table.size(), 6u);
     for (int lap = 1; lap <= 6; ++lap) {
       SCOPED_TRACE(lap);
@@ -306,6 +304,5 @@ TEST(LapsSimulatedSession, GenetsCircuit) {
     }
   }
 }
-#endif
 
 }  // namespace

@@ -41,12 +41,12 @@ const char* const usage =
     "  --satellites N        satellites in use, 0 to 12, in GGA, GSA and GSV (default 8);\n"
     "                        below 3 the receiver reports no fix\n"
     "  --altitude METRES     GGA altitude (default: the circuit's, else 100)\n"
-  "  --altitude-wander METRES\n"
-  "                        the GGA altitude drifts slowly within +-METRES, 0 to 100\n"
-  "                        (swells of 240 s and 67 s, phases from the seed; default 0)\n"
-  "  --origin LAT,LON      moves the circuit so that its first point lies at LAT,LON\n"
-  "                        (degrees, latitude -85 to 85), keeping its shape, size and\n"
-  "                        bearings on the ground; also for --write-track\n"
+    "  --altitude-wander METRES\n"
+    "                        the GGA altitude drifts slowly within +-METRES, 0 to 100\n"
+    "                        (swells of 240 s and 67 s, phases from the seed; default 0)\n"
+    "  --origin LAT,LON      moves the circuit so that its first point lies at LAT,LON\n"
+    "                        (degrees, latitude -85 to 85), keeping its shape, size and\n"
+    "                        bearings on the ground; also for --write-track\n"
     "  --start HH:MM:SS[.s]  UTC time of the first fix (default 10:00:00.0)\n"
     "  --date YYYY-MM-DD     UTC date of the first fix (default 2026-06-01)\n"
     "  --lap-spread PERCENT  each lap's speeds scaled by a random factor within\n"
@@ -362,7 +362,6 @@ int main(int argc, char** argv) {
   int status = written ? 0 : failure(error);
   if (!outputPath.empty() && ::close(fd) != 0 && status == 0)
     status = failure("cannot write " + outputPath + ": " + std::strerror(errno));
-  if (report != stderr && std::fclose(report) != 0 && status == 0)
-    status = failure("cannot write " + crossingsPath);
+  if (report != stderr && std::fclose(report) != 0 && status == 0) status = failure("cannot write " + crossingsPath);
   return status;
 }

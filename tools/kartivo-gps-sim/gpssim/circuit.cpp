@@ -136,8 +136,7 @@ bool parseCircuit(std::string_view text, const std::string& source, Circuit& cir
     const std::size_t j = (i + 1) % result.points.size();
     if (distance(plane.toLocal(result.points[i].position), plane.toLocal(result.points[j].position)) <
         MinSegmentMetres) {
-      error = source + ": points " + std::to_string(i + 1) + " and " + std::to_string(j + 1) +
-              " are the same place";
+      error = source + ": points " + std::to_string(i + 1) + " and " + std::to_string(j + 1) + " are the same place";
       return false;
     }
   }
@@ -166,8 +165,8 @@ std::string circuitText(const Circuit& circuit) {
   if (!circuit.name.empty()) out += "name;" + circuit.name + "\n";
   if (circuit.altitude) out += "altitude;" + formatFixed(*circuit.altitude, 1) + "\n";
   if (circuit.startA && circuit.startB) {
-    out += "start;" + formatFixed(circuit.startA->latitude, 7) + ";" + formatFixed(circuit.startA->longitude, 7) +
-           ";" + formatFixed(circuit.startB->latitude, 7) + ";" + formatFixed(circuit.startB->longitude, 7) + "\n";
+    out += "start;" + formatFixed(circuit.startA->latitude, 7) + ";" + formatFixed(circuit.startA->longitude, 7) + ";" +
+           formatFixed(circuit.startB->latitude, 7) + ";" + formatFixed(circuit.startB->longitude, 7) + "\n";
   }
   for (const CircuitPoint& p : circuit.points) {
     out += formatFixed(p.position.latitude, 7) + ";" + formatFixed(p.position.longitude, 7) + ";" +

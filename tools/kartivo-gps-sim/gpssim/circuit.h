@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "timing/geometry.h"
+#include "geometry/geometry.h"
 
 namespace gpssim {
 

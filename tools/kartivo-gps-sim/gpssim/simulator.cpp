@@ -97,7 +97,8 @@ double CGpsSimulator::altitude() const {
 
 double CGpsSimulator::altitudeErrorAt(double seconds) const {
   double swell = 0;
-  for (int k = 0; k < 2; ++k) swell += WanderWeights[k] * std::sin(2.0 * Pi * seconds / WanderPeriods[k] + wanderPhases_[k]);
+  for (int k = 0; k < 2; ++k)
+    swell += WanderWeights[k] * std::sin(2.0 * Pi * seconds / WanderPeriods[k] + wanderPhases_[k]);
   return options_.altitudeWanderMetres * swell;
 }
 
@@ -160,8 +161,10 @@ bool CGpsSimulator::plan() {
 
       double cut = -1;  // metres into the leg where the drive ends
       if (runOutLeft >= 0) {
-        if (runOutLeft <= length) cut = runOutLeft;
-        else runOutLeft -= length;
+        if (runOutLeft <= length)
+          cut = runOutLeft;
+        else
+          runOutLeft -= length;
       } else {
         const double before = legs_.empty() ? std::max(Snap, StartTolerance / length) : Snap;
         const Intersection x = intersect(local[i], local[j], a, b, before);
@@ -173,8 +176,10 @@ bool CGpsSimulator::plan() {
           crossings_.push_back(c);
           if (static_cast<int>(crossings_.size()) == needed) {
             const double after = length - x.u * length;
-            if (options_.runOutMetres <= after) cut = x.u * length + options_.runOutMetres;
-            else runOutLeft = options_.runOutMetres - after;
+            if (options_.runOutMetres <= after)
+              cut = x.u * length + options_.runOutMetres;
+            else
+              runOutLeft = options_.runOutMetres - after;
           }
         }
       }
@@ -194,8 +199,8 @@ bool CGpsSimulator::plan() {
 }
 
 std::size_t CGpsSimulator::legAt(double seconds) const {
-  auto it = std::upper_bound(legs_.begin(), legs_.end(), seconds,
-                             [](double s, const Leg& leg) { return s < leg.start; });
+  auto it =
+      std::upper_bound(legs_.begin(), legs_.end(), seconds, [](double s, const Leg& leg) { return s < leg.start; });
   return it == legs_.begin() ? 0 : static_cast<std::size_t>(it - legs_.begin()) - 1;
 }
 
@@ -259,8 +264,10 @@ bool simulateSession(const Circuit& circuit, const SimOptions& options, std::str
 std::string lapTimeText(double seconds) {
   const long p = std::lround(seconds * 10.0);
   char text[48];
-  if (p / 10 < 59) std::snprintf(text, sizeof text, "%ld''%ld", p / 10, p % 10);
-  else std::snprintf(text, sizeof text, "%ld'%02ld''%ld", p / 10 / 60, p / 10 % 60, p % 10);
+  if (p / 10 < 59)
+    std::snprintf(text, sizeof text, "%ld''%ld", p / 10, p % 10);
+  else
+    std::snprintf(text, sizeof text, "%ld'%02ld''%ld", p / 10 / 60, p / 10 % 60, p % 10);
   return text;
 }
 
@@ -269,12 +276,10 @@ std::string crossingReportHeader(const CGpsSimulator& sim) {
   char text[256];
   std::snprintf(text, sizeof text, "# %s: %d lap%s at %d Hz from %02d:%02d:%02d.%d UTC on %04d-%02d-%02d\n",
                 sim.circuit().name.empty() ? "circuit" : sim.circuit().name.c_str(), o.laps, o.laps == 1 ? "" : "s",
-                o.rateHz,
-                static_cast<int>(o.startTenths / 36000), static_cast<int>(o.startTenths / 600 % 60),
+                o.rateHz, static_cast<int>(o.startTenths / 36000), static_cast<int>(o.startTenths / 600 % 60),
                 static_cast<int>(o.startTenths / 10 % 60), static_cast<int>(o.startTenths % 10), o.date.year,
                 o.date.month, o.date.day);
-  return std::string(text) +
-         "# crossing;time of day (UTC);seconds since the first fix;lap time (s);lap time\n";
+  return std::string(text) + "# crossing;time of day (UTC);seconds since the first fix;lap time (s);lap time\n";
 }
 
 std::string crossingReportLine(const CGpsSimulator& sim, const Crossing& c) {
@@ -284,13 +289,14 @@ std::string crossingReportLine(const CGpsSimulator& sim, const Crossing& c) {
   std::snprintf(text, sizeof text, "%d;%02lld:%02lld:%02lld.%03lld;", c.number, ms / 3600000, ms / 60000 % 60,
                 ms / 1000 % 60, ms % 1000);
   std::string line = text + kartivo::formatFixed(c.seconds, 3) + ";";
-  if (c.number > 0) line += kartivo::formatFixed(c.lapSeconds, 3) + ";" + lapTimeText(c.lapSeconds);
-  else line += ";";
+  if (c.number > 0)
+    line += kartivo::formatFixed(c.lapSeconds, 3) + ";" + lapTimeText(c.lapSeconds);
+  else
+    line += ";";
   return line + "\n";
 }
 
-Circuit circuitFromLocal(GeoPoint origin, const std::vector<LocalPoint>& points,
-                         const std::vector<double>& speedsKmh) {
+Circuit circuitFromLocal(GeoPoint origin, const std::vector<LocalPoint>& points, const std::vector<double>& speedsKmh) {
   const GroundPlane plane(origin);
   Circuit c;
   for (std::size_t i = 0; i < points.size(); ++i)

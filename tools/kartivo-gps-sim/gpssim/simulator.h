@@ -30,17 +30,17 @@
 namespace gpssim {
 
 struct SimOptions {
-  int rateHz = 1;                    // 1, 5 or 10
-  int laps = 1;                      // timed laps, 1 to 1000
-  double noiseMetres = 0;            // standard deviation of the position noise, east and north
-  std::uint32_t seed = 1;            // for the noise and the lap spread
-  int satellites = 8;                // in use (GGA, GSA, GSV), 0 to 12; below 3 there is no fix
-  std::optional<double> altitude;    // GGA altitude; default the circuit's, else 100 m
-  double altitudeWanderMetres = 0;   // the GGA altitude drifts slowly within +-this
+  int rateHz = 1;                         // 1, 5 or 10
+  int laps = 1;                           // timed laps, 1 to 1000
+  double noiseMetres = 0;                 // standard deviation of the position noise, east and north
+  std::uint32_t seed = 1;                 // for the noise and the lap spread
+  int satellites = 8;                     // in use (GGA, GSA, GSV), 0 to 12; below 3 there is no fix
+  std::optional<double> altitude;         // GGA altitude; default the circuit's, else 100 m
+  double altitudeWanderMetres = 0;        // the GGA altitude drifts slowly within +-this
   std::int64_t startTenths = 36000 * 10;  // UTC time of day of the first fix, tenths of a second
-  CalendarDate date;                 // UTC date of the first fix
-  double lapSpreadPercent = 0;       // each lap's speeds scaled by a factor within +-this
-  double runOutMetres = 100;         // driven after the last crossing
+  CalendarDate date;                      // UTC date of the first fix
+  double lapSpreadPercent = 0;            // each lap's speeds scaled by a factor within +-this
+  double runOutMetres = 100;              // driven after the last crossing
 };
 
 // Checks the options alone; empty when they are usable.
@@ -53,13 +53,13 @@ struct Crossing {
 };
 
 struct SimFix {
-  std::int64_t index = 0;   // 0 for the first fix
-  double seconds = 0;       // since the first fix
-  GeoPoint truePosition;    // on the driven path
-  GeoPoint position;        // reported: the true position plus the noise
+  std::int64_t index = 0;  // 0 for the first fix
+  double seconds = 0;      // since the first fix
+  GeoPoint truePosition;   // on the driven path
+  GeoPoint position;       // reported: the true position plus the noise
   double speedKmh = 0;
   double courseDegrees = 0;
-  FixReport report;         // what the sentences say
+  FixReport report;  // what the sentences say
 };
 
 class CGpsSimulator {
@@ -93,14 +93,14 @@ class CGpsSimulator {
 
  private:
   struct Leg {
-    double start = 0;     // seconds since the first fix
+    double start = 0;  // seconds since the first fix
     double duration = 0;
-    double length = 0;    // metres driven on this leg (the last one may be cut short)
-    double v0 = 0;        // m/s at the beginning
-    double accel = 0;     // m/s^2
+    double length = 0;  // metres driven on this leg (the last one may be cut short)
+    double v0 = 0;      // m/s at the beginning
+    double accel = 0;   // m/s^2
     LocalPoint from;
     double ux = 0, uy = 0;  // unit direction
-    double course = 0;    // degrees
+    double course = 0;      // degrees
   };
 
   bool plan();
@@ -135,7 +135,6 @@ std::string crossingReportHeader(const CGpsSimulator& sim);
 std::string crossingReportLine(const CGpsSimulator& sim, const Crossing& crossing);
 
 // A circuit from points given in metres east and north of an origin, for tests.
-Circuit circuitFromLocal(GeoPoint origin, const std::vector<LocalPoint>& points,
-                         const std::vector<double>& speedsKmh);
+Circuit circuitFromLocal(GeoPoint origin, const std::vector<LocalPoint>& points, const std::vector<double>& speedsKmh);
 
 }  // namespace gpssim
