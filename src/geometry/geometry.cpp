@@ -164,8 +164,14 @@ bool crossTimingLine(const TrackLine& line, PlanarPoint newer, PlanarPoint older
   const double sx = line.xB - line.xA, sy = line.yB - line.yA;  // the line
   // Which side of the line each fix lies on (0: on it). Each fix's side is computed from
   // the fix alone, so a fix on the line is on it for both segments that share it.
-  const double sideOlder = cross(sx, sy, older.X - line.xA, older.Y - line.yA);
-  const double sideNewer = cross(sx, sy, newer.X - line.xA, newer.Y - line.yA);
+  // Positions are kept to the micrometre: a fix nearer the line than that lies on it.
+  const double onLine = 1e-6 * std::sqrt(sx * sx + sy * sy);
+  const auto side = [&](PlanarPoint p) {
+    const double c = cross(sx, sy, p.X - line.xA, p.Y - line.yA);
+    return std::fabs(c) <= onLine ? 0.0 : c;
+  };
+  const double sideOlder = side(older);
+  const double sideNewer = side(newer);
   const bool finite = std::isfinite(length) && std::isfinite(sx) && std::isfinite(sy) && std::isfinite(sideOlder) &&
                       std::isfinite(sideNewer);
   const bool reaches = (sideOlder > 0 && sideNewer <= 0) || (sideOlder < 0 && sideNewer >= 0);
