@@ -9,7 +9,7 @@
 
 #include "../../tests/timing/nmea_stream.h"
 #include "laps_run.h"
-#include "timing/timing_model.h"
+#include "timing/timing_presenter.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ void stepEveryFix(benchmark::State& state, bool log) {
   const std::vector<GpsFix>& all = fixes();
   CNmeaParser parser;
   NoMessages messages;
-  CTimingModel model(parser, messages);
+  CTimingPresenter model(parser, messages);
   const std::string path = "/tmp/kartivo-bench-" + std::to_string(::getpid()) + ".log.txt";
   model.settings.recordTracks = log;
   model.settings.appendLog = false;
@@ -77,8 +77,8 @@ void stepEveryFix(benchmark::State& state, bool log) {
     model.timingStep();
     if (++i == all.size()) i = 0;
   }
-  benchmark::DoNotOptimize(model.lapTable.size());
-  state.counters["laps"] = static_cast<double>(model.lapTable.size());
+  benchmark::DoNotOptimize(model.laps.lapTable.size());
+  state.counters["laps"] = static_cast<double>(model.laps.lapTable.size());
   model.closeLog();
   ::unlink(path.c_str());
 }
@@ -97,14 +97,14 @@ void BM_LapsOneHourTenHertz(benchmark::State& state) {
     NoMessages messages;
     laps::CLapsRun run(laps::LapsOptions{}, messages);
     run.feed(reinterpret_cast<const std::uint8_t*>(session.data()), session.size());
-    rows = run.model().lapTable.size();
+    rows = run.model().laps.lapTable.size();
     benchmark::DoNotOptimize(rows);
   }
   state.counters["laps"] = static_cast<double>(rows);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(session.size()));
   // Session seconds timed per second of work: the speed-up over real time.
-  state.counters["speedup"] = benchmark::Counter(3604.0 * static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["speedup"] =
+      benchmark::Counter(3604.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LapsOneHourTenHertz)->Unit(benchmark::kMillisecond);
 

@@ -17,17 +17,16 @@ bool same(const T& a, const T& b) {
 
 bool sameFix(const GpsFix& a, const GpsFix& b) {
   return same(a.ggaHour, b.ggaHour) && same(a.ggaMinute, b.ggaMinute) && same(a.ggaSecond, b.ggaSecond) &&
-         same(a.ggaHundredths, b.ggaHundredths) && same(a.latitude, b.latitude) &&
-         same(a.longitude, b.longitude) && same(a.fixQuality, b.fixQuality) &&
-         same(a.ggaSatellites, b.ggaSatellites) && same(a.hdop, b.hdop) && same(a.altitude, b.altitude) &&
-         same(a.ggaCount, b.ggaCount) && same(a.gsaMode, b.gsaMode) && same(a.fixType, b.fixType) &&
-         same(a.satellitePrn, b.satellitePrn) && same(a.satellitesUsed, b.satellitesUsed) &&
-         same(a.pdop, b.pdop) && same(a.gsaHdop, b.gsaHdop) && same(a.vdop, b.vdop) &&
-         same(a.gsaCount, b.gsaCount) && same(a.rmcHour, b.rmcHour) && same(a.rmcMinute, b.rmcMinute) &&
-         same(a.rmcSecond, b.rmcSecond) && same(a.status, b.status) && same(a.rmcLatitude, b.rmcLatitude) &&
-         same(a.rmcLongitude, b.rmcLongitude) && same(a.speedKnots, b.speedKnots) &&
-         same(a.course, b.course) && same(a.day, b.day) && same(a.month, b.month) && same(a.year, b.year) &&
-         same(a.magneticVariation, b.magneticVariation) && same(a.rmcCount, b.rmcCount);
+         same(a.ggaHundredths, b.ggaHundredths) && same(a.latitude, b.latitude) && same(a.longitude, b.longitude) &&
+         same(a.fixQuality, b.fixQuality) && same(a.ggaSatellites, b.ggaSatellites) && same(a.hdop, b.hdop) &&
+         same(a.altitude, b.altitude) && same(a.ggaCount, b.ggaCount) && same(a.gsaMode, b.gsaMode) &&
+         same(a.fixType, b.fixType) && same(a.satellitePrn, b.satellitePrn) &&
+         same(a.satellitesUsed, b.satellitesUsed) && same(a.pdop, b.pdop) && same(a.gsaHdop, b.gsaHdop) &&
+         same(a.vdop, b.vdop) && same(a.gsaCount, b.gsaCount) && same(a.rmcHour, b.rmcHour) &&
+         same(a.rmcMinute, b.rmcMinute) && same(a.rmcSecond, b.rmcSecond) && same(a.status, b.status) &&
+         same(a.rmcLatitude, b.rmcLatitude) && same(a.rmcLongitude, b.rmcLongitude) &&
+         same(a.speedKnots, b.speedKnots) && same(a.course, b.course) && same(a.day, b.day) && same(a.month, b.month) &&
+         same(a.year, b.year) && same(a.magneticVariation, b.magneticVariation) && same(a.rmcCount, b.rmcCount);
 }
 
 }  // namespace

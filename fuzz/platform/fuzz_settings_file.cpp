@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool damaged = false;
   const platform::SettingValues values = platform::parseSettingsFile(text, &damaged);
   bool damagedAgain = true;
-  const platform::SettingValues again = platform::parseSettingsFile(platform::formatSettingsFile(values), &damagedAgain);
+  const platform::SettingValues again =
+      platform::parseSettingsFile(platform::formatSettingsFile(values), &damagedAgain);
   if (damagedAgain || !(again == values)) std::abort();
   return 0;
 }

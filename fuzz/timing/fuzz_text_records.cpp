@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/text_records.h"
 #include "timing/lap_time.h"
-#include "timing/text_records.h"
 #include "track/track_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

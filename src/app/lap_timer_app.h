@@ -8,7 +8,7 @@
 class CLapTimerApp {
  public:
   // The services are handed to the screens (empty: the program's own).
-  explicit CLapTimerApp(const TimingDialogServices& services = {}) : services_(services) {}
+  explicit CLapTimerApp(const ScreenServices& services = {}) : services_(services) {}
 
   // Runs the whole program and returns false, so that the program ends when it returns.
   bool InitInstance();
@@ -19,5 +19,5 @@ class CLapTimerApp {
   int screenRun = 0;
 
  private:
-  TimingDialogServices services_;
+  ScreenServices services_;
 };

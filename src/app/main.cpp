@@ -54,9 +54,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!hasDisplay()) {
-    std::fputs("kartivo: no display (DISPLAY and WAYLAND_DISPLAY are not set). Run it in a desktop\n"
-               "session, or in a virtual one: xvfb-run -a -s \"-screen 0 1024x768x24\" kartivo\n",
-               stderr);
+    std::fputs(
+        "kartivo: no display (DISPLAY and WAYLAND_DISPLAY are not set). Run it in a desktop\n"
+        "session, or in a virtual one: xvfb-run -a -s \"-screen 0 1024x768x24\" kartivo\n",
+        stderr);
     return 1;
   }
 

@@ -1,11 +1,11 @@
 #include "common/numtext.h"
 
+#include <locale.h>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <locale.h>
 #include <system_error>
 
 namespace kartivo {

@@ -16,12 +16,12 @@ struct GpsFix {
   std::uint8_t fixQuality = 0;
   std::uint8_t ggaSatellites = 0;
   double hdop = 0;
-  double altitude = 0;             // metres
+  double altitude = 0;  // metres
   std::int32_t ggaCount = 0;
 
   // GSA
   char gsaMode = 'M';
-  std::uint8_t fixType = 1;        // 1 no fix, 2 2D, 3 3D
+  std::uint8_t fixType = 1;             // 1 no fix, 2 2D, 3 3D
   std::uint16_t satellitePrn[12] = {};  // channels of the last GSA
   std::uint16_t satellitesUsed = 0;     // channels with a PRN, summed over consecutive GSA
   double pdop = 0;
@@ -33,16 +33,25 @@ struct GpsFix {
   std::uint8_t rmcHour = 0;
   std::uint8_t rmcMinute = 0;
   std::uint8_t rmcSecond = 0;
-  char status = 'V';               // 'A' valid, 'V' void
+  char status = 'V';  // 'A' valid, 'V' void
   double rmcLatitude = 0;
   double rmcLongitude = 0;
-  double speedKnots = 0;           // as received; km/h = knots * 1.852
+  double speedKnots = 0;  // as received; km/h = knots * 1.852
   double course = 0;
   std::uint8_t day = 1;
   std::uint8_t month = 1;
   std::uint16_t year = 2000;
-  double magneticVariation = 0;    // west negative
+  double magneticVariation = 0;  // west negative
   std::int32_t rmcCount = 0;
 
   bool operator==(const GpsFix&) const = default;
 };
+
+// Speed over ground in km/h from the RMC speed in knots.
+inline constexpr double KnotsToKmh = 1.852;
+inline double speedKmh(const GpsFix& fix) { return fix.speedKnots * KnotsToKmh; }
+
+// UTC time of day of the GGA position in hundredths of a second since midnight.
+inline std::uint32_t ggaTimeOfDay(const GpsFix& fix) {
+  return fix.ggaHour * 360000u + fix.ggaMinute * 6000u + fix.ggaSecond * 100u + fix.ggaHundredths;
+}

@@ -106,8 +106,8 @@ struct Fields {
   explicit Fields(const char* data) : present(CNmeaParser::splitFields(data, all, Count)) {}
   Field operator[](int i) const {
     if (i >= present) return {"", 0};
-    const std::size_t cut = all[i].length < CNmeaParser::FieldCapacity - 1 ? all[i].length
-                                                                           : CNmeaParser::FieldCapacity - 1;
+    const std::size_t cut =
+        all[i].length < CNmeaParser::FieldCapacity - 1 ? all[i].length : CNmeaParser::FieldCapacity - 1;
     return {all[i].text, cut};
   }
 };
@@ -121,11 +121,16 @@ constexpr unsigned pair(char a, char b) { return static_cast<unsigned char>(a) <
 // GPS, GLONASS, Galileo, BeiDou (GB and BD), QZSS (GQ and QZ), NavIC and combined (GN).
 bool decodedTalker(const char* a) {
   switch (pair(a[0], a[1])) {
-    case pair('G', 'P'): case pair('G', 'L'): case pair('G', 'A'): case pair('G', 'B'): case pair('B', 'D'):
-    case pair('G', 'Q'): case pair('Q', 'Z'): case pair('G', 'I'): case pair('G', 'N'):
-      return true;
-    default:
-      return false;
+    case pair('G', 'P'):
+    case pair('G', 'L'):
+    case pair('G', 'A'):
+    case pair('G', 'B'):
+    case pair('B', 'D'):
+    case pair('G', 'Q'):
+    case pair('Q', 'Z'):
+    case pair('G', 'I'):
+    case pair('G', 'N'): return true;
+    default: return false;
   }
 }
 
@@ -243,8 +248,7 @@ void CNmeaParser::processChar(std::uint8_t c) {
     return;
   }
   switch (state) {
-    case WaitDollar:
-      return;
+    case WaitDollar: return;
 
     case InAddress:
       if (c == ',' || c == '*') {
@@ -304,9 +308,7 @@ void CNmeaParser::processChar(std::uint8_t c) {
       return;
     }
 
-    default:
-      state = WaitDollar;
-      return;
+    default: state = WaitDollar; return;
   }
 }
 

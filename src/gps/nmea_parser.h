@@ -31,9 +31,7 @@ class CNmeaParser {
   virtual ~CNmeaParser() = default;
 
   bool feed(const std::uint8_t* bytes, unsigned count);
-  bool feed(const char* bytes, unsigned count) {
-    return feed(reinterpret_cast<const std::uint8_t*>(bytes), count);
-  }
+  bool feed(const char* bytes, unsigned count) { return feed(reinterpret_cast<const std::uint8_t*>(bytes), count); }
   void processChar(std::uint8_t c);
   bool dispatch(const char* address, const char* data);
 
@@ -65,8 +63,8 @@ class CNmeaParser {
   std::int32_t checksumFailures = 0;  // complete sentences dropped for a wrong checksum
   // Consecutive GSA sentences, of any talker, make one run: the first one after any other
   // sentence handed to dispatch starts it again; those of a decoded talker add their channels.
-  bool previousWasGsa = false;          // the last sentence handed to dispatch was a GSA
-  std::uint16_t gsaRunSatellites = 0;   // channels with a PRN in the current run
+  bool previousWasGsa = false;         // the last sentence handed to dispatch was a GSA
+  std::uint16_t gsaRunSatellites = 0;  // channels with a PRN in the current run
   GpsFix fix;
 
  private:

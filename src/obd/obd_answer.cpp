@@ -23,7 +23,8 @@ bool readHex(const char* text, std::size_t pos, std::size_t end, std::uint8_t& o
     pos += 2;
   if (pos >= end || hexDigit(text[pos]) < 0) return false;
   unsigned value = 0;
-  for (; pos < end && hexDigit(text[pos]) >= 0; ++pos) value = (value * 16 + static_cast<unsigned>(hexDigit(text[pos]))) & 0xFFu;
+  for (; pos < end && hexDigit(text[pos]) >= 0; ++pos)
+    value = (value * 16 + static_cast<unsigned>(hexDigit(text[pos]))) & 0xFFu;
   out = static_cast<std::uint8_t>(negative ? (0x100u - value) & 0xFFu : value);
   return true;
 }

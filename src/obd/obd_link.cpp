@@ -8,21 +8,12 @@
 #include <cstring>
 
 #include "common/numtext.h"
+#include "common/write_all.h"
 #include "platform/program_folder.h"
 
 namespace {
 
 constexpr char CR = 13;
-
-void writeAll(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    ssize_t n = ::write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
 
 }  // namespace
 
@@ -81,7 +72,7 @@ void CObdLink::closeTrace() {
 }
 
 void CObdLink::trace(const char* bytes, std::size_t length) {
-  if (traceFile >= 0) writeAll(traceFile, bytes, length);
+  if (traceFile >= 0) kartivo::writeAll(traceFile, std::string_view(bytes, length));
 }
 
 int CObdLink::readRaw(char* buffer, int maxBytes) {
@@ -150,11 +141,8 @@ bool CObdLink::initialise(std::string& transcript) {
   char timeout[16];
   std::snprintf(timeout, sizeof timeout, "AT ST %02X", static_cast<unsigned>(units));
   const Step steps[] = {
-      {"ATZ", 4 * d, "?(ATZ)"},
-      {"AT E0", 2 * d, "?(ATE0)"},
-      {"AT L0", 2 * d, "?(ATL0)"},
-      {timeout, 2 * d, "?(ATST)"},
-      {"01 00", 5000, "?(01 00)"},
+      {"ATZ", 4 * d, "?(ATZ)"},    {"AT E0", 2 * d, "?(ATE0)"}, {"AT L0", 2 * d, "?(ATL0)"},
+      {timeout, 2 * d, "?(ATST)"}, {"01 00", 5000, "?(01 00)"},
   };
   return runSteps(steps, 5, transcript);
 }
@@ -217,8 +205,7 @@ CObdLink::TickResult CObdLink::pollTick() {
           result = TickResult::Restarted;
           break;
         }
-        case NoAnswerYet:
-          break;
+        case NoAnswerYet: break;
       }
     }
   }
@@ -260,7 +247,8 @@ bool CObdLink::nextParam(std::string& label, std::uint8_t& code, bool french, bo
 void CObdLink::setSelection(const std::uint8_t* codes, int count) {
   if (count < 0) count = 0;
   if (count > MaxSelected) count = MaxSelected;
-  if (count == selectedCount && (count == 0 || std::memcmp(codes, selectedCodes, static_cast<std::size_t>(count)) == 0)) return;
+  if (count == selectedCount && (count == 0 || std::memcmp(codes, selectedCodes, static_cast<std::size_t>(count)) == 0))
+    return;
   for (int i = 0; i < count; ++i) selectedCodes[i] = codes[i];
   for (int i = count; i < MaxSelected; ++i) selectedCodes[i] = 0;
   selectedCount = count;

@@ -18,10 +18,10 @@
 
 #include "obd/obd_answer.h"
 #include "obd/obd_param.h"
+#include "obd/obd_value_source.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/serial_device.h"
-#include "timing/obd_value_source.h"
 
 // What the owner of a polling link is told by pollTick.
 class ObdPollOwner {

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "app/dialog_language.h"
 #include "common/numtext.h"
 #include "obd/obd_test_dialog.h"
 #include "platform/settings_store.h"
 #include "platform/user_locale.h"
 #include "resources/resources.h"
+#include "ui/dialog_language.h"
 
 using namespace resources::obdSettings;
 using platform::Notification;
@@ -15,8 +15,8 @@ using platform::Notification;
 namespace {
 
 // The controls that follow the OBD option.
-constexpr int DependentControls[] = {IdPortLabel, IdPort,       IdBaudLabel, IdBaud,      IdDelayLabel,
-                                     IdDelay,     IdDelayUnit,  IdParamLabel, IdParamList, IdTest};
+constexpr int DependentControls[] = {IdPortLabel, IdPort,      IdBaudLabel,  IdBaud,      IdDelayLabel,
+                                     IdDelay,     IdDelayUnit, IdParamLabel, IdParamList, IdTest};
 
 constexpr const char* BaudRates[] = {"4800", "9600", "19200", "38400", "57600", "115200", "128000"};
 
@@ -45,21 +45,19 @@ void applyEnglishTexts(platform::Dialog& dialog) {
 CObdSettingsDialog::CObdSettingsDialog(platform::Dialog* parent)
     : platform::Dialog(resources::findDialogTemplate(resources::DialogObdSettings), parent) {}
 
-platform::SettingsStore& CObdSettingsDialog::settings() const { return store ? *store : platform::settingsStore(); }
+platform::SettingsStore& CObdSettingsDialog::settings() const { return services.store(); }
 
-int CObdSettingsDialog::responseDelayMs() const {
-  return static_cast<int>(kartivo::textToLong(obdDelayText.c_str()));
-}
+int CObdSettingsDialog::responseDelayMs() const { return static_cast<int>(kartivo::textToLong(obdDelayText.c_str())); }
 
 void CObdSettingsDialog::loadObdSettings(CObdLink* target) {
   platform::SettingsStore& s = settings();
   if (!s.open()) return;
-  if (auto v = s.readDword(obdsettings::kObd)) useObd = static_cast<int>(*v);
-  if (auto codes = s.readBytes(obdsettings::kParams); codes && target)
+  if (auto v = s.readDword(settings::kObd)) useObd = static_cast<int>(*v);
+  if (auto codes = s.readBytes(settings::kObdParams); codes && target)
     target->setSelection(codes->data(), static_cast<int>(codes->size()));
-  if (auto v = s.readString(obdsettings::kPort)) obdPortText = *v;
-  if (auto v = s.readString(obdsettings::kBaud)) obdBaudText = *v;
-  if (auto v = s.readString(obdsettings::kDelay)) obdDelayText = *v;
+  if (auto v = s.readString(settings::kObdPort)) obdPortText = *v;
+  if (auto v = s.readString(settings::kObdBaud)) obdBaudText = *v;
+  if (auto v = s.readString(settings::kObdDelay)) obdDelayText = *v;
   s.close();
 }
 
@@ -70,18 +68,12 @@ bool CObdSettingsDialog::saveObdSettings() {
   std::vector<std::uint8_t> codes;
   for (int row = 0; row < listCount(IdParamList); ++row)
     if (listCheck(IdParamList, row)) codes.push_back(static_cast<std::uint8_t>(listItemData(IdParamList, row)));
-  s.writeString(obdsettings::kPort, obdPortText);
-  s.writeString(obdsettings::kBaud, obdBaudText);
-  s.writeString(obdsettings::kDelay, obdDelayText);
-  s.writeDword(obdsettings::kObd, static_cast<std::uint32_t>(useObd));
-  s.writeBytes(obdsettings::kParams, codes);
+  s.writeString(settings::kObdPort, obdPortText);
+  s.writeString(settings::kObdBaud, obdBaudText);
+  s.writeString(settings::kObdDelay, obdDelayText);
+  s.writeDword(settings::kObd, static_cast<std::uint32_t>(useObd));
+  s.writeBytes(settings::kObdParams, codes);
   return s.close();
-}
-
-void CObdSettingsDialog::connectSeams(std::function<void(platform::Dialog&)>& runObdSettings,
-                                      std::function<void()>& loadObdSettingsSeam) {
-  runObdSettings = [this](platform::Dialog&) { doModal(); };
-  loadObdSettingsSeam = [this] { loadObdSettings(obdLink); };
 }
 
 bool CObdSettingsDialog::takeValuesFromControls() {
@@ -138,7 +130,7 @@ void CObdSettingsDialog::fillControls() {
 }
 
 bool CObdSettingsDialog::onInitDialog() {
-  frenchUi = platform::userDefaultLcid() == platform::kLcidFrench;
+  frenchUi = services.frenchUi();
   if (obdLink) {
     // The test dialog opens the port itself.
     obdLink->close();
@@ -174,8 +166,7 @@ void CObdSettingsDialog::onCommand(int id, Notification code) {
     case IdTest:
       if (code == Notification::Clicked) runTest();
       return;
-    default:
-      platform::Dialog::onCommand(id, code);
+    default: platform::Dialog::onCommand(id, code);
   }
 }
 

@@ -13,23 +13,12 @@
 // the stored selection, and these members with the stored port, baud rate, delay and
 // option, which the screens read to open the link.
 
-#include <functional>
 #include <string>
 
 #include "obd/obd_link.h"
 #include "platform/dialog/dialog.h"
-
-namespace platform {
-class SettingsStore;
-}
-
-namespace obdsettings {
-inline constexpr const char* kObd = "OBD";
-inline constexpr const char* kParams = "ParamOBD";
-inline constexpr const char* kPort = "PortOBD";
-inline constexpr const char* kBaud = "BaudOBD";
-inline constexpr const char* kDelay = "Delai";
-}  // namespace obdsettings
+#include "platform/services.h"
+#include "settings/settings.h"
 
 class CObdSettingsDialog : public platform::Dialog {
  public:
@@ -43,8 +32,9 @@ class CObdSettingsDialog : public platform::Dialog {
   std::string obdPortText = "1";
   std::string obdDelayText = "100";
 
-  // Where the settings are read and written: platform::settingsStore() unless set.
-  platform::SettingsStore* store = nullptr;
+  // The owner's services: the settings store read and written, the language, and the
+  // clock, store and folder of the test dialog's link.
+  platform::Services services;
 
   // Reads OBD into useObd, ParamOBD into the target's selection, PortOBD, BaudOBD and
   // Delai into the texts. Absent values leave their member (or the selection) as it is;
@@ -53,11 +43,6 @@ class CObdSettingsDialog : public platform::Dialog {
   // Takes the control values (false when they cannot be read) and writes them with the
   // checked rows' codes in list order; false when the key cannot be opened or kept.
   bool saveObdSettings();
-
-  // The settings dialog's OBD seams: its OBD button runs this dialog modally, and its
-  // settings load ends with loadObdSettings(obdLink).
-  void connectSeams(std::function<void(platform::Dialog& owner)>& runObdSettings,
-                    std::function<void()>& loadObdSettingsSeam);
 
   // Data exchange. takeValuesFromControls checks the delay (a whole number, at least 1)
   // before copying; copyControlValues copies without a check.

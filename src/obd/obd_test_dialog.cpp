@@ -4,7 +4,6 @@
 
 #include "common/numtext.h"
 #include "obd/obd_settings_dialog.h"
-#include "platform/user_locale.h"
 #include "resources/resources.h"
 
 using namespace resources::obdTest;
@@ -31,9 +30,13 @@ void CObdTestDialog::showValues() {
 }
 
 bool CObdTestDialog::onInitDialog() {
-  frenchUi = platform::userDefaultLcid() == platform::kLcidFrench;
+  const platform::Services services = obdSettings ? obdSettings->services : platform::Services();
+  frenchUi = services.frenchUi();
   if (!frenchUi) applyEnglishTexts(*this);
   if (!obdSettings) return true;
+  obdLink.setClock(&services.deviceClock());
+  obdLink.setTraceFolder(services.folder());
+  obdLink.device.setSettingsStore(&services.store());
   obdSettings->loadObdSettings(&obdLink);
   if (!obdSettings->useObd) return true;
   obdLink.traceEnabled = true;

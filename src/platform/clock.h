@@ -13,9 +13,7 @@ struct UtcTimeOfDay {
   int second = 0;
   int milliseconds = 0;
   // hour x 3600 + minute x 60 + second
-  std::uint32_t secondsOfDay() const {
-    return static_cast<std::uint32_t>(hour * 3600 + minute * 60 + second);
-  }
+  std::uint32_t secondsOfDay() const { return static_cast<std::uint32_t>(hour * 3600 + minute * 60 + second); }
   bool operator==(const UtcTimeOfDay&) const = default;
 };
 

@@ -9,8 +9,8 @@ MessageBoxService* installed = nullptr;
 MessageBoxService* messageBoxService() { return installed; }
 void setMessageBoxService(MessageBoxService* service) { installed = service; }
 
-MessageResult PrintingMessageBox::show(const std::string& caption, const std::string& text,
-                                       MessageButtons buttons, MessageIcon) {
+MessageResult PrintingMessageBox::show(const std::string& caption, const std::string& text, MessageButtons buttons,
+                                       MessageIcon) {
   std::FILE* out = stream_ ? stream_ : stderr;
   std::string line = caption + ": ";
   // One line per message: the box's line breaks become spaces.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/write_all.h"
 #include "platform/settings_store.h"
 
 namespace platform {
@@ -130,17 +131,6 @@ bool parseValue(std::string_view text, SettingValue& value) {
   return false;
 }
 
-bool writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Creates the folder and its missing parents.
 bool makeFolders(const std::string& folder) {
   std::string path;
@@ -174,9 +164,7 @@ std::string formatSettingsFile(const SettingValues& values) {
         out += buf;
         break;
       }
-      case SettingType::String:
-        appendQuoted(out, value.text);
-        break;
+      case SettingType::String: appendQuoted(out, value.text); break;
       case SettingType::Bytes:
         out += "hex:";
         for (std::size_t i = 0; i < value.bytes.size(); ++i) {
@@ -268,7 +256,7 @@ bool FileSettingsStore::save(const SettingValues& values) {
   std::string tmp = path + ".XXXXXX";
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  const bool written = writeAll(fd, formatSettingsFile(values)) && ::fsync(fd) == 0;
+  const bool written = kartivo::writeAll(fd, formatSettingsFile(values)) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
   if (!written || !closed) {
     ::unlink(tmp.c_str());

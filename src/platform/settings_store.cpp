@@ -50,8 +50,7 @@ long decodeUtf8(std::string_view text, std::size_t i, std::size_t& length) {
     cp = (cp << 6) | (b & 0x3F);
   }
   // Overlong forms, surrogates and values past U+10FFFF are invalid.
-  if ((need == 2 && cp < 0x800) || (need == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-      (cp >= 0xD800 && cp <= 0xDFFF))
+  if ((need == 2 && cp < 0x800) || (need == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
     return -1;
   length = need + 1;
   return cp;
@@ -65,9 +64,7 @@ std::vector<std::uint8_t> valueData(const SettingValue& v) {
     case SettingType::Dword:
       for (int k = 0; k < 4; ++k) data.push_back(static_cast<std::uint8_t>(v.dword >> (8 * k)));
       break;
-    case SettingType::Bytes:
-      data = v.bytes;
-      break;
+    case SettingType::Bytes: data = v.bytes; break;
     case SettingType::String: {
       auto put = [&data](unsigned unit) {
         data.push_back(static_cast<std::uint8_t>(unit & 0xFF));

@@ -2,8 +2,8 @@
 // Sounds (the "go.wav" beep of the performance screen), played without waiting.
 // A missing file or sound device changes nothing and reports nothing.
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 namespace platform {

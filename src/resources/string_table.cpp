@@ -119,8 +119,8 @@ const char* englishControlText(int dialog, int control) {
 
 const char* englishString(int number) {
   const auto* end = std::end(stringTable);
-  const auto* it = std::lower_bound(std::begin(stringTable), end, number,
-                                    [](const StringEntry& e, int n) { return e.number < n; });
+  const auto* it =
+      std::lower_bound(std::begin(stringTable), end, number, [](const StringEntry& e, int n) { return e.number < n; });
   return it != end && it->number == number ? it->text : nullptr;
 }
 

@@ -41,7 +41,8 @@ std::optional<long> lapTimeHundredths(std::string_view text) {
     return scaledSum(textToLong(text.data(), twoQuotes), 100, scaledSum(tenths, 10, 0));
   }
   const std::string_view secondsText = text.substr(quote + 1, twoQuotes - quote - 1);
-  const long belowMinutes = scaledSum(textToLong(secondsText.data(), secondsText.size()), 100, scaledSum(tenths, 10, 0));
+  const long belowMinutes =
+      scaledSum(textToLong(secondsText.data(), secondsText.size()), 100, scaledSum(tenths, 10, 0));
   return scaledSum(textToLong(text.data(), quote), 6000, belowMinutes);
 }
 

@@ -1,7 +1,6 @@
 #include "timing/timing_dialog.h"
 
-#include "common/numtext.h"
-#include "platform/program_folder.h"
+#include "platform/clock.h"
 #include "resources/resource_ids.h"
 #include "timing/timing_texts.h"
 
@@ -10,26 +9,25 @@ namespace {
 using namespace resources::timing;
 using timing_text::Text;
 
-// The screen's own status texts.
-constexpr Text ObdInitializing{"OBD : Initializing...", "OBD : Initialisation..."};
-constexpr Text ObdPortError{"OBD : COM Port error.", "OBD : Problème port COM."};
 constexpr Text GpsPortError{"GPS : COM Port error.", "GPS : Problème port COM."};
 constexpr Text PortError{"COM Port error.", "Problème port COM."};
-
-constexpr double KnotsToKmh = 1.852;
-constexpr std::uint8_t ObdVehicleSpeed = 0x0D;
-constexpr std::uint8_t ObdEngineSpeed = 0x0C;
+constexpr const char* StopCaption = "Stop !";
+constexpr const char* GoCaption = "Go !";
 
 // The controls that get their English text when the device language is not French.
-constexpr int EnglishControls[] = {IdSave,   IdLoad,        IdSettings,     IdStart,
-                                   IdStopGo, IdClose,       IdFinish,       IdView,
-                                   IdSpeedLabel, IdLastLapLabel, IdBestLapLabel, IdRunningLapLabel};
+constexpr int EnglishControls[] = {IdSave,   IdLoad, IdSettings,   IdStart,        IdStopGo,       IdClose,
+                                   IdFinish, IdView, IdSpeedLabel, IdLastLapLabel, IdBestLapLabel, IdRunningLapLabel};
 
 // The large figures and their labels; the lap table takes their place while paused.
-constexpr int FigureControls[] = {IdLastLap,      IdBestLap,         IdRunningLap, IdSpeed,
+constexpr int FigureControls[] = {IdLastLap,      IdBestLap,      IdRunningLap,      IdSpeed,
                                   IdLastLapLabel, IdBestLapLabel, IdRunningLapLabel, IdSpeedLabel};
 
 constexpr int LapColumnWidths[8] = {20, 50, 40, 30, 30, 50, 80, 80};
+
+// The large figures' font: Arial, bold (weight 800), its height from the speed figure's.
+constexpr int BigFontWeight = 800;
+constexpr int FullScreenHeightPercent = 85;
+constexpr int WindowHeightPercent = 98;
 
 constexpr platform::Color Red = platform::rgb(255, 0, 0);
 constexpr platform::Color Green = platform::rgb(0, 255, 0);
@@ -44,8 +42,6 @@ int buttonId(TimingButton button) {
   return platform::NoId;
 }
 
-int decimal(const std::string& text) { return static_cast<int>(kartivo::textToLong(text.c_str())); }
-
 }  // namespace
 
 platform::MessageResult CTimingDialog::Messages::show(const std::string& caption, const std::string& text,
@@ -55,40 +51,16 @@ platform::MessageResult CTimingDialog::Messages::show(const std::string& caption
 
 void CTimingDialog::Messages::beep(platform::MessageIcon icon) { owner_.beep(icon); }
 
-CTimingDialog::CTimingDialog(const TimingDialogServices& services, platform::Dialog* parent)
+CTimingDialog::CTimingDialog(const ScreenServices& services, platform::Dialog* parent)
     : CDisplayDialog(resources::DialogTiming, parent),
-      services_(services),
-      programFolder_(services.programFolder.empty() ? platform::programFolder() : services.programFolder),
       messages_(*this),
-      gpsPort(&messages_),
-      settingsDialog(this),
-      obdSettings(&settingsDialog),
-      timing(gpsParser, messages_, this) {
-  settingsDialog.store = services_.settingsStore;
-  settingsDialog.programFolder = programFolder_;
-  obdSettings.store = services_.settingsStore;
-  obdSettings.obdLink = &obdLink;
-  obdSettings.connectSeams(settingsDialog.runObdSettings, settingsDialog.loadObdSettings);
-  gpsPort.device.setSettingsStore(services_.settingsStore);
-  obdLink.device.setSettingsStore(services_.settingsStore);
-  obdLink.setClock(services_.clock);
-  obdLink.setMessageBoxes(&messages_);
-  obdLink.setTraceFolder(programFolder_);
-  obdLink.setOwner(this);
-  timing.obdSource = &obdLink;
-  timing.settings.programFolder = programFolder_;
+      session(*this, *this, services, messages_, SleepGapSeconds),
+      timing(session.gpsParser, messages_, this) {
+  timing.obdSource = &session.obdLink;
+  timing.settings.programFolder = session.services().programFolder;
 }
 
-CTimingDialog::~CTimingDialog() {
-  obdLink.setOwner(nullptr);
-  obdLink.close();
-  gpsPort.close();
-  timing.closeLog();
-}
-
-platform::Clock& CTimingDialog::deviceClock() const {
-  return services_.clock ? *services_.clock : platform::clock();
-}
+CTimingDialog::~CTimingDialog() { timing.closeLog(); }
 
 // --- Initialisation
 
@@ -98,18 +70,18 @@ bool CTimingDialog::onInitDialog() {
 
   int height;
   if (autoFullScreen) {
-    height = designHeight > 0 ? (-(speedHeight * screenHeight * 85) / 100) / designHeight : 0;
+    height = designHeight > 0 ? (-(speedHeight * screenHeight * FullScreenHeightPercent) / 100) / designHeight : 0;
   } else {
-    height = -(speedHeight * 98) / 100;
+    height = -(speedHeight * WindowHeightPercent) / 100;
   }
-  bigFont = platform::Font{"Arial", height, 800};
+  bigFont = platform::Font{"Arial", height, BigFontWeight};
 
   hideSoftKeyboard();
   listSetStyles(IdLapList, platform::StyleFullRow | platform::StyleGridLines);
 
-  const unsigned long lcid = services_.locale ? services_.locale->userDefaultLcid() : platform::userDefaultLcid();
-  frenchUi = applyLanguage(*this, std::span<const int>(EnglishControls), false, lcid);
+  frenchUi = applyLanguage(*this, std::span<const int>(EnglishControls), false, session.services().lcid());
   timing.frenchUi = frenchUi;
+  session.frenchUi = frenchUi;
 
   for (int i = 0; i < 8; ++i) {
     listInsertColumn(IdLapList, i, timing_text::LapColumns[i].in(frenchUi), LapColumnWidths[i], platform::Align::Right);
@@ -117,23 +89,11 @@ bool CTimingDialog::onInitDialog() {
 
   timing.resetRun();
 
-  if (openGpsPort()) {
-    lastTickClock = deviceClock().deviceSeconds();
-    setTimer(GpsTimer, GpsTimerMs);
+  if (session.startGps()) {
     setTimer(TimingTimer, TimingTimerMs);
-    if (obdSettings.useObd) {
-      timing.statusText = ObdInitializing.in(frenchUi);
-      refresh();
-      if (obdLink.open(obdSettings.obdPortText, decimal(obdSettings.obdBaudText), 0, 8, 0, false)) {
-        startObd();
-      } else {
-        timing.statusText = ObdPortError.in(frenchUi);
-        refresh();
-      }
-    }
+    session.startObd(true);
   } else {
-    timing.statusText = GpsPortError.in(frenchUi);
-    refresh();
+    showSessionStatus(GpsPortError.in(frenchUi));
   }
 
   bringToTop();
@@ -141,36 +101,23 @@ bool CTimingDialog::onInitDialog() {
   return true;
 }
 
-bool CTimingDialog::openGpsPort() {
-  return gpsPort.open(settingsDialog.portText, decimal(settingsDialog.baudText), 0, 8, 0, false);
-}
-
-// The link is open: its delay, the adapter's initialisation (blocking), then polling.
-void CTimingDialog::startObd() {
-  obdLink.responseDelayMs = obdSettings.responseDelayMs();
-  std::string transcript;
-  obdLink.initialise(transcript);
-  // The initialisation blocks for seconds: no sleep of the device.
-  lastTickClock = deviceClock().deviceSeconds();
-  setTimer(ObdTimer, obdLink.responseDelayMs);
-}
-
 // --- Settings
 
 void CTimingDialog::loadSettings(TimingSettings& s) {
-  settingsDialog.loadSettings(frenchUi);
+  session.loadSettings();
   takeSettings(s);
 }
 
-// What the model works with, from the settings dialog's fields and the OBD option.
+// What the presenter works with, from the settings dialog's fields and the OBD option.
 void CTimingDialog::takeSettings(TimingSettings& s) const {
-  s.programFolder = programFolder_;
-  s.trackName = settingsDialog.trackName;
-  s.separateFinish = settingsDialog.separateFinish != 0;
-  s.recordTracks = settingsDialog.recordTracks != 0;
-  s.appendLog = settingsDialog.appendLog == 1;
-  s.checkSignal = settingsDialog.checkSignal != 0;
-  s.obdEnabled = obdSettings.useObd != 0;
+  const CSettingsDialog& d = session.settingsDialog;
+  s.programFolder = session.services().programFolder;
+  s.trackName = d.trackName;
+  s.separateFinish = d.separateFinish != 0;
+  s.recordTracks = d.recordTracks != 0;
+  s.appendLog = d.appendLog == 1;
+  s.checkSignal = d.checkSignal != 0;
+  s.obdEnabled = session.obdEnabled();
 }
 
 // --- Timers
@@ -179,63 +126,35 @@ void CTimingDialog::onTimer(int id) {
   switch (id) {
     case GpsTimer: gpsTick(); break;
     case TimingTimer: timing.timingStep(); break;
-    case ObdTimer:
-      if (obdPolling()) obdLink.pollTick();
-      break;
+    case ObdTimer: session.obdTick(); break;
     default: break;
   }
   CDisplayDialog::onTimer(id);
 }
 
 void CTimingDialog::gpsTick() {
-  const std::uint32_t now = deviceClock().deviceSeconds();
-  // Unsigned: a clock that went backwards counts as a gap too.
-  if (now - lastTickClock <= SleepGapSeconds) {
-    lastTickClock = now;
-  } else {
-    // The device was asleep. The clock is stored first so that ticks during the questions
-    // below see no gap.
-    lastTickClock = now;
-    timing.askSaveResults();
-    beep(platform::MessageIcon::None);
-    timing.resetRun();
-    gpsPort.close();
-    if (!openGpsPort()) {
-      timing.statusText = PortError.in(frenchUi);
-      refresh();
-      killTimer(GpsTimer);
-    }
-    timing.askReloadResults();
+  if (session.sleepDetected()) wakeFromSleep();
+  session.readGps();
+}
+
+// The device was asleep: the run so far is offered for saving, then timing starts over on a
+// reopened port.
+void CTimingDialog::wakeFromSleep() {
+  timing.askSaveResults();
+  beep(platform::MessageIcon::None);
+  timing.resetRun();
+  if (!session.reopenGpsPort()) {
+    showSessionStatus(PortError.in(frenchUi));
+    killTimer(GpsTimer);
   }
-  std::uint8_t buffer[GpsReadBytes];
-  const int n = gpsPort.read(buffer, GpsReadBytes);
-  if (n > 0) gpsParser.feed(buffer, static_cast<unsigned>(n));
+  timing.askReloadResults();
 }
-
-bool CTimingDialog::obdPolling() const {
-  return obdSettings.useObd && obdLink.isOpen() && obdLink.selectedCount > 0;
-}
-
-void CTimingDialog::obdNewValue(int /*index*/) { showRunningDisplay(); }
-
-void CTimingDialog::obdStopPolling() { killTimer(ObdTimer); }
-
-void CTimingDialog::obdStartPolling(int periodMs) { setTimer(ObdTimer, periodMs); }
 
 // --- Display
 
-std::string CTimingDialog::speedText() const {
-  const double gpsSpeed = gpsParser.fix.speedKnots * KnotsToKmh;
-  if (!obdPolling()) return kartivo::formatFixed(gpsSpeed, 0);
-  // The last entry of a code counts when it is selected more than once.
-  std::string speed = kartivo::formatFixed(gpsSpeed, 0);
-  std::string engine;
-  const int count = obdLink.selectedCount < CObdLink::MaxSelected ? obdLink.selectedCount : CObdLink::MaxSelected;
-  for (int i = 0; i < count; ++i) {
-    if (obdLink.selectedCodes[i] == ObdVehicleSpeed) speed = kartivo::formatFixed(obdLink.values[i], 0);
-    if (obdLink.selectedCodes[i] == ObdEngineSpeed) engine = "," + kartivo::formatFixed(obdLink.values[i], 0);
-  }
-  return speed + engine;
+void CTimingDialog::showSessionStatus(const std::string& text) {
+  timing.statusText = text;
+  refresh();
 }
 
 void CTimingDialog::refresh() {
@@ -255,21 +174,21 @@ void CTimingDialog::showButton(TimingButton button, bool shown) { show(buttonId(
 void CTimingDialog::enableButton(TimingButton button, bool enabled) { enable(buttonId(button), enabled); }
 
 void CTimingDialog::showRunningDisplay() {
-  showText(IdSpeed, speedText());
-  showText(IdRunningLap, timing.runningLapText());
+  showText(IdSpeed, session.speedText());
+  showText(IdRunningLap, timing.laps.runningLapText());
 }
 
 void CTimingDialog::showLapFigures() {
   syncLapList();
-  setText(IdBestLap, timing.bestLapText);
-  setText(IdLastLap, timing.lastLapText);
+  setText(IdBestLap, timing.laps.bestLapText);
+  setText(IdLastLap, timing.laps.lastLapText);
   invalidateControl(IdLastLap);
   update();
 }
 
-// The list control shows the model's lap table, row for row; only what differs is written.
+// The list control shows the lap table, row for row; only what differs is written.
 void CTimingDialog::syncLapList() {
-  const auto& table = timing.lapTable;
+  const auto& table = timing.laps.lapTable;
   if (table == shownLaps_ && listCount(IdLapList) == static_cast<int>(table.size())) return;
   shownLaps_ = table;
   const int rows = static_cast<int>(table.size());
@@ -288,7 +207,11 @@ bool CTimingDialog::onCtlColor(int id, platform::ControlColors& colors) {
   if (id == IdLastLap) {
     colors.font = bigFont;
     colors.text = platform::black;
-    colors.background = timing.lastLapColour == 1 ? Green : timing.lastLapColour == 2 ? Red : White;
+    switch (timing.laps.lastLapColour) {
+      case LapColour::NewBest: colors.background = Green; break;
+      case LapColour::NotBest: colors.background = Red; break;
+      case LapColour::None: colors.background = White; break;
+    }
     return true;
   }
   if (id == IdBestLap || id == IdSpeed || id == IdRunningLap) {
@@ -352,32 +275,39 @@ void CTimingDialog::onFinish() {
   }
 }
 
+// Paused, the lap table shows in place of the figures and nothing is recorded.
+void CTimingDialog::pause() {
+  killTimer(TimingTimer);
+  setText(IdStopGo, GoCaption);
+  showFigures(false);
+  paused_ = true;
+}
+
+void CTimingDialog::resume() {
+  setTimer(TimingTimer, TimingTimerMs);
+  setText(IdStopGo, StopCaption);
+  showFigures(true);
+  paused_ = false;
+}
+
 void CTimingDialog::onStopGo() {
-  if (!timing.stopped) {
-    killTimer(TimingTimer);
-    timing.toggleStop();
-    setText(IdStopGo, "Go !");
-    showFigures(false);
+  const bool wasRecording = !timing.laps.stopped;
+  timing.toggleStop();
+  if (wasRecording) {
+    pause();
   } else {
-    setTimer(TimingTimer, TimingTimerMs);
-    timing.toggleStop();
-    setText(IdStopGo, "Stop !");
-    showFigures(true);
+    resume();
   }
 }
 
 void CTimingDialog::onSave() { timing.saveResults(); }
 
 void CTimingDialog::onLoad() {
-  const bool paused = timing.stopped && text(IdStopGo) == "Go !";
+  const bool wasPaused = timing.laps.stopped && paused_;
   if (!timing.loadResults()) return;
   // Loading leaves the run recording; a screen that was paused follows it, as after Go
   // (otherwise the first press of "Go !" would pause the loaded run).
-  if (paused && !timing.stopped) {
-    setTimer(TimingTimer, TimingTimerMs);
-    setText(IdStopGo, "Stop !");
-    showFigures(true);
-  }
+  if (wasPaused && !timing.laps.stopped) resume();
 }
 
 void CTimingDialog::onView() {
@@ -386,52 +316,31 @@ void CTimingDialog::onView() {
   killTimer(GpsTimer);
   const bool logging = timing.settings.recordTracks;
   if (logging && timing.logIsOpen()) timing.closeLog();
-  runViewer();
+  if (ViewerLauncher* viewer = session.services().viewer) {
+    viewer->runViewer(*this, {timing.settings.trackName, timing.settings.programFolder, autoFullScreen});
+  }
   if (logging) timing.openLog();
   setTimer(TimingTimer, TimingTimerMs);
-  // The time spent in the viewer is no sleep of the device.
-  lastTickClock = deviceClock().deviceSeconds();
-  setTimer(GpsTimer, GpsTimerMs);
+  session.noteBlockingWait();  // the time spent in the viewer is no sleep of the device
+  setTimer(GpsTimer, CAcquisitionSession::GpsTimerMs);
 }
 
 void CTimingDialog::onSettings() {
   timing.askSaveResults();
   const bool wasLogging = timing.settings.recordTracks;
-
-  settingsDialog.baudText = std::to_string(static_cast<long>(gpsPort.baudRate));
-  settingsDialog.portText =
-      gpsPort.portText.empty() ? std::to_string(static_cast<long>(gpsPort.portNumber)) : gpsPort.portText;
-
   killTimer(TimingTimer);
-  killTimer(ObdTimer);
-  if (obdSettings.useObd && obdLink.isOpen()) obdLink.close();
-
-  settingsDialog.gpsParser = &gpsParser;
-  if (settingsDialog.doModal() == platform::IdOk) {
-    killTimer(GpsTimer);
-    gpsPort.close();
-    if (openGpsPort()) {
-      lastTickClock = deviceClock().deviceSeconds();
-      setTimer(GpsTimer, GpsTimerMs);
-    }
+  if (session.runSettings()) {
     takeSettings(timing.settings);
     if (wasLogging && !timing.settings.recordTracks && timing.logIsOpen()) timing.closeLog();
-    if (settingsDialog.resetAll) timing.resetRun();
+    if (session.settingsDialog.resetAll) timing.resetRun();
     if (timing.settings.recordTracks) {
       timing.closeLog();
       timing.openLog();
     }
   }
-
   setTimer(TimingTimer, TimingTimerMs);
-  obdSettings.loadObdSettings(&obdLink);
-  timing.settings.obdEnabled = obdSettings.useObd != 0;
-  if (obdSettings.useObd) {
-    timing.statusText = ObdInitializing.in(frenchUi);
-    refresh();
-    if (obdLink.open(obdSettings.obdPortText, decimal(obdSettings.obdBaudText), 0, 8, 0, false)) startObd();
-  }
-
+  session.restartObd();
+  timing.settings.obdEnabled = session.obdEnabled();
   hideSoftKeyboard();
   bringToTop();
 }

@@ -1,8 +1,7 @@
 #pragma once
-// CTimingDialog: the lap timing screen (dialog 102). It owns what a timing run needs: the
-// GPS port and its NMEA parser, the optional ELM327 link, the settings in force, the
-// timing model (with its trajectory log and results file), and drives them with its
-// timers:
+// CTimingDialog: the lap timing screen (dialog 102). It owns an acquisition session (GPS
+// port and parser, OBD link, settings in force) and the presenter of a timing run (lap
+// timer, trajectory log, results file), and drives them with its timers:
 //   1  10 ms     sleep detection, then up to 255 bytes from the GPS port into the parser
 //   2  100 ms    the timing step
 //   3  Delai ms  one step of the OBD polling, when OBD is on and its port open
@@ -11,65 +10,43 @@
 // while paused, and offers Settings, Start, Finish, Stop/Go, Save, Load, View and Close,
 // also as the keys "1" to "8".
 //
-// The platform services (device clock, settings store with the serial device table,
-// user locale, program folder) are injected, so tests run it in virtual time on an
+// The platform services and the viewer are injected, so tests run it in virtual time on an
 // in-memory key and pseudo-terminals.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "app/display_dialog.h"
-#include "app/settings.h"
-#include "app/settings_dialog.h"
-#include "gps/nmea_parser.h"
-#include "gps/serial_port.h"
-#include "obd/obd_link.h"
-#include "obd/obd_settings_dialog.h"
-#include "platform/clock.h"
 #include "platform/message_box.h"
-#include "platform/settings_store.h"
-#include "platform/user_locale.h"
-#include "timing/timing_model.h"
+#include "session/acquisition_session.h"
+#include "session/screen_services.h"
+#include "timing/timing_presenter.h"
 #include "timing/timing_screen.h"
+#include "ui/display_dialog.h"
 
-// What the screen takes from the platform; nullptr or empty means the program's own
-// (platform::clock(), settingsStore(), userLocale(), programFolder()).
-struct TimingDialogServices {
-  platform::Clock* clock = nullptr;               // device clock: sleep detection, OBD waits
-  platform::SettingsStore* settingsStore = nullptr;  // the settings key and its device table
-  platform::UserLocale* locale = nullptr;         // the language rule
-  std::string programFolder;                      // data files; ends with '/'
-};
-
-class CTimingDialog : public CDisplayDialog, private TimingScreen, private ObdPollOwner {
-  // Message boxes and beeps of the model and the ports, owned by this dialog.
+class CTimingDialog : public CDisplayDialog, private TimingScreen, private SessionScreen {
+  // Message boxes and beeps of the presenter and the ports, shown by this dialog.
   class Messages : public platform::MessageBoxService {
    public:
     explicit Messages(CTimingDialog& owner) : owner_(owner) {}
-    platform::MessageResult show(const std::string& caption, const std::string& text,
-                                 platform::MessageButtons buttons, platform::MessageIcon icon) override;
+    platform::MessageResult show(const std::string& caption, const std::string& text, platform::MessageButtons buttons,
+                                 platform::MessageIcon icon) override;
     void beep(platform::MessageIcon icon) override;
 
    private:
     CTimingDialog& owner_;
   };
 
-  // First, so that the members below may use them from their construction on.
-  TimingDialogServices services_;
-  std::string programFolder_;
-  Messages messages_;
+  Messages messages_;  // first: the members below use it from their construction on
 
  public:
-  static constexpr int GpsTimer = 1;
+  static constexpr int GpsTimer = CAcquisitionSession::GpsTimer;
   static constexpr int TimingTimer = 2;
-  static constexpr int ObdTimer = 3;
-  static constexpr int GpsTimerMs = 10;
+  static constexpr int ObdTimer = CAcquisitionSession::ObdTimer;
   static constexpr int TimingTimerMs = 100;
   static constexpr std::uint32_t SleepGapSeconds = 10;
-  static constexpr int GpsReadBytes = 255;
 
-  explicit CTimingDialog(const TimingDialogServices& services = {}, platform::Dialog* parent = nullptr);
+  explicit CTimingDialog(const ScreenServices& services = {}, platform::Dialog* parent = nullptr);
   ~CTimingDialog() override;
 
   // --- Handlers
@@ -92,28 +69,10 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private ObdPo
 
   // --- State
   bool frenchUi = true;
-  CSerialPort gpsPort;
-  CNmeaParser gpsParser;
-  CObdLink obdLink;
-  CSettingsDialog settingsDialog;  // its fields are the settings in force
-  // Run from the settings dialog's OBD button; its loader fills obdLink's selection and
-  // its own option, port, baud rate and delay, which open the link.
-  CObdSettingsDialog obdSettings;
-  CTimingModel timing;            // the timing state, the log and the results file
+  CAcquisitionSession session;
+  CTimingPresenter timing;  // the run, its log and its results file
   platform::Font bigFont;
-  std::uint32_t lastTickClock = 0;
-
-  const std::string& programFolder() const { return programFolder_; }
-  platform::Clock& deviceClock() const;
-
-  // Texts of the running display, from the current state.
-  std::string speedText() const;
-
- protected:
-  // Runs the viewer (103) modally with this screen's full-screen flag, on the track name
-  // and the program folder. View has stopped timers 1 and 2 and closed the log around
-  // it. The default runs nothing.
-  virtual void runViewer() {}
+  bool paused() const { return paused_; }  // the lap table shows; "Go !" resumes
 
  private:
   // --- TimingScreen
@@ -125,19 +84,19 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private ObdPo
   void showLapFigures() override;
   void loadSettings(TimingSettings& settings) override;
 
-  // --- ObdPollOwner
-  void obdNewValue(int index) override;
-  void obdStopPolling() override;
-  void obdStartPolling(int periodMs) override;
+  // --- SessionScreen
+  void showSessionStatus(const std::string& text) override;
+  void obdValueArrived() override { showRunningDisplay(); }
 
   void takeSettings(TimingSettings& settings) const;
-  bool obdPolling() const;
-  bool openGpsPort();
-  void startObd();
+  void gpsTick();
+  void wakeFromSleep();
   void syncLapList();
   void showFigures(bool shown);
-  void gpsTick();
+  void pause();
+  void resume();
   void showText(int id, const std::string& text);
 
   std::vector<LapRow> shownLaps_;  // what the list control shows
+  bool paused_ = false;
 };

@@ -5,13 +5,13 @@
 #include <string>
 
 struct TimingSettings {
-  std::string programFolder;       // where the data files are; ends with '/' (or empty)
+  std::string programFolder;          // where the data files are; ends with '/' (or empty)
   std::string trackName = "circuit";  // Fichier: base name of the results and log files
-  bool separateFinish = false;     // ArriveDifferente
-  bool recordTracks = false;       // Log: write the trajectory log
-  bool appendLog = true;           // Ajout: 1 append, 0 ask before deleting earlier records
-  bool checkSignal = true;         // SignalFiable: a fix needs more than 4 satellites in use
-  bool obdEnabled = false;         // OBD: fix records carry the OBD pairs
+  bool separateFinish = false;        // ArriveDifferente
+  bool recordTracks = false;          // Log: write the trajectory log
+  bool appendLog = true;              // Ajout: 1 append, 0 ask before deleting earlier records
+  bool checkSignal = true;            // SignalFiable: a fix needs more than 4 satellites in use
+  bool obdEnabled = false;            // OBD: fix records carry the OBD pairs
 
   // Explicit file paths, used instead of folder + track name + suffix when not empty.
   std::string logPath;

@@ -1,13 +1,11 @@
 #pragma once
 // The timing screen's own texts, English and French (UTF-8), used exactly as they stand.
 
+#include "common/bilingual_text.h"
+
 namespace timing_text {
 
-struct Text {
-  const char* english;
-  const char* french;
-  const char* in(bool frenchUi) const { return frenchUi ? french : english; }
-};
+using Text = BilingualText;
 
 // Status line.
 inline constexpr Text WaitingForSignal{"Waiting for GPS signal...", "En attente du signal GPS..."};
@@ -39,8 +37,8 @@ inline constexpr Text NoFinishLine{"Impossible to calculate\r\nfinishing line !\
 
 // Lap table headings, cells 0 to 7.
 inline constexpr Text LapColumns[8] = {
-    {"#", "#"},         {"Time", "Temps"},         {"Delta", "Delta"},  {"MaxSp", "max"},
-    {"AvrSp", "moy"},   {"Distance", "Distance"},  {"Start", "Départ"}, {"Finish", "Arrivée"},
+    {"#", "#"},       {"Time", "Temps"},        {"Delta", "Delta"},  {"MaxSp", "max"},
+    {"AvrSp", "moy"}, {"Distance", "Distance"}, {"Start", "Départ"}, {"Finish", "Arrivée"},
 };
 
 }  // namespace timing_text

@@ -1,98 +1,129 @@
-// The trajectory log: every recorded fix and the timing lines placed, one record per line.
-// Each record goes to the file with one write(2), so a crash loses nothing recorded.
+#include "timing/trajectory_log.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 
 #include "common/numtext.h"
-#include "timing/timing_model.h"
-#include "timing/timing_texts.h"
+#include "common/text_records.h"
+#include "common/write_all.h"
 
 using kartivo::formatFixed;
 
-std::string CTimingModel::logFileName() const {
-  if (!settings.logPath.empty()) return settings.logPath;
-  return settings.programFolder + settings.trackName + ".log.txt";
-}
+namespace {
 
-void CTimingModel::openLog() {
-  closeLog();
-  const std::string name = logFileName();
-  bool append = settings.appendLog;
-  if (!append) {
-    const auto answer = messages_.show(timing_text::QuestionCaption.in(frenchUi),
-                                       timing_text::DeleteRecordsQuestion.in(frenchUi),
-                                       platform::MessageButtons::YesNo, platform::MessageIcon::Question);
-    append = answer != platform::MessageResult::Yes;
-  }
-  if (append) {
-    logFd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  } else {
-    logFd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
-  }
-  if (logFd < 0) logFd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
-  if (logFd < 0) {
-    messages_.show(timing_text::InformationCaption.in(frenchUi), timing_text::CannotRecord.in(frenchUi),
-                   platform::MessageButtons::Ok, platform::MessageIcon::Information);
-    settings.recordTracks = false;  // for this run only; the stored setting is unchanged
+constexpr const char* StartMarker = "ligne depart";
+constexpr const char* FinishMarker = "ligne arrive";
+constexpr std::size_t FixFields = 7;
+
+// "hh:mm:ss:cc" into its four numbers; missing parts are 0.
+void parseClock(std::string_view text, FixRecord& r) {
+  int* parts[4] = {&r.hour, &r.minute, &r.second, &r.hundredths};
+  std::size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t colon = text.find(':', start);
+    const std::string_view part = text.substr(start, colon == std::string_view::npos ? colon : colon - start);
+    *parts[i] = static_cast<int>(kartivo::textToLong(part.data(), part.size()));
+    if (colon == std::string_view::npos) break;
+    start = colon + 1;
   }
 }
 
-void CTimingModel::closeLog() {
-  if (logFd >= 0) ::close(logFd);
-  logFd = -1;
-}
+}  // namespace
 
-void CTimingModel::writeRecord(const std::string& record) {
-  if (!settings.recordTracks || logFd < 0) return;
-  const char* p = record.data();
-  std::size_t left = record.size();
-  while (left > 0) {  // write errors are ignored, as on a full card
-    const ssize_t n = ::write(logFd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
-
-// "%f;%f;%f;%02d:%02d:%02d:%02d;%f;%f;%f" then ";%ld;%.2lf" per OBD pair, CR LF.
-std::string CTimingModel::fixRecord(const PlanarPosition& planar) const {
-  const GpsFix& fix = parser_.fix;
+std::string formatFixRecord(const FixRecord& f) {
   std::string r;
   r.reserve(160);
-  r += formatFixed(fix.latitude, 6);
+  r += formatFixed(f.latitude, 6);
   r += ';';
-  r += formatFixed(fix.longitude, 6);
+  r += formatFixed(f.longitude, 6);
   r += ';';
-  r += formatFixed(fix.altitude, 6);
-  char time[40];
-  std::snprintf(time, sizeof time, ";%02d:%02d:%02d:%02d;", fix.ggaHour, fix.ggaMinute, fix.ggaSecond,
-                fix.ggaHundredths);
+  r += formatFixed(f.altitude, 6);
+  char time[64];
+  std::snprintf(time, sizeof time, ";%02d:%02d:%02d:%02d;", f.hour, f.minute, f.second, f.hundredths);
   r += time;
-  r += formatFixed(planar.X, 6);
+  r += formatFixed(f.x, 6);
   r += ';';
-  r += formatFixed(planar.Y, 6);
+  r += formatFixed(f.y, 6);
   r += ';';
-  r += formatFixed(fix.speedKnots * 1.852, 6);
-  if (settings.obdEnabled && obdSource && obdSource->pairsAvailable()) {
-    const int count = obdSource->pairCount();
-    for (int i = 0; i < count; ++i) {
-      r += ';';
-      r += std::to_string(static_cast<long>(obdSource->pairCode(i)));
-      r += ';';
-      r += formatFixed(obdSource->pairValue(i), 2);
-    }
+  r += formatFixed(f.speedKmh, 6);
+  for (const ObdPair& pair : f.obd) {
+    r += ';';
+    r += std::to_string(pair.code);
+    r += ';';
+    r += formatFixed(pair.value, 2);
   }
   r += "\r\n";
   return r;
 }
 
-// "?;?;?;ligne depart;%f;%f;0" for end A then end B ("ligne arrive" for the finish line).
-std::string CTimingModel::lineRecords(const TrackLine& line, bool start) {
-  const std::string head = start ? "?;?;?;ligne depart;" : "?;?;?;ligne arrive;";
-  return head + formatFixed(line.xA, 6) + ';' + formatFixed(line.yA, 6) + ";0\r\n" + head + formatFixed(line.xB, 6) +
-         ';' + formatFixed(line.yB, 6) + ";0\r\n";
+std::string formatLineRecord(const LineRecord& l) {
+  return std::string("?;?;?;") + (l.kind == LineKind::Start ? StartMarker : FinishMarker) + ';' + formatFixed(l.x, 6) +
+         ';' + formatFixed(l.y, 6) + ";0\r\n";
+}
+
+std::string formatLineRecords(const TrackLine& line, LineKind kind) {
+  return formatLineRecord({kind, line.xA, line.yA}) + formatLineRecord({kind, line.xB, line.yB});
+}
+
+std::optional<LogRecord> parseLogRecord(std::string_view line) {
+  const kartivo::TextFields f(line);
+  if (f[3] == StartMarker || f[3] == FinishMarker) {
+    return LineRecord{f[3] == StartMarker ? LineKind::Start : LineKind::Finish, f.number(4), f.number(5)};
+  }
+  if (f.size() < FixFields) return std::nullopt;
+  FixRecord r;
+  r.latitude = f.number(0);
+  r.longitude = f.number(1);
+  r.altitude = f.number(2);
+  parseClock(f[3], r);
+  r.x = f.number(4);
+  r.y = f.number(5);
+  r.speedKmh = f.number(6);
+  for (std::size_t i = FixFields; i + 1 < f.size(); i += 2) r.obd.push_back({f.integer(i), f.number(i + 1)});
+  return r;
+}
+
+namespace {
+
+std::vector<LogRecord> readRecords(kartivo::TextLineReader& reader) {
+  std::vector<LogRecord> records;
+  std::string line;
+  for (;;) {
+    const bool ended = reader.readLine(line);
+    if (auto record = parseLogRecord(line)) records.push_back(std::move(*record));
+    if (!ended) break;
+  }
+  return records;
+}
+
+}  // namespace
+
+std::vector<LogRecord> parseTrajectoryLog(std::string_view bytes) {
+  kartivo::TextLineReader reader(bytes);
+  return readRecords(reader);
+}
+
+std::optional<std::vector<LogRecord>> readTrajectoryLog(const std::string& path) {
+  kartivo::TextLineReader reader;
+  if (!reader.open(path)) return std::nullopt;
+  return readRecords(reader);
+}
+
+bool TrajectoryLogWriter::open(const std::string& path, bool append) {
+  close();
+  constexpr int Create = O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC;
+  fd_ = append ? ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC) : ::open(path.c_str(), Create, 0666);
+  if (fd_ < 0) fd_ = ::open(path.c_str(), Create, 0666);
+  return fd_ >= 0;
+}
+
+void TrajectoryLogWriter::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void TrajectoryLogWriter::write(std::string_view record) {
+  if (fd_ >= 0) kartivo::writeAll(fd_, record);
 }

@@ -4,22 +4,22 @@
 
 #include <charconv>
 
-#include "app/dialog_language.h"
 #include "common/numtext.h"
 #include "gps/nmea_parser.h"
 #include "resources/resources.h"
 #include "track/track_file.h"
+#include "ui/dialog_language.h"
 
 using namespace resources::track;
 
 namespace {
 
 // Controls whose text follows the language rule ("Lat= ", "Lon=" and "Alt.=" read the same).
-constexpr int EnglishControls[] = {IdFileLabel, IdAutoKeyboard, IdStartLabel, IdSeparateFinish, IdSave,
-                                   resources::IdCancel};
+constexpr int EnglishControls[] = {IdFileLabel,      IdAutoKeyboard, IdStartLabel,
+                                   IdSeparateFinish, IdSave,         resources::IdCancel};
 
 // The finish line's edits and buttons, enabled by 1033.
-constexpr int FinishControls[] = {IdFinishLatA, IdFinishLonA, IdFinishLatB, IdFinishLonB,
+constexpr int FinishControls[] = {IdFinishLatA,     IdFinishLonA,     IdFinishLatB,    IdFinishLonB,
                                   IdFinishAltitude, IdFinishAFromGps, IdFinishBFromGps};
 
 // The edits that show the soft keyboard when automatic keyboard is on.
@@ -46,10 +46,10 @@ bool fileExists(const std::string& path) {
 CTrackDialog::CTrackDialog(platform::Dialog* parent)
     : platform::Dialog(resources::findDialogTemplate(resources::DialogTrack), parent) {}
 
-std::string CTrackDialog::trackFilePath() const { return ::trackFilePath(programFolder, fileName); }
+std::string CTrackDialog::trackFilePath() const { return ::trackFilePath(services.folder(), fileName); }
 
 bool CTrackDialog::onInitDialog() {
-  frenchUi = applyLanguage(*this, EnglishControls, true);
+  frenchUi = applyLanguage(*this, EnglishControls, true, services.lcid());
   copyMembersToControls();
   enableFinishLine(separateFinish);
   return true;
@@ -79,9 +79,9 @@ bool CTrackDialog::takeMembersFromControls() {
     double value;
   };
   Field numbers[] = {
-      {IdFinishLatA, &finishLatA, 0},   {IdFinishLatB, &finishLatB, 0},     {IdFinishLonA, &finishLonA, 0},
-      {IdFinishLonB, &finishLonB, 0},   {IdStartLatA, &startLatA, 0},       {IdStartLatB, &startLatB, 0},
-      {IdStartLonA, &startLonA, 0},     {IdStartLonB, &startLonB, 0},       {IdFinishAltitude, &finishAltitude, 0},
+      {IdFinishLatA, &finishLatA, 0},       {IdFinishLatB, &finishLatB, 0}, {IdFinishLonA, &finishLonA, 0},
+      {IdFinishLonB, &finishLonB, 0},       {IdStartLatA, &startLatA, 0},   {IdStartLatB, &startLatB, 0},
+      {IdStartLonA, &startLonA, 0},         {IdStartLonB, &startLonB, 0},   {IdFinishAltitude, &finishAltitude, 0},
       {IdStartAltitude, &startAltitude, 0},
   };
   for (Field& f : numbers) {
@@ -119,21 +119,11 @@ void CTrackDialog::onCommand(int id, platform::Notification code) {
   }
   if (code != Notification::Clicked) return platform::Dialog::onCommand(id, code);
   switch (id) {
-    case IdSeparateFinish:
-      enableFinishLine(check(IdSeparateFinish) == 1);
-      break;
-    case IdStartAFromGps:
-      copyPositionFromGps(IdStartLatA, IdStartLonA, IdStartAltitude);
-      break;
-    case IdStartBFromGps:
-      copyPositionFromGps(IdStartLatB, IdStartLonB, IdStartAltitude);
-      break;
-    case IdFinishAFromGps:
-      copyPositionFromGps(IdFinishLatA, IdFinishLonA, IdFinishAltitude);
-      break;
-    case IdFinishBFromGps:
-      copyPositionFromGps(IdFinishLatB, IdFinishLonB, IdFinishAltitude);
-      break;
+    case IdSeparateFinish: enableFinishLine(check(IdSeparateFinish) == 1); break;
+    case IdStartAFromGps: copyPositionFromGps(IdStartLatA, IdStartLonA, IdStartAltitude); break;
+    case IdStartBFromGps: copyPositionFromGps(IdStartLatB, IdStartLonB, IdStartAltitude); break;
+    case IdFinishAFromGps: copyPositionFromGps(IdFinishLatA, IdFinishLonA, IdFinishAltitude); break;
+    case IdFinishBFromGps: copyPositionFromGps(IdFinishLatB, IdFinishLonB, IdFinishAltitude); break;
     case IdAutoKeyboard:
       autoKeyboard = check(IdAutoKeyboard) == 1;
       if (autoKeyboard)
@@ -141,8 +131,7 @@ void CTrackDialog::onCommand(int id, platform::Notification code) {
       else
         hideSoftKeyboard(*this);
       break;
-    default:
-      platform::Dialog::onCommand(id, code);
+    default: platform::Dialog::onCommand(id, code);
   }
 }
 
@@ -151,7 +140,8 @@ void CTrackDialog::onOK() {
   if (fileName.empty()) return;
   const std::string path = trackFilePath();
   if (fileExists(path)) {
-    const char* question = frenchUi ? "Confirmez-vous l'\xC3\xA9""crasement du fichier existant ?"
+    const char* question = frenchUi ? "Confirmez-vous l'\xC3\xA9"
+                                      "crasement du fichier existant ?"
                                     : "Replace existing file ?";
     if (messageBox(question, "Question", platform::MessageButtons::YesNo, platform::MessageIcon::Question) !=
         platform::MessageResult::Yes)
@@ -172,7 +162,10 @@ void CTrackDialog::onOK() {
   // The file is replaced only once the new line is complete on disk. A failure keeps the
   // dialog open with its coordinates, so a line measured on the spot is not lost.
   if (!writeTrackFile(path, track)) {
-    messageBox(frenchUi ? "Impossible d'\xC3\xA9""crire le fichier " + path : "Cannot write file " + path,
+    messageBox(frenchUi ? "Impossible d'\xC3\xA9"
+                          "crire le fichier " +
+                              path
+                        : "Cannot write file " + path,
                frenchUi ? "Erreur" : "Error", platform::MessageButtons::Ok, platform::MessageIcon::Error);
     return;
   }

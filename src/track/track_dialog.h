@@ -4,12 +4,13 @@
 // each typed or taken from the live GPS fix with a "Lat= " button. "Enregistrer" writes the
 // circuit file (line 1 of the results file) in the program folder.
 //
-// Opened modally by the settings dialog, which sets programFolder, gpsParser and fileName.
+// Opened modally by the settings dialog, which sets services, gpsParser and fileName.
 // It never reads an existing circuit file: every coordinate starts at 0.
 
 #include <string>
 
 #include "platform/dialog/dialog.h"
+#include "platform/services.h"
 
 class CNmeaParser;
 
@@ -17,18 +18,18 @@ class CTrackDialog : public platform::Dialog {
  public:
   explicit CTrackDialog(platform::Dialog* parent = nullptr);
 
-  bool frenchUi = true;               // false after initialisation unless the locale is 1036
-  CNmeaParser* gpsParser = nullptr;   // source of the "Lat= " buttons; null reads as no fix yet
-  std::string programFolder;          // ends with '/' (or empty)
-  bool separateFinish = false;        // 1033
+  bool frenchUi = true;                   // false after initialisation unless the locale is 1036
+  CNmeaParser* gpsParser = nullptr;       // source of the "Lat= " buttons; null reads as no fix yet
+  platform::Services services;            // the owner's: program folder and language
+  bool separateFinish = false;            // 1033
   double finishLatA = 0, finishLatB = 0;  // 1074, 1079
   double finishLonA = 0, finishLonB = 0;  // 1076, 1080
   double startLatA = 0, startLatB = 0;    // 1073, 1077
   double startLonA = 0, startLonB = 0;    // 1075, 1078
-  std::string fileName;               // 1084, the circuit name
-  double finishAltitude = 0;          // 1089
-  double startAltitude = 0;           // 1090
-  bool autoKeyboard = false;          // 1091
+  std::string fileName;                   // 1084, the circuit name
+  double finishAltitude = 0;              // 1089
+  double startAltitude = 0;               // 1090
+  bool autoKeyboard = false;              // 1091
 
   // The file Save writes for the current fileName: program folder + name + ".resultat.txt",
   // the suffix left out when the name already holds it.

@@ -42,7 +42,7 @@ TEST(LapTimerApp, ChoosesTheTimingScreenAndItsFullScreenFlag) {
     platform::FakeClock clock(1'750'000'000'000);
     platform::FixedUserLocale english(platform::kLcidEnglishUs);
 
-    TimingDialogServices services;
+    ScreenServices services;
     services.settingsStore = &store;
     services.clock = &clock;
     services.locale = &english;

@@ -16,8 +16,8 @@ namespace {
 
 // Compares with the C library in the "C" locale, which is what the formats are defined by.
 TEST(NumText, ReadsAsAtofDoes) {
-  const char* texts[] = {"4807.038", "  -12.5xyz", "+3.25", "022.4", ".5", "5.", "1e3", "1e-3,N", "", "abc",
-                         "-", "+-1", "0x1p3", "inf", "-nan", "1e999", "-1e999", "1e-400", "007", "3,5"};
+  const char* texts[] = {"4807.038", "  -12.5xyz", "+3.25", "022.4", ".5",   "5.",    "1e3",    "1e-3,N", "",    "abc",
+                         "-",        "+-1",        "0x1p3", "inf",   "-nan", "1e999", "-1e999", "1e-400", "007", "3,5"};
   for (const char* t : texts) {
     SCOPED_TRACE(t);
     const double expected = std::strtod(t, nullptr);

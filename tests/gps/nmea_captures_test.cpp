@@ -107,8 +107,16 @@ bool walkingGetField(const char* data, int index, char* out, unsigned capacity) 
 // Every field of every data text the captures hold (valid or not), and a few texts that
 // no sentence carries ('*' inside, zero bytes), read both ways at several capacities.
 TEST(NmeaCaptures, FieldsSplitOnceReadAsTheWalkReadsThem) {
-  std::vector<std::string> texts = {"",        ",",          "a,bc,,d", "a*b,c",    "a,*,b*,",
-                                    "*x,y",    ",,,,",       "9,8,7,",  "a,bc,",    std::string("ab\0,c", 5),
+  std::vector<std::string> texts = {"",
+                                    ",",
+                                    "a,bc,,d",
+                                    "a*b,c",
+                                    "a,*,b*,",
+                                    "*x,y",
+                                    ",,,,",
+                                    "9,8,7,",
+                                    "a,bc,",
+                                    std::string("ab\0,c", 5),
                                     "1234567890123456789012345678901234567890,x"};
   for (const auto& file : captures())
     for (const auto& piece : nmeascan::pieces(nmeascan::readAll(file))) texts.push_back(piece.data);
@@ -174,7 +182,8 @@ TEST(NmeaCaptures, NumbersReadAsTheGeneralConversionReadsThem) {
       } else if (type == "GGA") {
         ok = same(p.fix.hdop, general(f, 7)) && same(p.fix.altitude, general(f, 8));
       } else {
-        ok = same(p.fix.pdop, general(f, 14)) && same(p.fix.gsaHdop, general(f, 15)) && same(p.fix.vdop, general(f, 16));
+        ok =
+            same(p.fix.pdop, general(f, 14)) && same(p.fix.gsaHdop, general(f, 15)) && same(p.fix.vdop, general(f, 16));
       }
       if (!ok) {
         ADD_FAILURE() << file.filename() << ": $" << piece.address << "," << piece.data;
@@ -220,7 +229,8 @@ TEST(NmeaCaptures, KartSessionGivesEveryValidRmc) {
   }
   ASSERT_EQ(decoded.size(), expected.size());
   for (std::size_t i = 0; i < decoded.size(); ++i) {
-    if (std::abs(decoded[i].first - expected[i].first) > 1e-9 || std::abs(decoded[i].second - expected[i].second) > 1e-9) {
+    if (std::abs(decoded[i].first - expected[i].first) > 1e-9 ||
+        std::abs(decoded[i].second - expected[i].second) > 1e-9) {
       ADD_FAILURE() << "RMC " << i << ": " << decoded[i].first << " " << decoded[i].second;
       break;
     }

@@ -70,14 +70,14 @@ struct GgaCase {
 
 TEST(NmeaParser, GgaFields) {
   const std::vector<GgaCase> cases = {
-      {"tenths", nmeaSentence("GPGGA,123519.46,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), 12, 35,
-       19, 40, 48.0 + 7.038 / 60.0, 11.0 + 31.0 / 60.0, 545.4},
-      {"whole seconds", nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), 12, 35,
-       19, 0, 48.0 + 7.038 / 60.0, 11.0 + 31.0 / 60.0, 545.4},
+      {"tenths", nmeaSentence("GPGGA,123519.46,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), 12, 35, 19, 40,
+       48.0 + 7.038 / 60.0, 11.0 + 31.0 / 60.0, 545.4},
+      {"whole seconds", nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), 12, 35, 19, 0,
+       48.0 + 7.038 / 60.0, 11.0 + 31.0 / 60.0, 545.4},
       {"south west", nmeaSentence("GPGGA,010203.9,3352.128,S,15112.500,W,1,08,0.9,-12.5,M,,M,,"), 1, 2, 3, 90,
        -(33.0 + 52.128 / 60.0), -(151.0 + 12.5 / 60.0), -12.5},
-      {"dot without digit", nmeaSentence("GPGGA,235959.,0000.000,N,00000.000,E,1,08,0.9,0,M,,M,,"), 23, 59, 59, 0,
-       0, 0, 0},
+      {"dot without digit", nmeaSentence("GPGGA,235959.,0000.000,N,00000.000,E,1,08,0.9,0,M,,M,,"), 23, 59, 59, 0, 0, 0,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -118,7 +118,7 @@ TEST(NmeaParser, EmptyFieldsKeepOrClearAsEachFieldSays) {
   EXPECT_DOUBLE_EQ(p.fix.course, 0);
   EXPECT_DOUBLE_EQ(p.fix.magneticVariation, 0);
   EXPECT_DOUBLE_EQ(p.fix.rmcLatitude, 48.0 + 7.038 / 60.0);  // kept
-  EXPECT_EQ(p.fix.day, 23);                                   // kept
+  EXPECT_EQ(p.fix.day, 23);                                  // kept
   EXPECT_EQ(p.fix.rmcSecond, 20);
   EXPECT_EQ(p.fix.rmcCount, 2);
 }
@@ -157,11 +157,11 @@ TEST(NmeaParser, GsaCountsChannelsWithAPrn) {
 // not decoded add nothing but keep the run); any other sentence handed on (decoded or not)
 // starts the count again; a dropped one does not.
 TEST(NmeaParser, ConsecutiveGsaSentencesAddUp) {
-  const std::string gps = nmeaSentence("GNGSA,A,3,02,05,09,12,15,,,,,,,,1.8,0.9,1.5");   // 5
+  const std::string gps = nmeaSentence("GNGSA,A,3,02,05,09,12,15,,,,,,,,1.8,0.9,1.5");  // 5
   const std::string glonass = nmeaSentence("GNGSA,A,3,65,71,72,,,,,,,,,,1.8,0.9,1.5");  // 3
   const std::string galileo = nmeaSentence("GAGSA,A,3,301,,,,,,,,,,,,1.8,0.9,1.5");     // 1
-  const std::string none = nmeaSentence("GPGSA,A,1,,,,,,,,,,,,,,,");                     // 0
-  const std::string undecoded = nmeaSentence("IMGSA,A,3,40,41,,,,,,,,,,,1.8,0.9,1.5");   // not decoded
+  const std::string none = nmeaSentence("GPGSA,A,1,,,,,,,,,,,,,,,");                    // 0
+  const std::string undecoded = nmeaSentence("IMGSA,A,3,40,41,,,,,,,,,,,1.8,0.9,1.5");  // not decoded
   const std::string gsv = nmeaSentence("GPGSV,1,1,01,02,45,111,42");
   const std::string gga = nmeaSentence("GNGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
   std::string cut = glonass;
@@ -292,9 +292,13 @@ TEST(NmeaParser, CutSentencesNeverSwallowTheNext) {
     std::size_t cutAt;  // bytes of the GGA kept
   };
   const Case cases[] = {
-      {"after the dollar", 1},      {"in the address", 4},     {"after the address", 7},
-      {"in the data", 20},          {"before the asterisk", gga.find('*')},
-      {"after the asterisk", gga.find('*') + 1}, {"in the checksum", gga.find('*') + 2},
+      {"after the dollar", 1},
+      {"in the address", 4},
+      {"after the address", 7},
+      {"in the data", 20},
+      {"before the asterisk", gga.find('*')},
+      {"after the asterisk", gga.find('*') + 1},
+      {"in the checksum", gga.find('*') + 2},
   };
   for (const auto& c : cases) {
     for (const std::string& next : {Rmc, unchecked}) {
@@ -398,11 +402,31 @@ TEST(NmeaParser, GetField) {
 // Whatever form a decimal field takes, it reads as the general conversion reads it (bit for
 // bit): the plain ones by a short way, the others by the general one.
 TEST(NmeaParser, DecimalFieldsReadAsTheGeneralConversion) {
-  const char* const texts[] = {"22.4",  "0.1",   "-12.50", "+7.25", "-0",       "12.",      "0133.18000",
-                               "999999999999999",  "123456789.123456",  "9007199254740993", ".5",
-                               "1e5",   "1E-3",  " 5",     "5x",    "0x1p3",    "inf",      "nan",
-                               "-",     "1.2.3", "000000000000000000001.5", "0.30000000000000004",
-                               "1e400", "4.9e-324", "12345678901234567890123456789"};
+  const char* const texts[] = {"22.4",
+                               "0.1",
+                               "-12.50",
+                               "+7.25",
+                               "-0",
+                               "12.",
+                               "0133.18000",
+                               "999999999999999",
+                               "123456789.123456",
+                               "9007199254740993",
+                               ".5",
+                               "1e5",
+                               "1E-3",
+                               " 5",
+                               "5x",
+                               "0x1p3",
+                               "inf",
+                               "nan",
+                               "-",
+                               "1.2.3",
+                               "000000000000000000001.5",
+                               "0.30000000000000004",
+                               "1e400",
+                               "4.9e-324",
+                               "12345678901234567890123456789"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     CNmeaParser p;

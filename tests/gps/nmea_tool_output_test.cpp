@@ -30,8 +30,8 @@ std::string readFile(const std::string& path) { return nmeascan::readAll(path); 
 // Runs the tool on a file under a French locale (numbers must not follow it).
 ToolRun runOnFile(const std::string& path, const std::string& options = "") {
   // One file per test: ctest runs the cases of this file in parallel processes.
-  const std::string err = testing::TempDir() + "kartivo-nmea-" +
-                          testing::UnitTest::GetInstance()->current_test_info()->name() + ".err";
+  const std::string err =
+      testing::TempDir() + "kartivo-nmea-" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".err";
   ToolRun run;
   FILE* p = popen(("LC_ALL=fr_FR.UTF-8 '" + Tool + "' " + options + " '" + path + "' 2>'" + err + "'").c_str(), "r");
   if (!p) return {"popen failed", ""};
@@ -44,8 +44,8 @@ ToolRun runOnFile(const std::string& path, const std::string& options = "") {
 }
 
 ToolRun run(const std::string& input, const std::string& options = "") {
-  const std::string path = testing::TempDir() + "kartivo-nmea-" +
-                           testing::UnitTest::GetInstance()->current_test_info()->name() + ".nmea";
+  const std::string path =
+      testing::TempDir() + "kartivo-nmea-" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".nmea";
   std::ofstream(path, std::ios::binary) << input;
   return runOnFile(path, options);
 }

@@ -7,8 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -34,9 +34,7 @@ std::string readFile(const std::string& path) {
   return s.str();
 }
 
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 class TempDir {
  public:
@@ -92,9 +90,9 @@ SimOptions sessionOptions() {
   o.date = {2027, 3, 14};
   return o;
 }
-const std::vector<std::string> SessionArgs = {"--rate", "10", "--laps=2", "--noise", "0.5", "--seed", "9",
-                                              "--satellites", "9", "--start", "08:30:00.5", "--date",
-                                              "2027-03-14", "--speed", "0"};
+const std::vector<std::string> SessionArgs = {"--rate",     "10",     "--laps=2",     "--noise", "0.5",
+                                              "--seed",     "9",      "--satellites", "9",       "--start",
+                                              "08:30:00.5", "--date", "2027-03-14",   "--speed", "0"};
 
 std::string inProcessSession(std::vector<Crossing>* crossings = nullptr, std::string* report = nullptr) {
   gpssim::Circuit c;
@@ -130,6 +128,14 @@ TEST(SimulatorProgram, RefusesBadUse) {
       {{"--start", "25:00:00", CircuitFile}, 2, "--start takes a UTC time"},
       {{"--start", "10:00:00.25", CircuitFile}, 2, "--start takes a UTC time"},
       {{"--date", "2026-02-30", CircuitFile}, 2, "--date takes a date"},
+      {{"--altitude-wander", "-1", CircuitFile}, 2, "--altitude-wander takes metres from 0 to 100"},
+      {{"--altitude-wander", "101", CircuitFile}, 2, "--altitude-wander takes metres from 0 to 100"},
+      {{"--origin", "45", CircuitFile}, 2, "--origin takes LATITUDE,LONGITUDE"},
+      {{"--origin", "86,0", CircuitFile}, 2, "--origin takes LATITUDE,LONGITUDE"},
+      {{"--origin", "0,180.5", CircuitFile}, 2, "--origin takes LATITUDE,LONGITUDE"},
+      {{"--origin", "0.5;0", CircuitFile}, 2, "--origin takes LATITUDE,LONGITUDE"},
+      {{"--origin", "0.5,", CircuitFile}, 2, "--origin takes LATITUDE,LONGITUDE"},
+      {{"--replay", nmea, "--origin", "0,0"}, 2, "only output options go with --replay"},
       {{"--speed", "-1", CircuitFile}, 2, "--speed takes a factor"},
       {{"--pty=yes", CircuitFile}, 2, "--pty takes no value"},
       {{"--output", "x", "--pty", CircuitFile}, 2, "--output and --pty exclude each other"},
@@ -156,6 +162,8 @@ TEST(SimulatorProgram, RefusesBadUse) {
   const Outcome help = runProgram({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: kartivo-gps-sim", 0), 0u);
+  EXPECT_NE(help.out.find("--origin LAT,LON"), std::string::npos);
+  EXPECT_NE(help.out.find("--altitude-wander METRES"), std::string::npos);
 }
 
 TEST(SimulatorProgram, WritesTheSessionAndItsCrossings) {
@@ -175,8 +183,8 @@ TEST(SimulatorProgram, WritesTheSessionAndItsCrossings) {
 
   // A file and a crossing file.
   auto args = SessionArgs;
-  for (const std::string& a : {std::string("--output"), dir / "s.nmea", std::string("--crossings"), dir / "s.laps",
-                               CircuitFile})
+  for (const std::string& a :
+       {std::string("--output"), dir / "s.nmea", std::string("--crossings"), dir / "s.laps", CircuitFile})
     args.push_back(a);
   r = runProgram(args);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -227,15 +235,51 @@ TEST(SimulatorProgram, WritesTheTrackFile) {
   EXPECT_EQ(r.err, "kartivo-gps-sim: cannot write the track file /nonexistent/x.resultat.txt\n");
 }
 
+// The circuit moved elsewhere, with a wandering altitude: the session, its crossings and
+// its track file are those of the moved circuit.
+TEST(SimulatorProgram, MovesTheCircuitAndWandersTheAltitude) {
+  TempDir dir;
+  gpssim::Circuit c;
+  std::string error;
+  ASSERT_TRUE(loadCircuit(CircuitFile, c, error)) << error;
+  const gpssim::Circuit moved = movedCircuit(c, {-0.25, 179.9999});
+  SimOptions o = sessionOptions();
+  o.altitudeWanderMetres = 2.5;
+  std::string expected;
+  ASSERT_TRUE(simulateSession(moved, o, expected, nullptr, error)) << error;
+  CGpsSimulator sim(moved, o);
+  std::string report = crossingReportHeader(sim);
+  for (const Crossing& x : sim.crossings()) report += crossingReportLine(sim, x);
+
+  auto args = SessionArgs;
+  for (const std::string& a :
+       {std::string("--origin"), std::string("-0.25,179.9999"), std::string("--altitude-wander=2.5"),
+        std::string("--crossings"), dir / "s.laps", CircuitFile})
+    args.push_back(a);
+  Outcome r = runProgram(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes, not " << expected.size();
+  EXPECT_EQ(readFile(dir / "s.laps"), report);
+  EXPECT_NE(r.out.find(",S,17959.99"), std::string::npos);  // the first fix
+  EXPECT_NE(r.out.find(",W,"), std::string::npos);          // across the 180th meridian
+
+  r = runProgram({"--write-track", dir / "moved.resultat.txt", "--origin", "-0.25,179.9999", CircuitFile});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(dir / "moved.resultat.txt"), trackFileLine(trackDefinition(moved, 118.0)));
+}
+
 // Reads everything from `fd` until end of file or a hang-up.
 std::string readAll(int fd) {
   std::string data;
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) data.append(buffer, static_cast<std::size_t>(n));
-    else if (n < 0 && errno == EINTR) continue;
-    else return data;  // 0, or EIO once the master side is gone
+    if (n > 0)
+      data.append(buffer, static_cast<std::size_t>(n));
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      return data;  // 0, or EIO once the master side is gone
   }
 }
 
@@ -311,7 +355,8 @@ TEST(PseudoTerminal, ProgramWritesTheSessionToIt) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected) << "first difference at byte "
-                               << std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin();
+                               << std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first -
+                                      got.begin();
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST(Replay, SentenceTimes) {
       {nmeaSentence("GPRMC,235959,A,4713.08,N,00133.18,W,30.5,90.0,221226,,"), true, 86399.0},
       {nmeaSentence("GNRMC,000001.5,A,4713.08,N,00133.18,W,30.5,90.0,221226,,"), true, 1.5},
       {"$GPGGA,120000.0,4713.08,N,00133.18,W,1,08,0.9,35.2,M,48.0,M,,\r\n", true, 43200.0},  // no checksum
-      {"$GPGGA,120000.0,4713.08,N,00133.18,W,1,08,0.9,35.2,M,48.0,M,,*00\r\n", false, 0},   // bad checksum
+      {"$GPGGA,120000.0,4713.08,N,00133.18,W,1,08,0.9,35.2,M,48.0,M,,*00\r\n", false, 0},    // bad checksum
       {nmeaSentence("GPGSA,A,3,02,05,,,,,,,,,,,1.8,0.9,1.5"), false, 0},
       {nmeaSentence("GPGGA,,4713.08,N,00133.18,W,1,08,0.9,35.2,M,48.0,M,,"), false, 0},
       {nmeaSentence("GPGGA,12000,4713.08,N"), false, 0},
@@ -41,15 +41,19 @@ TEST(Replay, SentenceTimes) {
   }
 }
 
-std::string gga(const char* time) { return nmeaSentence(std::string("GPGGA,") + time + ",4713.08,N,00133.18,W,1,08,0.9,35.2,M,48.0,M,,"); }
-std::string rmc(const char* time) { return nmeaSentence(std::string("GPRMC,") + time + ",A,4713.08,N,00133.18,W,30.5,90.0,221226,,"); }
+std::string gga(const char* time) {
+  return nmeaSentence(std::string("GPGGA,") + time + ",4713.08,N,00133.18,W,1,08,0.9,35.2,M,48.0,M,,");
+}
+std::string rmc(const char* time) {
+  return nmeaSentence(std::string("GPRMC,") + time + ",A,4713.08,N,00133.18,W,30.5,90.0,221226,,");
+}
 const std::string Gsa = nmeaSentence("GPGSA,A,3,02,05,09,12,,,,,,,,,1.8,0.9,1.5");
 
 TEST(Replay, ScheduleFollowsTheRecordedTimes) {
   const std::string header = "# receiver log\n";
   const std::string data = header + gga("235959.8") + Gsa + rmc("235959.8") + gga("235959.9") + rmc("235959.9") +
-                           gga("000000.0") + "$GPRMC,partial" + rmc("000000.0") + gga("235959.5") +
-                           gga("000001.0") + "no line end";
+                           gga("000000.0") + "$GPRMC,partial" + rmc("000000.0") + gga("235959.5") + gga("000001.0") +
+                           "no line end";
   const auto chunks = replaySchedule(data);
   struct Expected {
     double due;
@@ -110,7 +114,8 @@ TEST(Replay, SimulatedSessionKeepsItsPace) {
   PacedWriter writer(sink, clock, 2.0);
   std::vector<std::pair<double, int>> heard;  // clock time, crossing number
   std::string error;
-  ASSERT_TRUE(streamSession(sim, writer, [&](const Crossing& x) { heard.emplace_back(clock.t, x.number); }, error));
+  ASSERT_TRUE(streamSession(
+      sim, writer, [&](const Crossing& x) { heard.emplace_back(clock.t, x.number); }, error));
   ASSERT_EQ(static_cast<std::int64_t>(sink.writes.size()), sim.fixCount());
   for (std::size_t i = 0; i < sink.writes.size(); ++i) ASSERT_NEAR(sink.writes[i].first, 1000.0 + i * 0.1, 1e-9);
   // Each crossing is told at the first fix at or after it.

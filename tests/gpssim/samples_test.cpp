@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "common/numtext.h"
+#include "geometry/geometry.h"
 #include "gps/nmea_parser.h"
 #include "gpssim/simulator.h"
 #include "gpssim/track.h"
-#include "timing/geometry.h"
 
 namespace {
 
@@ -85,7 +85,8 @@ TEST_F(GenetsSamples, LapTimerFindsTheStatedCrossings) {
   std::vector<double> stated;
   std::istringstream laps(readFile(Samples + "genets-session.laps"));
   for (std::string l; std::getline(laps, l);)
-    if (!l.empty() && l[0] != '#') stated.push_back(kartivo::textToDouble(l.substr(l.find(';', l.find(';') + 1) + 1).c_str()));
+    if (!l.empty() && l[0] != '#')
+      stated.push_back(kartivo::textToDouble(l.substr(l.find(';', l.find(';') + 1) + 1).c_str()));
   ASSERT_EQ(stated.size(), 7u);
 
   CNmeaParser parser;

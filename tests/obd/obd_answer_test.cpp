@@ -88,8 +88,7 @@ namespace {
 using R = ObdReceiveState::Result;
 
 // Feeds the reads one by one as the polling cycle does, one read per tick.
-std::vector<R> feed(ObdReceiveState& state, const std::vector<std::string>& reads, std::uint8_t code,
-                    double& value) {
+std::vector<R> feed(ObdReceiveState& state, const std::vector<std::string>& reads, std::uint8_t code, double& value) {
   std::vector<R> results;
   for (const std::string& r : reads) {
     int n = std::min(static_cast<int>(r.size()), state.freeCount());
@@ -113,10 +112,16 @@ TEST(ObdReceiveState, AnswersOverSeveralReads) {
       {"three silent reads fail", {"", "", ""}, 0x0C, {W, W, F}, -1},
       {"the count starts again after a failure", {"", "", "", "", ""}, 0x0C, {W, W, F, W, W}, -1},
       {"in pieces", {"41 0C ", "1A F8 \r", "\r>"}, 0x0C, {W, W, V}, 1726},
-      {"bytes between silent reads keep it alive", {"", "", "41 0C 1A F8 ", "", "", "\r\r>"}, 0x0C,
-       {W, W, W, W, W, V}, 1726},
-      {"a stalled piece fails, the next answer starts afresh", {"41 0C 1A", "", "", "", "41 0D 32 \r\r>"}, 0x0D,
-       {W, W, W, F, V}, 50},
+      {"bytes between silent reads keep it alive",
+       {"", "", "41 0C 1A F8 ", "", "", "\r\r>"},
+       0x0C,
+       {W, W, W, W, W, V},
+       1726},
+      {"a stalled piece fails, the next answer starts afresh",
+       {"41 0C 1A", "", "", "", "41 0D 32 \r\r>"},
+       0x0D,
+       {W, W, W, F, V},
+       50},
       {"answer for another code", {"41 0D 32 \r\r>"}, 0x0C, {F}, -1},
       {"no data", {"NO DATA\r\r>"}, 0x0C, {F}, -1},
       {"bytes after the prompt are dropped", {"41 0D 32 \r\r>41 0D FF", "41 0D 33 \r\r>"}, 0x0D, {V, V}, 51},

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <clocale>
 #include <cstdlib>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,7 +60,7 @@ class ObdDialogsTest : public ::testing::Test {
     obdReceiveState().reset();
     obdMonitorCounter() = 0;
     settings.obdLink = &screenLink;
-    settings.store = &store;
+    settings.services.settingsStore = &store;
   }
   void TearDown() override {
     platform::setClock(nullptr);
@@ -166,7 +166,7 @@ TEST_F(ObdDialogsTest, SavedInListOrderWhateverTheClickOrder) {
   CObdLink link;
   CObdSettingsDialog again;
   again.obdLink = &link;
-  again.store = &store;
+  again.services.settingsStore = &store;
   ASSERT_TRUE(host.open(again));
   EXPECT_EQ(checkedCodes(again), (std::vector<int>{0x0C, 0x0D}));
   EXPECT_EQ(again.text(ids::IdPort), "16");

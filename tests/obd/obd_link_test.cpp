@@ -206,7 +206,7 @@ TEST_F(ObdLinkTest, SilentTicksBeforeAnAnswer) {
     std::vector<Tick> ticks;  // after the tick that sent the request
   } cases[] = {
       {50, {Tick::NewValue}},
-      {250, {Tick::Nothing, Tick::Nothing, Tick::NewValue}},  // two silent ticks are waited out
+      {250, {Tick::Nothing, Tick::Nothing, Tick::NewValue}},   // two silent ticks are waited out
       {350, {Tick::Nothing, Tick::Nothing, Tick::Restarted}},  // the third restarts
   };
   ASSERT_TRUE(open(100));

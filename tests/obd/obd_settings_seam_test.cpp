@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings_dialog.h"
 #include "obd/obd_settings_dialog.h"
 #include "platform/settings_store.h"
+#include "session/settings_dialog.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ TEST(ObdSettingsSeams, GeneralLoadFillsTheScreensLink) {
 
   CObdLink link;
   CSettingsDialog general;
-  general.store = &store;
+  general.services.settingsStore = &store;
   general.obdSettings.obdLink = &link;
   ASSERT_TRUE(general.loadSettings(true));
   EXPECT_EQ(general.portText, "4");

@@ -146,9 +146,14 @@ TEST(NmeaToolPort, OpenFailuresGoToStandardError) {
 }
 
 TEST(NmeaToolPort, BadArguments) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--port"}, {"--port", "x"}, {"--port", "0"}, {"--baud", "fast", "--port", "1"},
-           {"--count", "0"}, {"--seconds", "-1"}, {"--port", "/dev/null", "file.nmea"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--port"},
+                                             {"--port", "x"},
+                                             {"--port", "0"},
+                                             {"--baud", "fast", "--port", "1"},
+                                             {"--count", "0"},
+                                             {"--seconds", "-1"},
+                                             {"--port", "/dev/null", "file.nmea"}}) {
     SCOPED_TRACE(args[0] + " " + (args.size() > 1 ? args[1] : ""));
     const ToolRun run = runTool(args);
     EXPECT_EQ(run.status, 2);

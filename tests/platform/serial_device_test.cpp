@@ -92,8 +92,8 @@ TEST_F(SerialDeviceTest, BaudRates) {
     bool opens;
   };
   // The settings list, then rates the line refuses.
-  const Case cases[] = {{4800, true},  {9600, true}, {19200, true}, {38400, true}, {57600, true},
-                        {115200, true}, {128000, true}, {0, false},   {-9600, false}};
+  const Case cases[] = {{4800, true},   {9600, true},   {19200, true}, {38400, true}, {57600, true},
+                        {115200, true}, {128000, true}, {0, false},    {-9600, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.baud);
     messages.shown.clear();
@@ -215,9 +215,17 @@ TEST_F(SerialDeviceTest, PortNumbersAndTexts) {
     std::string path;
   };
   const Case cases[] = {
-      {"1", "/dev/ttyUSB0"},  {"2", "/dev/custom-gps"}, {"3", "/dev/ttyACM0"}, {"5", "/dev/ttyS0"},
-      {"12", pty.path()},     {"15", "/dev/rfcomm2"},   {"16", ""},            {"0", ""},
-      {"-1", ""},             {"abc", ""},              {"/dev/ttyAMA0", "/dev/ttyAMA0"},
+      {"1", "/dev/ttyUSB0"},
+      {"2", "/dev/custom-gps"},
+      {"3", "/dev/ttyACM0"},
+      {"5", "/dev/ttyS0"},
+      {"12", pty.path()},
+      {"15", "/dev/rfcomm2"},
+      {"16", ""},
+      {"0", ""},
+      {"-1", ""},
+      {"abc", ""},
+      {"/dev/ttyAMA0", "/dev/ttyAMA0"},
       {" /dev/rfcomm9", "/dev/rfcomm9"},
   };
   for (const Case& c : cases) {

@@ -186,8 +186,9 @@ TEST(SettingsFile, AnyTextParsesAndWritesBackStably) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 8) % range;
   };
-  const std::string atoms[] = {"a", "Port", "\\\\", "\\\"", "\\n", "\\x41", "\\xc3\\xa9", "\xC3\xA9", "\x80",
-                               " ", "\t", "=", ",", ";", "0", "f", "\\q", std::string(1, '\0')};
+  const std::string atoms[] = {"a",          "Port",     "\\\\", "\\\"", "\\n", "\\x41",
+                               "\\xc3\\xa9", "\xC3\xA9", "\x80", " ",    "\t",  "=",
+                               ",",          ";",        "0",    "f",    "\\q", std::string(1, '\0')};
   auto atomsText = [&](int count) {
     std::string t;
     for (int k = 0; k < count; ++k) t += next(5) == 0 ? std::string(1, static_cast<char>(next(256))) : atoms[next(18)];

@@ -11,8 +11,8 @@
 
 #include "platform/clock.h"
 #include "platform/command_line.h"
-#include "platform/settings_store.h"
 #include "platform/program_folder.h"
+#include "platform/settings_store.h"
 #include "platform/sound.h"
 #include "platform/user_locale.h"
 #include "temp_folder.h"
@@ -51,11 +51,16 @@ TEST(UserLocale, LocaleNames) {
     std::uint32_t lcid;
   };
   const Case cases[] = {
-      {"fr_FR.UTF-8", 1036}, {"fr_FR", 1036},       {"fr_FR@euro", 1036}, {"fr_FR.ISO-8859-15@euro", 1036},
-      {"fr", 1036},          {"fr.UTF-8", 1036},    {"fr-FR", 1036},      {"FR_fr.utf8", 1036},
-      {"fr_CA.UTF-8", 3084}, {"fr_CA", 3084},       {"fr_BE.UTF-8", 1033}, {"fr_CH", 1033},
-      {"en_US.UTF-8", 1033}, {"de_DE.UTF-8", 1033}, {"C", 1033},          {"POSIX", 1033},
-      {"C.UTF-8", 1033},     {"", 1033},            {"french", 1033},     {"frr_DE", 1033},
+      {"fr_FR.UTF-8", 1036}, {"fr_FR", 1036},
+      {"fr_FR@euro", 1036},  {"fr_FR.ISO-8859-15@euro", 1036},
+      {"fr", 1036},          {"fr.UTF-8", 1036},
+      {"fr-FR", 1036},       {"FR_fr.utf8", 1036},
+      {"fr_CA.UTF-8", 3084}, {"fr_CA", 3084},
+      {"fr_BE.UTF-8", 1033}, {"fr_CH", 1033},
+      {"en_US.UTF-8", 1033}, {"de_DE.UTF-8", 1033},
+      {"C", 1033},           {"POSIX", 1033},
+      {"C.UTF-8", 1033},     {"", 1033},
+      {"french", 1033},      {"frr_DE", 1033},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,9 +133,8 @@ TEST(ProgramFolder, FindFilesWithSuffix) {
   std::filesystem::create_symlink(dir.file("test.resultat.txt"), dir.file("link.resultat.txt"));
 
   EXPECT_EQ(platform::findFilesWithSuffix(dir.path(), ".resultat.txt"),
-            (std::vector<std::string>{"Zolder.resultat.txt", "circuit.resultat.txt",
-                                      "double.resultat.txt.resultat.txt", "link.resultat.txt",
-                                      "test.resultat.txt"}));
+            (std::vector<std::string>{"Zolder.resultat.txt", "circuit.resultat.txt", "double.resultat.txt.resultat.txt",
+                                      "link.resultat.txt", "test.resultat.txt"}));
   EXPECT_EQ(platform::findFilesWithSuffix(dir.path(), ".rel.txt"), std::vector<std::string>{"a.rel.txt"});
   EXPECT_TRUE(platform::findFilesWithSuffix(dir.file("missing"), ".rel.txt").empty());
 
@@ -155,8 +159,7 @@ TEST(Sound, SystemPlayerRunsAplayWithoutAShell) {
     platform::SystemSoundPlayer player;
     player.play(dir.file("missing.wav"));  // nothing happens
     player.play(sound);
-    for (int i = 0; i < 200 && !dir.exists("args.txt"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && !dir.exists("args.txt"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(dir.read("args.txt"), "-q\n--\n" + sound + "\n");

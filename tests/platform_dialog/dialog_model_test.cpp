@@ -95,11 +95,9 @@ TEST_F(DialogModel, ComboTextSelectsByPrefixOrFillsTheEditField) {
     int selection;
     const char* shown;
   } cases[] = {
-      {17, "CIRC", 0, "circuit"},   // case-insensitive prefix, first match
-      {17, "circuit2", 1, "Circuit2"},
-      {17, "nouveau", -1, "nouveau"},  // editable: no match keeps the typed text
-      {18, "96", 1, "9600"},
-      {18, "1", 2, "19200"},
+      {17, "CIRC", 0, "circuit"},                                       // case-insensitive prefix, first match
+      {17, "circuit2", 1, "Circuit2"}, {17, "nouveau", -1, "nouveau"},  // editable: no match keeps the typed text
+      {18, "96", 1, "9600"},           {18, "1", 2, "19200"},
       {18, "115200", -1, ""},  // drop-down list: nothing selected
   };
   for (const Case& c : cases) {
@@ -134,8 +132,8 @@ TEST_F(DialogModel, ListViewRowsColumnsDataAndChecks) {
   EXPECT_EQ(dialog.listColumn(19, 1).align, Align::Right);
 
   dialog.listInsertItem(19, 0, "b");
-  dialog.listInsertItem(19, 0, "a");         // at the front
-  dialog.listInsertItem(19, 99, "c");        // past the end: appended
+  dialog.listInsertItem(19, 0, "a");   // at the front
+  dialog.listInsertItem(19, 99, "c");  // past the end: appended
   dialog.listSetItemText(19, 1, 2, "1'15''3");
   dialog.listSetItemData(19, 2, 0x0D);
   dialog.listSetCheck(19, 2, true);
@@ -280,9 +278,9 @@ TEST_F(DialogModel, SliderMovesByScrollCode) {
     int position;
     int expected;
   } cases[] = {
-      {ScrollCode::LineRight, 0, 1},       {ScrollCode::PageRight, 0, 11},   {ScrollCode::LineLeft, 0, 10},
-      {ScrollCode::ThumbTrack, 30, 30},    {ScrollCode::ThumbPosition, 77, 50}, {ScrollCode::PageLeft, 0, 40},
-      {ScrollCode::Left, 0, 0},            {ScrollCode::LineLeft, 0, 0},     {ScrollCode::Right, 0, 50},
+      {ScrollCode::LineRight, 0, 1},    {ScrollCode::PageRight, 0, 11},      {ScrollCode::LineLeft, 0, 10},
+      {ScrollCode::ThumbTrack, 30, 30}, {ScrollCode::ThumbPosition, 77, 50}, {ScrollCode::PageLeft, 0, 40},
+      {ScrollCode::Left, 0, 0},         {ScrollCode::LineLeft, 0, 0},        {ScrollCode::Right, 0, 50},
       {ScrollCode::EndScroll, 5, 50},
   };
   for (const Case& c : cases) {
@@ -306,8 +304,14 @@ TEST_F(DialogModel, ReadingNumbersAcceptsCNumbersAndReportsBadText) {
     bool ok;
     double value;
   } cases[] = {
-      {"48.123456", true, 48.123456}, {" -2.5 ", true, -2.5}, {"+7", true, 7}, {"1e3", true, 1000},
-      {"48,5", false, 0},             {"", false, 0},         {"12abc", false, 0}, {"-", false, 0},
+      {"48.123456", true, 48.123456},
+      {" -2.5 ", true, -2.5},
+      {"+7", true, 7},
+      {"1e3", true, 1000},
+      {"48,5", false, 0},
+      {"", false, 0},
+      {"12abc", false, 0},
+      {"-", false, 0},
   };
   host.setUnanswered(HeadlessHost::Unanswered::Default);
   for (const Case& c : cases) {

@@ -138,13 +138,9 @@ TEST(HeadlessModal, OwnerTimersKeepFiringInsideANestedDialog) {
   owner.enable(21, true);
   host.click(owner, 21);
   EXPECT_EQ(result, IdOk);
-  EXPECT_EQ(log, (std::vector<Tick>{{900, 1, 10},
-                                    {900, 1, 20},
-                                    {901, 9, 25},
-                                    {900, 1, 30},
-                                    {900, 1, 40},
-                                    {900, 1, 50},
-                                    {901, 9, 50}}));
+  EXPECT_EQ(log,
+            (std::vector<Tick>{
+                {900, 1, 10}, {900, 1, 20}, {901, 9, 25}, {900, 1, 30}, {900, 1, 40}, {900, 1, 50}, {901, 9, 50}}));
   EXPECT_EQ(host.modalRuns(), (std::vector<int>{901}));
   EXPECT_EQ(host.openDialogs(), (std::vector<Dialog*>{&owner}));
 }

@@ -9,15 +9,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
-#include <QImage>
-#include <QScreen>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTableWidget>
 #include <QTimer>
@@ -171,9 +171,8 @@ TEST_F(QtHostTest, OwnerTimersKeepFiringUnderAMessageBoxAndASubDialog) {
     ticksInBox = ticks - before;
 
     const int beforeChild = ticks;
-    Scripted child(&testdialogs::child, [&](Scripted& c) {
-      QTimer::singleShot(300, [&c] { c.endDialog(IdCancel); });
-    }, &self);
+    Scripted child(
+        &testdialogs::child, [&](Scripted& c) { QTimer::singleShot(300, [&c] { c.endDialog(IdCancel); }); }, &self);
     // The child's body returns at once; its loop runs until the timer above ends it.
     child.autoEnd = false;
     childCode = child.doModal();
@@ -447,9 +446,10 @@ TEST_F(QtHostTest, ASubDialogBroughtToTopDuringInitialisationStaysModal) {
   };
   bool modal = false;
   Scripted owner(&testdialogs::form, [&](Scripted& self) {
-    OnTop child(&testdialogs::child, [&](Scripted& c) {
-      modal = QApplication::activeModalWidget() == host.window(c) && host.window(c)->isModal();
-    }, &self);
+    OnTop child(
+        &testdialogs::child,
+        [&](Scripted& c) { modal = QApplication::activeModalWidget() == host.window(c) && host.window(c)->isModal(); },
+        &self);
     EXPECT_EQ(child.doModal(), IdOk);
   });
   EXPECT_EQ(owner.doModal(), IdOk);

@@ -87,8 +87,8 @@ TEST(DialogTemplates, EveryControlLiesInsideItsDialog) {
       const int height = isCombo(c.kind) ? std::min(c.height, comboFieldHeight) : c.height;
       EXPECT_TRUE(c.x >= 0 && c.y >= 0 && c.width > 0 && c.height > 0 && c.x + c.width <= d.width &&
                   c.y + height <= d.height)
-          << describe(d, c) << " at " << c.x << "," << c.y << " " << c.width << "x" << c.height << " in "
-          << d.width << "x" << d.height;
+          << describe(d, c) << " at " << c.x << "," << c.y << " " << c.width << "x" << c.height << " in " << d.width
+          << "x" << d.height;
     }
   }
 }
@@ -449,12 +449,12 @@ TEST(ViewMenus, FrenchAndEnglishCarryTheSameCommandsInTheSamePlaces) {
 
 TEST(ViewMenus, ActionPopUpListsTheViewCommands) {
   using Items = std::vector<std::pair<int, std::string>>;
-  const Items frenchExpected = {{32771, "Circuit"},   {32772, "Tableau"}, {32773, "Vitesse/Temps"},
-                                {32774, "Vitesse/Distance"}, {0, ""},    {32775, "Légende"},
-                                {32776, "Rapport de vitesse"}};
-  const Items englishExpected = {{32771, "Track"},         {32772, "Time table"}, {32773, "Speed/Time"},
-                                 {32774, "Speed/Distance"}, {0, ""},             {32775, "Legend"},
-                                 {32776, "Gearbox"}};
+  const Items frenchExpected = {
+      {32771, "Circuit"}, {32772, "Tableau"},           {32773, "Vitesse/Temps"}, {32774, "Vitesse/Distance"}, {0, ""},
+      {32775, "Légende"}, {32776, "Rapport de vitesse"}};
+  const Items englishExpected = {
+      {32771, "Track"}, {32772, "Time table"}, {32773, "Speed/Time"}, {32774, "Speed/Distance"},
+      {0, ""},          {32775, "Legend"},     {32776, "Gearbox"}};
   for (auto [number, expected] : {std::pair{106, frenchExpected}, std::pair{1099, englishExpected}}) {
     SCOPED_TRACE(number);
     const MenuTemplate* menu = findMenuTemplate(number);

@@ -26,12 +26,12 @@ struct Local {
 };
 
 struct StreamOptions {
-  double latitude = 47.0;      // centre of the local plane
+  double latitude = 47.0;  // centre of the local plane
   double longitude = 1.5;
   double altitude = 100.0;
   int rateHz = 1;
   std::uint32_t startTenths = 10 * 36000;  // time of day of the first fix
-  int satellites = 8;                       // in use (GSA)
+  int satellites = 8;                      // in use (GSA)
   bool withGsa = true;
 };
 
@@ -64,8 +64,7 @@ inline std::string nmeaAngle(double degrees, int degreeDigits, char positive, ch
 inline std::string nmeaTime(std::uint32_t tenths) {
   tenths %= 864000;
   char text[16];
-  std::snprintf(text, sizeof text, "%02u%02u%02u.%u", tenths / 36000, tenths / 600 % 60, tenths / 10 % 60,
-                tenths % 10);
+  std::snprintf(text, sizeof text, "%02u%02u%02u.%u", tenths / 36000, tenths / 600 % 60, tenths / 10 % 60, tenths % 10);
   return text;
 }
 
@@ -147,8 +146,8 @@ struct CircleRun {
     return {radius * std::cos(a), radius * std::sin(a)};
   }
   std::string stream(const StreamOptions& o) const {
-    return pathStream(o, duration(), [this](double t) { return position(t); },
-                      [this](double t) { return speedKmh(t); });
+    return pathStream(
+        o, duration(), [this](double t) { return position(t); }, [this](double t) { return speedKmh(t); });
   }
 };
 

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
+#include "common/file_replace.h"
 #include "common/numtext.h"
 #include "nmea_stream.h"
-#include "timing/file_replace.h"
 #include "timing_rig.h"
 
 namespace {
@@ -36,23 +36,31 @@ struct ResultsRig : Rig {
 TEST(ResultsFile, SaveThenLoadGivesTheSameTable) {
   ResultsRig rig("roundtrip");
   rig.fourLaps();
-  ASSERT_EQ(rig.model.lapTable.size(), 4u);
-  const std::vector<LapRow> saved = rig.model.lapTable;
-  const TrackLine start = rig.model.startLine;
-  EXPECT_TRUE(rig.model.unsavedResults);
+  ASSERT_EQ(rig.model.laps.lapTable.size(), 4u);
+  const std::vector<LapRow> saved = rig.model.laps.lapTable;
+  const TrackLine start = rig.model.laps.startLine;
+  EXPECT_TRUE(rig.model.laps.unsavedResults);
   ASSERT_TRUE(rig.model.saveResults());
-  EXPECT_FALSE(rig.model.unsavedResults);
+  EXPECT_FALSE(rig.model.laps.unsavedResults);
   EXPECT_TRUE(rig.messages.shown.empty());
 
   const auto lines = crlfLines(readFile(rig.path()));
   ASSERT_EQ(lines.size(), 5u);
   const auto line1 = split(lines[0]);
-  ASSERT_EQ(line1.size(), 8u);
+  // The planar fields, then where the line lies on the Earth, as the track dialog writes it.
+  ASSERT_EQ(line1.size(), 20u);
+  const TrackLines read = parseTrackFileLine(lines[0]);
+  ASSERT_TRUE(read.definition);
+  EXPECT_FALSE(read.definition->finish);
+  const TrackLine again = planarLine(read.definition->start);
+  // Six decimals of a degree: about a tenth of a metre.
+  EXPECT_NEAR(again.xA, start.xA, 0.1);
+  EXPECT_NEAR(again.yB, start.yB, 0.1);
   EXPECT_EQ(line1[0], kartivo::formatFixed(start.xA, 6));
   EXPECT_EQ(line1[1], kartivo::formatFixed(start.yA, 6));
   EXPECT_EQ(line1[2], kartivo::formatFixed(start.xB, 6));
   EXPECT_EQ(line1[3], kartivo::formatFixed(start.yB, 6));
-  EXPECT_EQ(std::vector<std::string>(line1.begin() + 4, line1.end()),
+  EXPECT_EQ(std::vector<std::string>(line1.begin() + 4, line1.begin() + 8),
             std::vector<std::string>(line1.begin(), line1.begin() + 4));
   const LapRow& newest = saved[0];
   EXPECT_EQ(lines[1], newest.cells[0] + ";" + newest.cells[1] + ";" + newest.cells[3] + ";" + newest.cells[4] + ";" +
@@ -62,27 +70,56 @@ TEST(ResultsFile, SaveThenLoadGivesTheSameTable) {
   Rig other;
   other.model.settings = rig.model.settings;
   ASSERT_TRUE(other.model.loadResults());
-  EXPECT_EQ(other.model.lapTable, saved);  // Delta cells recomputed to the same texts
-  EXPECT_EQ(other.model.bestLapText, "58''6");
-  EXPECT_EQ(other.model.bestLapTenths, 586);
-  EXPECT_EQ(other.model.lastLapText, "-");
-  EXPECT_EQ(other.model.nextLapNumber, 5);
-  EXPECT_TRUE(other.model.startLineDefined && other.model.finishLineDefined);
-  EXPECT_NEAR(other.model.startLine.xA, start.xA, 1e-6);
-  EXPECT_FALSE(other.model.stopped);
-  EXPECT_TRUE(other.model.waitingForStart);
+  EXPECT_EQ(other.model.laps.lapTable, saved);  // Delta cells recomputed to the same texts
+  EXPECT_EQ(other.model.laps.bestLapText, "58''6");
+  EXPECT_EQ(other.model.laps.bestLapTenths, 586);
+  EXPECT_EQ(other.model.laps.lastLapText, "-");
+  EXPECT_EQ(other.model.laps.nextLapNumber, 5);
+  EXPECT_TRUE(other.model.laps.startLineDefined && other.model.laps.finishLineDefined);
+  EXPECT_NEAR(other.model.laps.startLine.xA, start.xA, 1e-6);
+  EXPECT_FALSE(other.model.laps.stopped);
+  EXPECT_TRUE(other.model.laps.waitingForStart);
   EXPECT_FALSE(other.screen.buttons[TimingButton::Start].shown);
   EXPECT_TRUE(other.screen.buttons[TimingButton::Stop].shown);
-  EXPECT_FALSE(other.model.unsavedResults);
+  EXPECT_FALSE(other.model.laps.unsavedResults);
 
-  // Timing goes on: the next laps are numbered after the loaded ones.
+  // Timing goes on: the next laps are numbered after the loaded ones. The run begins two
+  // seconds on, away from the line (a fix on the line itself starts nothing).
+  StreamOptions later;
+  later.startTenths = 11 * 36000;
+  const std::string stream = nmeatest::fourLapRun().stream(later);
+  other.run(stream.substr(stream.find("$GPGGA,110002.0")));
+  ASSERT_EQ(other.model.laps.lapTable.size(), 8u);
+  EXPECT_EQ(other.model.laps.lapTable[0].cells[0], "8");
+  EXPECT_EQ(other.model.laps.lapTable[3].cells[0], "5");
+  EXPECT_EQ(other.model.laps.lapTable[3].cells[6], "11:01:00:05");  // the first crossing starts lap 5
+}
+
+// A file that holds the lines as planar values alone (as saved before they were kept with
+// their latitude and longitude) loads and times the next run as well.
+TEST(ResultsFile, PlanarLinesAloneStillTime) {
+  ResultsRig rig("planar-only");
+  rig.fourLaps();
+  ASSERT_TRUE(rig.model.saveResults());
+  const auto lines = crlfLines(readFile(rig.path()));
+  const auto fields = split(lines[0]);
+  std::string content;
+  for (int i = 0; i < 8; ++i) content += (i ? ";" : "") + fields[static_cast<std::size_t>(i)];
+  content += "\r\n";
+  for (std::size_t i = 1; i < lines.size(); ++i) content += lines[i] + "\r\n";
+  timingtest::writeFile(rig.path(), content);
+
+  Rig other;
+  other.model.settings = rig.model.settings;
+  ASSERT_TRUE(other.model.loadResults());
+  EXPECT_FALSE(other.model.laps.lineDefinition);  // until a fix gives altitude and hemisphere
   StreamOptions later;
   later.startTenths = 11 * 36000;
   other.run(nmeatest::fourLapRun().stream(later));
-  ASSERT_EQ(other.model.lapTable.size(), 8u);
-  EXPECT_EQ(other.model.lapTable[0].cells[0], "8");
-  EXPECT_EQ(other.model.lapTable[3].cells[0], "5");
-  EXPECT_EQ(other.model.lapTable[3].cells[6], "11:01:00:05");  // the first crossing starts lap 5
+  ASSERT_TRUE(other.model.laps.lineDefinition);
+  ASSERT_EQ(other.model.laps.lapTable.size(), 8u);
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(other.model.laps.lapTable[i].cells[1], rig.model.laps.lapTable[i].cells[1]);
 }
 
 TEST(ResultsFile, EmptyTable) {
@@ -90,18 +127,17 @@ TEST(ResultsFile, EmptyTable) {
   // No previous file: line 1 alone, without a question.
   ASSERT_TRUE(rig.model.saveResults());
   EXPECT_TRUE(rig.messages.shown.empty());
-  EXPECT_EQ(readFile(rig.path()),
-            "0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000\r\n");
+  EXPECT_EQ(readFile(rig.path()), "0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000\r\n");
 
   // A previous file: asked; No keeps it.
   timingtest::writeFile(rig.path(), "old\r\n");
   rig.messages.answers = {platform::MessageResult::No};
-  rig.model.unsavedResults = true;
+  rig.model.laps.unsavedResults = true;
   EXPECT_TRUE(rig.model.saveResults());
   ASSERT_EQ(rig.messages.shown.size(), 1u);
   EXPECT_EQ(rig.messages.shown[0].text, "Do you want to erase previous timing file ?");
   EXPECT_EQ(readFile(rig.path()), "old\r\n");
-  EXPECT_FALSE(rig.model.unsavedResults);
+  EXPECT_FALSE(rig.model.laps.unsavedResults);
   rig.messages.answers = {platform::MessageResult::Yes};
   EXPECT_TRUE(rig.model.saveResults());
   EXPECT_EQ(crlfLines(readFile(rig.path())).size(), 1u);
@@ -113,7 +149,7 @@ TEST(ResultsFile, Questions) {
   rig.model.askSaveResults();    // nothing unsaved: nothing asked
   EXPECT_TRUE(rig.messages.shown.empty());
 
-  rig.model.unsavedResults = true;
+  rig.model.laps.unsavedResults = true;
   rig.messages.answers = {platform::MessageResult::Yes};
   rig.model.askSaveResults();
   ASSERT_EQ(rig.messages.shown.size(), 1u);
@@ -126,7 +162,7 @@ TEST(ResultsFile, Questions) {
   ASSERT_EQ(rig.messages.shown.size(), 2u);
   EXPECT_EQ(rig.messages.shown[1].caption, "Question");
   EXPECT_EQ(rig.messages.shown[1].text, "Voulez-vous relire les chronométrages (oval) ?");
-  EXPECT_TRUE(rig.model.stopped);  // No: nothing loaded
+  EXPECT_TRUE(rig.model.laps.stopped);  // No: nothing loaded
 
   rig.model.settings.trackName = "";
   EXPECT_FALSE(rig.model.resultsFileExists());
@@ -135,13 +171,13 @@ TEST(ResultsFile, Questions) {
 TEST(ResultsFile, LoadOfAMissingFileChangesNothing) {
   ResultsRig rig("missing");
   rig.model.startRun();
-  rig.model.lapTable.push_back(LapRow{{"1", "1'00''0", "0''0", "90", "60", "1000", "a", "b"}});
+  rig.model.laps.lapTable.push_back(LapRow{{"1", "1'00''0", "0''0", "90", "60", "1000", "a", "b"}});
   ASSERT_FALSE(rig.model.loadResults());
   ASSERT_EQ(rig.messages.shown.size(), 1u);
   EXPECT_EQ(rig.messages.shown[0].caption, "Error");
   EXPECT_EQ(rig.messages.shown[0].text, "No result file");
-  EXPECT_EQ(rig.model.lapTable.size(), 1u);
-  EXPECT_FALSE(rig.model.stopped);
+  EXPECT_EQ(rig.model.laps.lapTable.size(), 1u);
+  EXPECT_FALSE(rig.model.laps.stopped);
 }
 
 TEST(ResultsFile, LineRules) {
@@ -164,23 +200,24 @@ TEST(ResultsFile, LineRules) {
     timingtest::writeFile(rig.path(), c.content);
     ASSERT_TRUE(rig.model.loadResults());
     EXPECT_EQ(rig.column(1), c.laps);
-    EXPECT_EQ(rig.model.startLine.xA, 1.5);
-    EXPECT_EQ(rig.model.startLine.yA, 2.5);
-    EXPECT_EQ(rig.model.startLine.xB, 3.5);
-    EXPECT_EQ(rig.model.startLine.yB, 4.5);
-    EXPECT_EQ(rig.model.finishLine.xA, 5.5);
-    EXPECT_EQ(rig.model.finishLine.yB, 8.5);
+    EXPECT_EQ(rig.model.laps.startLine.xA, 1.5);
+    EXPECT_EQ(rig.model.laps.startLine.yA, 2.5);
+    EXPECT_EQ(rig.model.laps.startLine.xB, 3.5);
+    EXPECT_EQ(rig.model.laps.startLine.yB, 4.5);
+    EXPECT_EQ(rig.model.laps.finishLine.xA, 5.5);
+    EXPECT_EQ(rig.model.laps.finishLine.yB, 8.5);
   }
   {
     SCOPED_TRACE("missing fields are empty or zero");
     ResultsRig rig("short");
     timingtest::writeFile(rig.path(), "1;2;3\r\n7;1'05''3\r\n");
     ASSERT_TRUE(rig.model.loadResults());
-    EXPECT_EQ(rig.model.finishLine.xA, 0.0);
-    ASSERT_EQ(rig.model.lapTable.size(), 1u);
-    EXPECT_EQ(rig.model.lapTable[0].cells, (std::array<std::string, 8>{"7", "1'05''3", "0''0", "", "", "", "", ""}));
-    EXPECT_EQ(rig.model.bestLapTenths, 653);
-    EXPECT_EQ(rig.model.nextLapNumber, 2);
+    EXPECT_EQ(rig.model.laps.finishLine.xA, 0.0);
+    ASSERT_EQ(rig.model.laps.lapTable.size(), 1u);
+    EXPECT_EQ(rig.model.laps.lapTable[0].cells,
+              (std::array<std::string, 8>{"7", "1'05''3", "0''0", "", "", "", "", ""}));
+    EXPECT_EQ(rig.model.laps.bestLapTenths, 653);
+    EXPECT_EQ(rig.model.laps.nextLapNumber, 2);
   }
   {
     SCOPED_TRACE("a line far longer than any the system writes");
@@ -198,7 +235,7 @@ TEST(ResultsFile, LineRules) {
 TEST(ResultsFile, EveryCellKeepsItsColumn) {
   // A row whose first cell is empty is still written with seven fields.
   ResultsRig rig("columns");
-  rig.model.lapTable.push_back(LapRow{{"", "1'00''0", "", "90", "60", "1000", "a", "b"}});
+  rig.model.laps.lapTable.push_back(LapRow{{"", "1'00''0", "", "90", "60", "1000", "a", "b"}});
   ASSERT_TRUE(rig.model.saveResults());
   EXPECT_EQ(crlfLines(readFile(rig.path()))[1], ";1'00''0;90;60;1000;a;b");
 }
@@ -207,11 +244,12 @@ TEST(ResultsFile, EveryCellKeepsItsColumn) {
 TEST(ResultsFile, FailedSaveKeepsTheOldFile) {
   ResultsRig rig("full");
   rig.fourLaps();
-  ASSERT_EQ(rig.model.lapTable.size(), 4u);
+  ASSERT_EQ(rig.model.laps.lapTable.size(), 4u);
   const std::string old = "old results\r\n";
   timingtest::writeFile(rig.path(), old);
 
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &previous);
   rlimit saved{};
@@ -225,7 +263,7 @@ TEST(ResultsFile, FailedSaveKeepsTheOldFile) {
 
   EXPECT_FALSE(ok);
   EXPECT_EQ(readFile(rig.path()), old);
-  EXPECT_TRUE(rig.model.unsavedResults);  // still to be saved
+  EXPECT_TRUE(rig.model.laps.unsavedResults);  // still to be saved
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(rig.folder)) ++files;
   EXPECT_EQ(files, 1u);  // no temporary file left

@@ -31,6 +31,7 @@
 #include "timing/lap_time.h"
 #include "timing/timing_dialog.h"
 #include "timing/timing_texts.h"
+#include "timing/trajectory_log.h"
 #include "timing_rig.h"
 
 namespace {
@@ -94,10 +95,16 @@ class ScreenUnderTest : public CTimingDialog {
  public:
   using CTimingDialog::CTimingDialog;
   std::function<void()> viewer;
+  ViewerRequest viewerRequest;
+};
 
- protected:
-  void runViewer() override {
-    if (viewer) viewer();
+// Runs the screen's `viewer` in place of the viewer dialog.
+class ViewerStandIn : public ViewerLauncher {
+ public:
+  void runViewer(platform::Dialog& owner, const ViewerRequest& request) override {
+    auto& screen = dynamic_cast<ScreenUnderTest&>(owner);
+    screen.viewerRequest = request;
+    if (screen.viewer) screen.viewer();
   }
 };
 
@@ -113,6 +120,7 @@ struct Bench {
   std::unique_ptr<elmsim::CElmPty> elm;
   std::unique_ptr<elmsim::CElmSimulator> elmSim;
   std::unique_ptr<ScreenUnderTest> screen;
+  ViewerStandIn viewer;
 
   explicit Bench(const std::string& name) : folder(timingtest::scratchFolder(name)) {
     platform::setUserLocale(&locale);
@@ -159,18 +167,19 @@ struct Bench {
   // The simulator takes the link's requests and writes the answers due by now.
   void pumpElm() {
     if (!elm) return;
-    const int linkFd = screen ? screen->obdLink.device.fileDescriptor() : -1;
+    const int linkFd = screen ? screen->session.obdLink.device.fileDescriptor() : -1;
     const int before = queued(linkFd);
     const int written = elm->pump(*elmSim, static_cast<double>(clock.nowMs() - ScreenClock::EpochMs) / 1000.0);
     if (written > 0 && linkFd >= 0) waitQueued(linkFd, before + written);
   }
 
   ScreenUnderTest& open(bool fullScreen = true) {
-    TimingDialogServices services;
+    ScreenServices services;
     services.clock = &clock;
     services.settingsStore = &store;
     services.locale = &locale;
     services.programFolder = folder;
+    services.viewer = &viewer;
     screen = std::make_unique<ScreenUnderTest>(services);
     screen->autoFullScreen = fullScreen ? 1 : 0;
     EXPECT_TRUE(host.open(*screen));
@@ -309,15 +318,15 @@ TEST(TimingScreenSession, GenetsFromStartToReloadedResults) {
   std::size_t placedAt = 0;
   for (std::size_t i = 1; i < fixes.size() && !placedAt; ++i) {
     b.fix(fixes[i]);
-    if (i == 1) first = s.timing.pathPoints.at(0);
-    if (s.timing.startLineDefined) placedAt = i;
+    if (i == 1) first = s.timing.laps.pathPoints.at(0);
+    if (s.timing.laps.startLineDefined) placedAt = i;
   }
   ASSERT_GT(placedAt, 1u);
-  const TrackLine& line = s.timing.startLine;
+  const TrackLine& line = s.timing.laps.startGround;  // in the plane of the path
   EXPECT_NEAR((line.xA + line.xB) / 2, first.X, 1e-3);
   EXPECT_NEAR((line.yA + line.yB) / 2, first.Y, 1e-3);
   {
-    const auto& path = s.timing.pathPoints;
+    const auto& path = s.timing.laps.pathPoints;
     const PlanarPoint last = path[path.size() - 2];
     EXPECT_GT(std::hypot(last.X - first.X, last.Y - first.Y), 20.0);
   }
@@ -389,13 +398,13 @@ TEST(TimingScreenSession, GenetsFromStartToReloadedResults) {
   b.host.click(s, IdStopGo);
   ASSERT_EQ(s.text(IdStopGo), "Go !");
   b.host.click(s, IdLoad);
-  EXPECT_FALSE(s.timing.stopped);
+  EXPECT_FALSE(s.timing.laps.stopped);
   EXPECT_EQ(s.text(IdStopGo), "Stop !");
   EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::TimingTimer));
   EXPECT_FALSE(s.isVisible(IdLapList));
   for (int id : FigureIds) EXPECT_TRUE(s.isVisible(id)) << id;
   b.host.click(s, IdStopGo);
-  EXPECT_TRUE(s.timing.stopped);
+  EXPECT_TRUE(s.timing.laps.stopped);
   EXPECT_EQ(s.text(IdStopGo), "Go !");
 
   b.host.click(s, IdClose);
@@ -414,11 +423,12 @@ TEST(TimingScreenSession, RealKartSessionOnItsCircuitLine) {
   const PlanarPosition a = geodeticToPlanar(28.41270817056385, -81.37973266418031, altitude);
   const PlanarPosition z = geodeticToPlanar(28.41273038679321, -81.37957048753776, altitude);
   std::string line;
-  for (double v : {a.X, a.Y, z.X, z.Y, a.X, a.Y, z.X, z.Y}) line += (line.empty() ? "" : ";") + kartivo::formatFixed(v, 6);
+  for (double v : {a.X, a.Y, z.X, z.Y, a.X, a.Y, z.X, z.Y})
+    line += (line.empty() ? "" : ";") + kartivo::formatFixed(v, 6);
   timingtest::writeFile(b.folder + "track.resultat.txt", line + "\r\n");
   b.host.answer(MessageResult::Yes);
   ScreenUnderTest& s = b.open();
-  ASSERT_TRUE(s.timing.startLineDefined);
+  ASSERT_TRUE(s.timing.laps.startLineDefined);
 
   std::int64_t atMs = 0;  // session time reached, in whole 10 ms ticks
   for (const gpssim::ReplayChunk& chunk : gpssim::replaySchedule(nmea)) {
@@ -459,13 +469,12 @@ TEST(TimingScreenOpening, LanguagePortsAndTimers) {
   const Case cases[] = {
       {"English", platform::kLcidEnglishUs, true, Obd::Off, "Waiting for GPS signal...", true, false},
       {"French", platform::kLcidFrench, true, Obd::Off, "En attente du signal GPS...", true, false},
-      {"French of Canada reads English", platform::kLcidFrenchCanada, true, Obd::Off, "Waiting for GPS signal...",
-       true, false},
+      {"French of Canada reads English", platform::kLcidFrenchCanada, true, Obd::Off, "Waiting for GPS signal...", true,
+       false},
       {"no GPS device", platform::kLcidEnglishUs, false, Obd::Present, "GPS : COM Port error.", false, false},
       {"no GPS device, French", platform::kLcidFrench, false, Obd::Off, "GPS : Problème port COM.", false, false},
       {"OBD adapter answers", platform::kLcidEnglishUs, true, Obd::Present, "OBD : Initializing...", true, true},
-      {"OBD adapter answers, French", platform::kLcidFrench, true, Obd::Present, "OBD : Initialisation...", true,
-       true},
+      {"OBD adapter answers, French", platform::kLcidFrench, true, Obd::Present, "OBD : Initialisation...", true, true},
       {"no OBD device", platform::kLcidEnglishUs, true, Obd::Missing, "OBD : COM Port error.", true, false},
       {"no OBD device, French", platform::kLcidFrench, true, Obd::Missing, "OBD : Problème port COM.", true, false},
   };
@@ -491,7 +500,7 @@ TEST(TimingScreenOpening, LanguagePortsAndTimers) {
     EXPECT_EQ(b.host.timerActive(s, CTimingDialog::ObdTimer), c.obdTimer);
     if (c.obdTimer) {
       EXPECT_EQ(b.host.timerPeriod(s, CTimingDialog::ObdTimer), 250);
-      EXPECT_EQ(s.obdLink.responseDelayMs, 250);
+      EXPECT_EQ(s.session.obdLink.responseDelayMs, 250);
     }
     if (!c.gpsPresent || c.obd == Obd::Missing) {
       ASSERT_EQ(b.host.messageBoxes().size(), 1u);
@@ -552,7 +561,7 @@ TEST(TimingScreenOpening, OffersToReloadTheTracksResults) {
   EXPECT_EQ(rows[0][2], "2''8");
   EXPECT_EQ(s.text(IdBestLap), "58''7");
   EXPECT_TRUE(s.isVisible(IdStopGo));
-  EXPECT_FALSE(s.timing.stopped);
+  EXPECT_FALSE(s.timing.laps.stopped);
 }
 
 // --- Separate finish line
@@ -577,10 +586,10 @@ TEST(TimingScreenFinishLine, PlacedOnlyWhenPossibleThenTimesStartToFinish) {
   ASSERT_EQ(b.host.messageBoxes().size(), 1u);
   EXPECT_EQ(b.host.messageBoxes()[0].caption, "Error");
   EXPECT_EQ(b.host.messageBoxes()[0].text, "Impossible to calculate\r\nfinishing line !\r\nPlease advance.");
-  EXPECT_FALSE(s.timing.finishLineDefined);
+  EXPECT_FALSE(s.timing.laps.finishLineDefined);
 
   std::size_t i = 3;
-  for (; i < fixes.size() && !s.timing.startLineDefined; ++i) b.fix(fixes[i]);
+  for (; i < fixes.size() && !s.timing.laps.startLineDefined; ++i) b.fix(fixes[i]);
   EXPECT_EQ(s.text(IdStatus), "Go to finishing line then press Finish button");
   ASSERT_TRUE(s.isVisible(IdFinish) && s.isEnabled(IdFinish));
   EXPECT_FALSE(s.isVisible(IdStopGo));
@@ -588,7 +597,7 @@ TEST(TimingScreenFinishLine, PlacedOnlyWhenPossibleThenTimesStartToFinish) {
   // Finish pressed 30 s into the first lap.
   for (; i < 300; ++i) b.fix(fixes[i]);
   b.host.click(s, IdFinish);
-  ASSERT_TRUE(s.timing.finishLineDefined);
+  ASSERT_TRUE(s.timing.laps.finishLineDefined);
   EXPECT_EQ(b.host.messageBoxes().size(), 1u);
   EXPECT_FALSE(s.isVisible(IdFinish));
   EXPECT_TRUE(s.isVisible(IdStopGo) && s.isEnabled(IdStopGo));
@@ -598,7 +607,7 @@ TEST(TimingScreenFinishLine, PlacedOnlyWhenPossibleThenTimesStartToFinish) {
   bool dashAfterFinish = false;
   for (; i < 1400; ++i) {
     b.fix(fixes[i]);
-    if (s.listCount(IdLapList) == 1 && s.timing.waitingForStart) dashAfterFinish = s.text(IdRunningLap) == "-";
+    if (s.listCount(IdLapList) == 1 && s.timing.laps.waitingForStart) dashAfterFinish = s.text(IdRunningLap) == "-";
   }
   EXPECT_TRUE(dashAfterFinish);
   const auto rows = b.listRows();
@@ -640,20 +649,20 @@ TEST(TimingScreenSleep, GapOfMoreThanTenSecondsResetsTheRun) {
     for (; i < fixes.size() && s.listCount(IdLapList) < 1; ++i) b.fix(fixes[i]);
     ASSERT_EQ(s.listCount(IdLapList), 1);
     const auto rows = b.listRows();
-    const int fdBefore = s.gpsPort.device.fileDescriptor();
+    const int fdBefore = s.session.gpsPort.device.fileDescriptor();
 
     if (c.asleep) {
       b.host.answer(MessageResult::Yes);  // save
       b.host.answer(MessageResult::Yes);  // reload
     }
-    b.clock.setAtNextTick(s.lastTickClock + static_cast<std::uint32_t>(c.clockStep));
+    b.clock.setAtNextTick(s.session.lastTickClock + static_cast<std::uint32_t>(c.clockStep));
     b.run(10);
-    EXPECT_EQ(s.lastTickClock, b.clock.deviceSeconds());
+    EXPECT_EQ(s.session.lastTickClock, b.clock.deviceSeconds());
 
     if (!c.asleep) {
       EXPECT_TRUE(b.host.messageBoxes().empty());
       EXPECT_TRUE(b.host.beeps().empty());
-      EXPECT_EQ(s.gpsPort.device.fileDescriptor(), fdBefore);
+      EXPECT_EQ(s.session.gpsPort.device.fileDescriptor(), fdBefore);
       EXPECT_EQ(b.listRows(), rows);
       continue;
     }
@@ -662,16 +671,16 @@ TEST(TimingScreenSleep, GapOfMoreThanTenSecondsResetsTheRun) {
     EXPECT_EQ(b.host.beeps().size(), 1u);
     // Reset, then reloaded: the saved lap and both lines, waiting for the start line.
     EXPECT_EQ(b.listRows(), rows);
-    EXPECT_TRUE(s.timing.waitingForStart);
-    EXPECT_TRUE(s.timing.pathX.empty());
-    EXPECT_TRUE(s.gpsPort.isOpen());
+    EXPECT_TRUE(s.timing.laps.waitingForStart);
+    EXPECT_TRUE(s.timing.laps.pathX.empty());
+    EXPECT_TRUE(s.session.gpsPort.isOpen());
     EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::GpsTimer));
 
     // The reopened port is read: the next fixes reach the parser.
-    const auto count = s.gpsParser.fix.rmcCount;
+    const auto count = s.session.gpsParser.fix.rmcCount;
     b.fix(fixes[i]);
     b.fix(fixes[i + 1]);
-    EXPECT_GT(s.gpsParser.fix.rmcCount, count);
+    EXPECT_GT(s.session.gpsParser.fix.rmcCount, count);
   }
 }
 
@@ -683,7 +692,7 @@ TEST(TimingScreenSleep, PortLostDuringTheSleep) {
     ScreenUnderTest& s = b.open();
     b.set(platform::serialDeviceValueName(1), b.folder + "gone");
     b.host.answer(MessageResult::Ok);  // the port's own message
-    b.clock.setAtNextTick(s.lastTickClock + 60);
+    b.clock.setAtNextTick(s.session.lastTickClock + 60);
     b.run(10);
     EXPECT_EQ(b.boxTexts(), std::vector<std::string>{platform::kSerialNotFound});
     EXPECT_EQ(s.text(IdStatus), lcid == platform::kLcidFrench ? "Problème port COM." : "COM Port error.");
@@ -708,7 +717,7 @@ TEST(TimingScreenSettings, OkReopensTheGpsPortOnTheNewPortCancelLeavesIt) {
     ASSERT_TRUE(other.open(error)) << error;
     b.set(platform::serialDeviceValueName(2), other.slavePath());
     ScreenUnderTest& s = b.open();
-    const int fdBefore = s.gpsPort.device.fileDescriptor();
+    const int fdBefore = s.session.gpsPort.device.fileDescriptor();
 
     std::int32_t rmcDuringSettings = -1;
     std::string portShown;
@@ -716,10 +725,10 @@ TEST(TimingScreenSettings, OkReopensTheGpsPortOnTheNewPortCancelLeavesIt) {
     b.host.onModal(resources::DialogSettings, [&](platform::Dialog& d) {
       portShown = d.text(resources::settings::IdPort);
       timingTimerDuringSettings = b.host.timerActive(s, CTimingDialog::TimingTimer);
-      const auto before = s.gpsParser.fix.rmcCount;
+      const auto before = s.session.gpsParser.fix.rmcCount;
       b.send(b.gps, fixes[0]);
       b.host.advance(50);
-      rmcDuringSettings = s.gpsParser.fix.rmcCount - before;
+      rmcDuringSettings = s.session.gpsParser.fix.rmcCount - before;
       b.host.editText(d, resources::settings::IdPort, "2");
       b.host.click(d, ok ? resources::IdOk : resources::IdCancel);
     });
@@ -730,17 +739,17 @@ TEST(TimingScreenSettings, OkReopensTheGpsPortOnTheNewPortCancelLeavesIt) {
     EXPECT_EQ(rmcDuringSettings, 1);
     EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::TimingTimer));
     EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::GpsTimer));
-    EXPECT_TRUE(s.gpsPort.isOpen());
+    EXPECT_TRUE(s.session.gpsPort.isOpen());
     if (ok) {
-      EXPECT_EQ(s.gpsPort.device.path(), other.slavePath());
+      EXPECT_EQ(s.session.gpsPort.device.path(), other.slavePath());
       EXPECT_EQ(b.stored("Port"), "2");
-      const auto before = s.gpsParser.fix.rmcCount;
+      const auto before = s.session.gpsParser.fix.rmcCount;
       b.send(other, fixes[1]);
       b.run(100);
-      EXPECT_EQ(s.gpsParser.fix.rmcCount, before + 1);
+      EXPECT_EQ(s.session.gpsParser.fix.rmcCount, before + 1);
     } else {
-      EXPECT_EQ(s.gpsPort.device.fileDescriptor(), fdBefore);
-      EXPECT_EQ(s.gpsPort.device.path(), b.gps.slavePath());
+      EXPECT_EQ(s.session.gpsPort.device.fileDescriptor(), fdBefore);
+      EXPECT_EQ(s.session.gpsPort.device.path(), b.gps.slavePath());
       EXPECT_EQ(b.stored("Port"), "1");
     }
   }
@@ -755,7 +764,7 @@ TEST(TimingScreenSettings, OkTakesResetTrackNameAndLogging) {
   b.fix(fixes[0]);
   b.host.click(s, IdStart);
   for (std::size_t i = 1; i < 40; ++i) b.fix(fixes[i]);
-  ASSERT_TRUE(s.timing.startLineDefined);
+  ASSERT_TRUE(s.timing.laps.startLineDefined);
 
   b.host.answer(MessageResult::No);  // not saving the placed line
   b.host.onModal(resources::DialogSettings, [&](platform::Dialog& d) {
@@ -765,7 +774,7 @@ TEST(TimingScreenSettings, OkTakesResetTrackNameAndLogging) {
     b.host.click(d, resources::IdOk);
   });
   b.host.click(s, IdSettings);
-  EXPECT_FALSE(s.timing.startLineDefined);
+  EXPECT_FALSE(s.timing.laps.startLineDefined);
   EXPECT_TRUE(s.isVisible(IdStart));
   EXPECT_EQ(s.timing.settings.trackName, "genets");
   EXPECT_TRUE(s.timing.logIsOpen());
@@ -787,13 +796,14 @@ TEST(TimingScreenKeys, OneToEightRunTheButtons) {
   };
   const std::vector<Case> cases = {
       {'1',
-       [](Bench& b) { b.host.onModal(resources::DialogSettings, [&](platform::Dialog& d) { b.host.click(d, resources::IdCancel); }); },
-       [](Bench& b, ScreenUnderTest&) {
-         EXPECT_EQ(b.host.modalRuns(), std::vector<int>{resources::DialogSettings});
-       }},
-      {'2', {},
+       [](Bench& b) {
+         b.host.onModal(resources::DialogSettings, [&](platform::Dialog& d) { b.host.click(d, resources::IdCancel); });
+       },
+       [](Bench& b, ScreenUnderTest&) { EXPECT_EQ(b.host.modalRuns(), std::vector<int>{resources::DialogSettings}); }},
+      {'2',
+       {},
        [](Bench&, ScreenUnderTest& s) {
-         EXPECT_FALSE(s.timing.stopped);
+         EXPECT_FALSE(s.timing.laps.stopped);
          EXPECT_FALSE(s.isVisible(IdStart));
        }},
       {'3', [](Bench& b) { b.host.answer(MessageResult::Ok); },
@@ -801,22 +811,25 @@ TEST(TimingScreenKeys, OneToEightRunTheButtons) {
          EXPECT_EQ(b.boxTexts(),
                    std::vector<std::string>{"Impossible to calculate\r\nfinishing line !\r\nPlease advance."});
        }},
-      {'4', {},
+      {'4',
+       {},
        [](Bench& b, ScreenUnderTest&) {
          EXPECT_EQ(timingtest::readFile(b.folder + "track.resultat.txt"),
                    "0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000\r\n");
        }},
       {'5', [](Bench& b) { b.host.answer(MessageResult::Ok); },
        [](Bench& b, ScreenUnderTest&) { EXPECT_EQ(b.boxTexts(), std::vector<std::string>{"No result file"}); }},
-      {'6', {},
+      {'6',
+       {},
        [](Bench& b, ScreenUnderTest& s) {
          EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::GpsTimer));
          EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::TimingTimer));
        }},
-      {'7', {},
+      {'7',
+       {},
        [](Bench& b, ScreenUnderTest& s) {
          // Before any start line, exactly like Go.
-         EXPECT_FALSE(s.timing.stopped);
+         EXPECT_FALSE(s.timing.laps.stopped);
          EXPECT_EQ(s.text(IdStopGo), "Stop !");
          EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::TimingTimer));
          EXPECT_FALSE(s.isVisible(IdLapList));
@@ -841,6 +854,48 @@ TEST(TimingScreenKeys, OneToEightRunTheButtons) {
   }
 }
 
+// The log the screen writes reads back as records: the fixes recorded after Start in time
+// order, each with its planar position, and the start line pair through the first of them.
+TEST(TimingScreenLog, ReadsBackAsRecords) {
+  Bench b("log-records");
+  b.set("Log", 1u);
+  ScreenUnderTest& s = b.open();
+  const auto& fixes = genetsFixes();
+  b.fix(fixes[0]);
+  b.host.click(s, IdStart);
+  const std::size_t count = 400;  // past the 20 m of the start line
+  for (std::size_t i = 1; i <= count; ++i) b.fix(fixes[i]);
+  ASSERT_TRUE(s.timing.laps.startLineDefined);
+
+  const auto records = readTrajectoryLog(b.folder + "track.log.txt");
+  ASSERT_TRUE(records);
+  std::vector<FixRecord> recorded;
+  std::vector<LineRecord> lines;
+  for (const LogRecord& r : *records) {
+    if (const auto* f = std::get_if<FixRecord>(&r)) recorded.push_back(*f);
+    if (const auto* l = std::get_if<LineRecord>(&r)) lines.push_back(*l);
+  }
+  ASSERT_EQ(recorded.size(), count);
+  long previous = -1;
+  for (const FixRecord& f : recorded) {
+    const long t = ((f.hour * 60L + f.minute) * 60 + f.second) * 100 + f.hundredths;
+    EXPECT_GT(t, previous);
+    previous = t;
+    // Latitude and longitude are kept to six decimals (about 0.1 m), the plane in full.
+    const PlanarPosition p = geodeticToPlanar(f.latitude, f.longitude, f.altitude);
+    EXPECT_NEAR(f.x, p.X, 0.2);
+    EXPECT_NEAR(f.y, p.Y, 0.2);
+    EXPECT_TRUE(f.obd.empty());
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].kind, LineKind::Start);
+  EXPECT_EQ(lines[1].kind, LineKind::Start);
+  EXPECT_NEAR((lines[0].x + lines[1].x) / 2, recorded[0].x, 1e-3);
+  EXPECT_NEAR((lines[0].y + lines[1].y) / 2, recorded[0].y, 1e-3);
+  EXPECT_NEAR(lines[0].x, s.timing.laps.startLine.xA, 1e-6);  // six decimals in the file
+  EXPECT_NEAR(lines[1].y, s.timing.laps.startLine.yB, 1e-6);
+}
+
 // View closes the log for the viewer and opens it again afterwards; the time spent in the
 // viewer is not taken for a sleep of the device.
 TEST(TimingScreenView, LogClosedWhileViewingAndNoSleepAfterwards) {
@@ -857,11 +912,14 @@ TEST(TimingScreenView, LogClosedWhileViewingAndNoSleepAfterwards) {
   };
   b.host.click(s, IdView);
   EXPECT_FALSE(logOpenInViewer);
+  EXPECT_EQ(s.viewerRequest.trackName, "track");  // Fichier absent, English
+  EXPECT_EQ(s.viewerRequest.programFolder, b.folder);
+  EXPECT_EQ(s.viewerRequest.autoFullScreen, 1);
   EXPECT_TRUE(s.timing.logIsOpen());
   b.run(100);
   EXPECT_TRUE(b.host.messageBoxes().empty());
   EXPECT_TRUE(b.host.beeps().empty());
-  EXPECT_FALSE(s.timing.stopped);
+  EXPECT_FALSE(s.timing.laps.stopped);
 }
 
 // --- OBD
@@ -895,8 +953,8 @@ TEST(TimingScreenObd, SpeedFigureFromObdVehicleAndEngineSpeed) {
     b.run(2000);
     if (!c.obd) {
       // Without OBD the figure follows the timing step's crossing test; the link is closed.
-      EXPECT_FALSE(s.obdLink.isOpen());
-      EXPECT_EQ(s.speedText(), c.speed);
+      EXPECT_FALSE(s.session.obdLink.isOpen());
+      EXPECT_EQ(s.session.speedText(), c.speed);
       continue;
     }
     EXPECT_EQ(s.text(IdSpeed), c.speed);
@@ -929,18 +987,19 @@ TEST(TimingScreenObd, LinkClosedDuringSettingsAndReopenedAfter) {
     b.setBytes("ParamOBD", {0x0C});
     ScreenUnderTest& s = b.open();
     b.run(500);
-    ASSERT_TRUE(s.obdLink.isOpen());
+    ASSERT_TRUE(s.session.obdLink.isOpen());
     bool openDuringSettings = true, pollingDuringSettings = true;
     b.host.onModal(resources::DialogSettings, [&](platform::Dialog& d) {
-      openDuringSettings = s.obdLink.isOpen();
+      openDuringSettings = s.session.obdLink.isOpen();
       pollingDuringSettings = b.host.timerActive(s, CTimingDialog::ObdTimer);
       b.host.click(d, button);
     });
-    const std::size_t resets = static_cast<std::size_t>(std::count(sim.commands().begin(), sim.commands().end(), "ATZ"));
+    const std::size_t resets =
+        static_cast<std::size_t>(std::count(sim.commands().begin(), sim.commands().end(), "ATZ"));
     b.host.click(s, IdSettings);
     EXPECT_FALSE(openDuringSettings);
     EXPECT_FALSE(pollingDuringSettings);
-    EXPECT_TRUE(s.obdLink.isOpen());
+    EXPECT_TRUE(s.session.obdLink.isOpen());
     EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::ObdTimer));
     EXPECT_EQ(s.text(IdStatus), "OBD : Initializing...");
     EXPECT_EQ(static_cast<std::size_t>(std::count(sim.commands().begin(), sim.commands().end(), "ATZ")), resets + 1);
@@ -968,8 +1027,8 @@ TEST(TimingScreenObd, FailedPollWarmRestartsAndPollingGoesOn) {
   EXPECT_GT(sim.requestCount(), 10);
   // "01 00" of the initialisation is the first request: engine speed is never answered
   // and keeps its value, vehicle speed always is.
-  EXPECT_EQ(s.obdLink.values[0], 0);
-  EXPECT_EQ(s.obdLink.values[1], 87);
+  EXPECT_EQ(s.session.obdLink.values[0], 0);
+  EXPECT_EQ(s.session.obdLink.values[1], 87);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ namespace {
 
 using nmeatest::StreamOptions;
 using timingtest::Rig;
+constexpr LapColour NewBest = LapColour::NewBest;
+constexpr LapColour NotBest = LapColour::NotBest;
 
 constexpr double Pi = 3.14159265358979323846;
 
@@ -40,30 +42,28 @@ TEST_P(OneLineStream, TimesEveryLapFromTheLineThroughTheFirstFix) {
     if (step == 1) rig.model.startRun();
   });
 
-  const CTimingModel& m = rig.model;
-  ASSERT_EQ(m.lapTable.size(), 4u);
+  const CTimingPresenter& m = rig.model;
+  ASSERT_EQ(m.laps.lapTable.size(), 4u);
   EXPECT_EQ(rig.column(0), (std::vector<std::string>{"4", "3", "2", "1"}));
   EXPECT_EQ(rig.column(1), FourLapTexts);
   EXPECT_EQ(rig.column(2), FourLapDeltas);
   EXPECT_EQ(rig.column(6), c.starts);
   EXPECT_EQ(rig.column(7), c.finishes);
-  EXPECT_EQ(m.lastLapText, "58''6");
-  EXPECT_EQ(m.bestLapText, "58''6");
-  EXPECT_EQ(m.bestLapTenths, 586);
-  EXPECT_EQ(m.nextLapNumber, 5);
-  EXPECT_TRUE(m.unsavedResults);
+  EXPECT_EQ(m.laps.lastLapText, "58''6");
+  EXPECT_EQ(m.laps.bestLapText, "58''6");
+  EXPECT_EQ(m.laps.bestLapTenths, 586);
+  EXPECT_EQ(m.laps.nextLapNumber, 5);
+  EXPECT_TRUE(m.laps.unsavedResults);
   // Green for a new best, red otherwise (lap 3 is slower than lap 2).
-  EXPECT_EQ(rig.screen.lapColours, (std::vector<int>{1, 1, 2, 1}));
+  EXPECT_EQ(rig.screen.lapColours, (std::vector<LapColour>{NewBest, NewBest, NotBest, NewBest}));
 
-  // Distance: the circle as the equatorial plane sees it, an ellipse of half axes R and
-  // R sin(latitude). Maximum speed: the faster half of the lap.
-  const double a = circle.radius, b = circle.radius * std::sin(o.latitude * Pi / 180);
-  const double h = (a - b) * (a - b) / ((a + b) * (a + b));
-  const double perimeter = Pi * (a + b) * (1 + 3 * h / (10 + std::sqrt(4 - 3 * h)));
+  // Distance: the circle as driven on the ground. Maximum speed: the faster half of the lap.
+  const double a = circle.radius;
+  const double perimeter = 2 * Pi * a;
   const double halves[] = {30.055, 31.225, 29.015, 32.985, 25.605};
   for (int lap = 1; lap <= 4; ++lap) {
     SCOPED_TRACE(lap);
-    const LapRow& row = m.lapTable[static_cast<std::size_t>(4 - lap)];
+    const LapRow& row = m.laps.lapTable[static_cast<std::size_t>(4 - lap)];
     EXPECT_NEAR(kartivo::textToDouble(row.cells[5].c_str()), perimeter, 1.0);
     const double fastest = std::min(halves[lap - 1], halves[lap]);
     EXPECT_NEAR(kartivo::textToDouble(row.cells[3].c_str()), Pi * a / fastest * 3.6, 1.0);
@@ -72,23 +72,27 @@ TEST_P(OneLineStream, TimesEveryLapFromTheLineThroughTheFirstFix) {
                 0.5 + 1e-9);
   }
   // The path holds only the fixes since the last crossing.
-  EXPECT_LE(m.pathX.size(), static_cast<std::size_t>(30 * c.rateHz));
+  EXPECT_LE(m.laps.pathX.size(), static_cast<std::size_t>(30 * c.rateHz));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, OneLineStream,
-    ::testing::Values(
-        StreamCase{"1Hz", 1, 10 * 36000,
-                   {"10:04:03:57", "10:03:01:57", "10:02:01:33", "10:01:00:05"},
-                   {"10:05:02:16", "10:04:03:57", "10:03:01:57", "10:02:01:33"}},
-        StreamCase{"10Hz", 10, 10 * 36000,
-                   {"10:04:03:57", "10:03:01:57", "10:02:01:33", "10:01:00:05"},
-                   {"10:05:02:16", "10:04:03:57", "10:03:01:57", "10:02:01:33"}},
-        // Across midnight UTC: the laps keep their real times.
-        StreamCase{"10HzMidnight", 10, 23 * 36000 + 58 * 600 + 300,
-                   {"00:02:33:57", "00:01:31:57", "00:00:31:33", "23:59:30:05"},
-                   {"00:03:32:16", "00:02:33:57", "00:01:31:57", "00:00:31:33"}}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Rates, OneLineStream,
+                         ::testing::Values(StreamCase{"1Hz",
+                                                      1,
+                                                      10 * 36000,
+                                                      {"10:04:03:57", "10:03:01:57", "10:02:01:33", "10:01:00:05"},
+                                                      {"10:05:02:16", "10:04:03:57", "10:03:01:57", "10:02:01:33"}},
+                                           StreamCase{"10Hz",
+                                                      10,
+                                                      10 * 36000,
+                                                      {"10:04:03:57", "10:03:01:57", "10:02:01:33", "10:01:00:05"},
+                                                      {"10:05:02:16", "10:04:03:57", "10:03:01:57", "10:02:01:33"}},
+                                           // Across midnight UTC: the laps keep their real times.
+                                           StreamCase{"10HzMidnight",
+                                                      10,
+                                                      23 * 36000 + 58 * 600 + 300,
+                                                      {"00:02:33:57", "00:01:31:57", "00:00:31:33", "23:59:30:05"},
+                                                      {"00:03:32:16", "00:02:33:57", "00:01:31:57", "00:00:31:33"}}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(TimingModel, SeparateFinishLineTimesStartToFinish) {
   for (int rate : {1, 10}) {
@@ -114,8 +118,8 @@ TEST(TimingModel, SeparateFinishLineTimesStartToFinish) {
           }
         },
         [&](long) {
-          if (rig.model.waitingForStart && !rig.model.lapTable.empty())
-            runningWhileArmed.push_back(rig.model.runningLapText());
+          if (rig.model.laps.waitingForStart && !rig.model.laps.lapTable.empty())
+            runningWhileArmed.push_back(rig.model.laps.runningLapText());
         });
     ASSERT_TRUE(finishPlaced);
     EXPECT_FALSE(rig.screen.buttons[TimingButton::Finish].shown);
@@ -124,12 +128,13 @@ TEST(TimingModel, SeparateFinishLineTimesStartToFinish) {
     // Each row: from a start crossing (the east point, at the lap's crossing time) to the
     // next pass of the finish angle, in the first half of that lap.
     const double halves[] = {30.055, 31.225, 29.015, 32.985, 25.605};
-    ASSERT_EQ(rig.model.lapTable.size(), 5u);
+    ASSERT_EQ(rig.model.laps.lapTable.size(), 5u);
     for (int lap = 1; lap <= 5; ++lap) {
       SCOPED_TRACE(lap);
       const double expected = finishAngle / Pi * halves[lap - 1];
-      const LapRow& row = rig.model.lapTable[static_cast<std::size_t>(5 - lap)];
-      EXPECT_NEAR(static_cast<double>(*kartivo::lapTimeHundredths(row.cells[1])) / 100, expected, 0.071);  // tenths, and each crossing truncated to hundredths
+      const LapRow& row = rig.model.laps.lapTable[static_cast<std::size_t>(5 - lap)];
+      EXPECT_NEAR(static_cast<double>(*kartivo::lapTimeHundredths(row.cells[1])) / 100, expected,
+                  0.071);  // tenths, and each crossing truncated to hundredths
       EXPECT_EQ(row.cells[0], std::to_string(lap));
     }
     // Between a finish crossing and the next start crossing no lap is running.
@@ -144,18 +149,18 @@ TEST(TimingModel, RepeatedPositionIsRecordedOnce) {
   rig.model.startRun();
   // North at 10 m/s: once the start line is placed, every new fix is tested.
   for (int i = 0; i < 6; ++i) rig.run(nmeatest::fixSentences(o, 36000 + 10 * i, nmeatest::toGeo(o, {0, 10.0 * i}), 36));
-  ASSERT_TRUE(rig.model.startLineDefined);
+  ASSERT_TRUE(rig.model.laps.startLineDefined);
   const int tests = rig.screen.runningDisplays;
   EXPECT_EQ(tests, 2);  // placed at the fifth fix (20 m exactly is not enough)
   // Two more RMC sentences, the second with the same GGA position again: steps, but no fix.
   rig.run(nmeatest::fixSentences(o, 36060, nmeatest::toGeo(o, {0, 50.0}), 40));
   rig.run(nmeatest::sentence("GPRMC,100007.0,A,4700.000000,N,00130.000000,E,5.0,90.0,221226,,,A"));
   EXPECT_EQ(rig.steps, 8);
-  EXPECT_EQ(rig.model.pathX.size(), 6u);
-  EXPECT_EQ(rig.model.pathTime.back(), 36050u * 10);
+  EXPECT_EQ(rig.model.laps.pathX.size(), 6u);
+  EXPECT_EQ(rig.model.laps.pathTime.back(), 36050u * 10);
   EXPECT_EQ(rig.screen.runningDisplays, tests);
   // The speed still counts.
-  EXPECT_NEAR(rig.model.lapMaxSpeed, 40.0, 0.01);
+  EXPECT_NEAR(rig.model.laps.lapMaxSpeed, 40.0, 0.01);
 }
 
 TEST(TimingModel, CrossingTimeIsInterpolatedBetweenTheFixes) {
@@ -164,24 +169,29 @@ TEST(TimingModel, CrossingTimeIsInterpolatedBetweenTheFixes) {
   rig.model.startRun();
   const nmeatest::Geo g1 = nmeatest::toGeo(o, {0, 0}), g2 = nmeatest::toGeo(o, {0, 10});
   rig.run(nmeatest::fixSentences(o, 12 * 36000, g1, 36));
-  ASSERT_EQ(rig.model.pathPoints.size(), 1u);
+  ASSERT_EQ(rig.model.laps.pathPoints.size(), 1u);
   // The line a quarter of the way from the first fix to the second, across the segment.
-  const PlanarPosition p2 = geodeticToPlanar(rig.parser.fix.latitude + 10 / nmeatest::MetresPerDegree,
-                                             rig.parser.fix.longitude, rig.parser.fix.altitude);
-  const PlanarPoint older = rig.model.pathPoints[0];
+  const PlanarPoint p2 =
+      rig.model.laps.plane.toLocal(rig.parser.fix.latitude + 10 / nmeatest::MetresPerDegree, rig.parser.fix.longitude);
+  const PlanarPoint older = rig.model.laps.pathPoints[0];
   const PlanarPoint newer{kartivo::textToDouble(kartivo::formatFixed(p2.X, 6).c_str()),
                           kartivo::textToDouble(kartivo::formatFixed(p2.Y, 6).c_str())};
   const PlanarPoint quarter{older.X + 0.25 * (newer.X - older.X), older.Y + 0.25 * (newer.Y - older.Y)};
-  rig.model.startLine = rig.model.finishLine = makeTimingLine(quarter, newer);
-  rig.model.startLineDefined = true;
+  rig.model.laps.startGround = rig.model.laps.finishGround = makeTimingLine(quarter, newer);
+  rig.model.laps.startLine = rig.model.laps.finishLine = rig.model.laps.startGround;
+  rig.model.laps.startLineDefined = true;
 
   rig.run(nmeatest::fixSentences(o, 12 * 36000 + 10, g2, 36));
-  ASSERT_EQ(rig.model.pathPoints.size(), 2u);
-  EXPECT_FALSE(rig.model.waitingForStart);
-  EXPECT_EQ(rig.model.lapStartTime, (ClockTime{12, 0, 0, 25}));
-  EXPECT_EQ(rig.model.lapStartIndex, 0);
+  ASSERT_EQ(rig.model.laps.pathPoints.size(), 2u);
+  EXPECT_FALSE(rig.model.laps.waitingForStart);
+  EXPECT_EQ(rig.model.laps.lapStartTime, (ClockTime{12, 0, 0, 25}));
+  EXPECT_EQ(rig.model.laps.lapStartIndex, 0);
   EXPECT_EQ(rig.model.statusText, "Timing in progress... Be careful !");
-  EXPECT_NEAR(rig.model.lapDistance, 7.5 * std::sin(47 * Pi / 180), 0.01);  // the rest of the segment
+  // The rest of the segment, on the ground: 7.5 of the 10 m driven north.
+  const PlanarPoint recorded = rig.model.laps.pathPoints[1];
+  const double t = 0.25 * std::hypot(newer.X - older.X, newer.Y - older.Y);
+  EXPECT_NEAR(rig.model.laps.lapDistance, std::hypot(recorded.X - older.X, recorded.Y - older.Y) - t, 1e-3);
+  EXPECT_NEAR(rig.model.laps.lapDistance, 7.5, 0.05);
 }
 
 TEST(TimingModel, BestLapIsForgottenByAReset) {
@@ -192,26 +202,26 @@ TEST(TimingModel, BestLapIsForgottenByAReset) {
   rig.run(stream, [&](long step) {
     if (step == 1) rig.model.startRun();
   });
-  ASSERT_EQ(rig.model.bestLapTenths, 586);
+  ASSERT_EQ(rig.model.laps.bestLapTenths, 586);
 
   // A second run of only the slower laps: its first lap is a new best again.
   nmeatest::CircleRun slow;
   slow.halfLapSeconds = {30.0, 30.055, 30.055, 31.225, 31.225, 31.225};
   rig.model.resetRun();
-  EXPECT_TRUE(rig.model.lapTable.empty());
-  EXPECT_EQ(rig.model.bestLapText, "-");
-  EXPECT_EQ(rig.model.lastLapText, "-");
-  EXPECT_EQ(rig.model.lastLapColour, 0);
-  EXPECT_EQ(rig.model.bestLapTenths, CTimingModel::NoBestLap);
+  EXPECT_TRUE(rig.model.laps.lapTable.empty());
+  EXPECT_EQ(rig.model.laps.bestLapText, "-");
+  EXPECT_EQ(rig.model.laps.lastLapText, "-");
+  EXPECT_EQ(rig.model.laps.lastLapColour, LapColour::None);
+  EXPECT_EQ(rig.model.laps.bestLapTenths, CLapTimer::NoBestLap);
   rig.screen.lapColours.clear();
   const long first = rig.steps + 1;
   rig.run(slow.stream(o), [&](long step) {
     if (step == first) rig.model.startRun();
   });
-  ASSERT_EQ(rig.model.lapTable.size(), 1u);
+  ASSERT_EQ(rig.model.laps.lapTable.size(), 1u);
   EXPECT_EQ(rig.column(0), (std::vector<std::string>{"1"}));
   EXPECT_EQ(rig.column(1), (std::vector<std::string>{"1'01''3"}));
-  EXPECT_EQ(rig.screen.lapColours, (std::vector<int>{1}));
+  EXPECT_EQ(rig.screen.lapColours, (std::vector<LapColour>{NewBest}));
 }
 
 TEST(TimingModel, LapEqualToTheBestIsRed) {
@@ -224,7 +234,7 @@ TEST(TimingModel, LapEqualToTheBestIsRed) {
   });
   EXPECT_EQ(rig.column(1), (std::vector<std::string>{"1'00''1", "1'00''1", "1'00''1"}));
   EXPECT_EQ(rig.column(2), (std::vector<std::string>{"0''0", "0''0", "0''0"}));
-  EXPECT_EQ(rig.screen.lapColours, (std::vector<int>{1, 2, 2}));
+  EXPECT_EQ(rig.screen.lapColours, (std::vector<LapColour>{NewBest, NotBest, NotBest}));
 }
 
 struct LanguageCase {
@@ -284,7 +294,7 @@ TEST(TimingModel, SignalCheck) {
     rig.run(stream, [&](long step) {
       if (step == 1) rig.model.startRun();
     });
-    EXPECT_TRUE(rig.model.pathX.empty());
+    EXPECT_TRUE(rig.model.laps.pathX.empty());
     EXPECT_EQ(rig.model.statusText, "Waiting for GPS signal...");
     EXPECT_FALSE(rig.screen.buttons[TimingButton::Start].enabled);
   }
@@ -295,15 +305,26 @@ TEST(TimingModel, SignalCheck) {
     rig.run(nmeatest::fourLapRun().stream(o), [&](long step) {
       if (step == 1) rig.model.startRun();
     });
-    EXPECT_EQ(rig.model.lapTable.size(), 4u);
+    EXPECT_EQ(rig.model.laps.lapTable.size(), 4u);
   }
   {
-    o.latitude = -33.9;  // southern hemisphere, no satellites counted: unusable
+    o.latitude = -33.9;  // southern hemisphere, no satellites counted: as usable as the north
     Rig rig(false);
     rig.run(nmeatest::fourLapRun().stream(o), [&](long step) {
       if (step == 1) rig.model.startRun();
     });
-    EXPECT_TRUE(rig.model.pathX.empty());
+    EXPECT_EQ(rig.model.laps.lapTable.size(), 4u);
+  }
+  {
+    Rig rig(false);  // RMC alone: no position received (0, 0, 0), nothing is recorded
+    std::string rmc;
+    for (int i = 0; i < 5; ++i)
+      rmc += nmeatest::sentence("GPRMC,10000" + std::to_string(i) +
+                                ".0,A,4700.0000,N,00100.0000,E,10.000,90.0,221226,,,A");
+    rig.run(rmc, [&](long step) {
+      if (step == 1) rig.model.startRun();
+    });
+    EXPECT_TRUE(rig.model.laps.pathX.empty());
   }
 }
 
@@ -316,15 +337,15 @@ TEST(TimingModel, StopPausesRecording) {
     if (step == 1) rig.model.startRun();
     if (step == 40) {
       rig.model.toggleStop();
-      pathAtPause = rig.model.pathX.size();
+      pathAtPause = rig.model.laps.pathX.size();
     }
     if (step == 50) {
-      EXPECT_EQ(rig.model.pathX.size(), pathAtPause);
+      EXPECT_EQ(rig.model.laps.pathX.size(), pathAtPause);
       rig.model.toggleStop();
     }
   });
-  EXPECT_TRUE(rig.model.stopped == false);
-  EXPECT_EQ(rig.model.lapTable.size(), 4u);
+  EXPECT_TRUE(rig.model.laps.stopped == false);
+  EXPECT_EQ(rig.model.laps.lapTable.size(), 4u);
 }
 
 TEST(TimingModel, TimingStepIsLinearInTheLap) {
@@ -335,48 +356,35 @@ TEST(TimingModel, TimingStepIsLinearInTheLap) {
   Rig rig;
   std::size_t longest = 0;
   rig.run(
-      nmeatest::fourLapRun().stream(o), [&](long step) { if (step == 1) rig.model.startRun(); },
+      nmeatest::fourLapRun().stream(o),
+      [&](long step) {
+        if (step == 1) rig.model.startRun();
+      },
       [&](long) {
-        if (!rig.model.lapTable.empty()) longest = std::max(longest, rig.model.pathX.size());
+        if (!rig.model.laps.lapTable.empty()) longest = std::max(longest, rig.model.laps.pathX.size());
       });
   EXPECT_LE(longest, static_cast<std::size_t>(62 * 10 + 1));
-  EXPECT_EQ(rig.model.pathX.size(), rig.model.pathPoints.size());
-  EXPECT_EQ(rig.model.pathX.size(), rig.model.pathTime.size());
+  EXPECT_EQ(rig.model.laps.pathX.size(), rig.model.laps.pathPoints.size());
+  EXPECT_EQ(rig.model.laps.pathX.size(), rig.model.laps.pathTime.size());
 }
 
 TEST(TimingModel, LapOfZeroTenthsHasNoAverageSpeed) {
-  // A fix exactly on the line is crossed twice: as the end of one segment and as the start
-  // of the next, so the lap between the two crossings lasts 0 tenths.
+  // Across the line and straight back within two hundredths: a lap of 0 tenths.
   StreamOptions o;
   Rig rig;
   rig.model.startRun();
-  rig.run(nmeatest::fixSentences(o, 36000, nmeatest::toGeo(o, {0, -10}), 36));
-  rig.run(nmeatest::fixSentences(o, 36010, nmeatest::toGeo(o, {0, 0}), 36));
-  const PlanarPoint on = rig.model.pathPoints[1];
-  const PlanarPoint before = rig.model.pathPoints[0];
-  // The line through the second fix, across the path; the older segment is tested again.
-  TrackLine line;
-  line.xA = on.X - (on.Y - before.Y);
-  line.yA = on.Y + (on.X - before.X);
-  line.xB = on.X + (on.Y - before.Y);
-  line.yB = on.Y - (on.X - before.X);
-  double fraction = -1, distance = 0, remainder = -1;
-  ASSERT_TRUE(crossTimingLine(line, on, before, fraction, distance, remainder));
-  rig.model.startLine = rig.model.finishLine = line;
-  rig.model.startLineDefined = true;
-  rig.model.pathX.pop_back();
-  rig.model.pathY.pop_back();
-  rig.model.pathSpeed.pop_back();
-  rig.model.pathTime.pop_back();
-  rig.model.pathPoints.pop_back();
-  rig.model.lastRmcCount = -1;
-  rig.model.timingStep();  // the second fix again: the run starts on it
-  ASSERT_FALSE(rig.model.waitingForStart);
-  rig.run(nmeatest::fixSentences(o, 36020, nmeatest::toGeo(o, {0, 10}), 36));
-  ASSERT_EQ(rig.model.lapTable.size(), 1u);
+  rig.run(nmeatest::fixSentences(o, 36000, nmeatest::toGeo(o, {0, -9}), 36));
+  const PlanarPoint first = rig.model.laps.pathPoints.at(0);
+  const TrackLine line{first.X - 50, first.X + 50, first.Y + 9, first.Y + 9};  // 9 m north, east-west
+  rig.model.laps.startGround = rig.model.laps.finishGround = line;
+  rig.model.laps.startLine = rig.model.laps.finishLine = line;
+  rig.model.laps.startLineDefined = true;
+  rig.run(nmeatest::fixSentences(o, 36001, nmeatest::toGeo(o, {0, 1}), 36));
+  ASSERT_FALSE(rig.model.laps.waitingForStart);
+  rig.run(nmeatest::fixSentences(o, 36002, nmeatest::toGeo(o, {0, -9}), 36));
+  ASSERT_EQ(rig.model.laps.lapTable.size(), 1u);
   EXPECT_EQ(rig.column(1), (std::vector<std::string>{"0''0"}));
   EXPECT_EQ(rig.column(4), (std::vector<std::string>{"-"}));
-  EXPECT_EQ(rig.column(6), rig.column(7));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 
 #include "gps/nmea_parser.h"
 #include "platform/message_box.h"
-#include "timing/timing_model.h"
+#include "timing/timing_presenter.h"
 
 namespace timingtest {
 
@@ -50,8 +50,8 @@ class FakeScreen : public TimingScreen {
  public:
   std::map<TimingButton, ButtonState> buttons;
   std::string shownStatus;  // what the status control shows
-  const CTimingModel* model = nullptr;
-  std::vector<int> lapColours;  // lastLapColour at every showLapFigures
+  const CTimingPresenter* model = nullptr;
+  std::vector<LapColour> lapColours;  // lastLapColour at every showLapFigures
   int runningDisplays = 0;
   std::function<void(TimingSettings&)> settingsLoader;
 
@@ -63,7 +63,7 @@ class FakeScreen : public TimingScreen {
   void enableButton(TimingButton b, bool enabled) override { buttons[b].enabled = enabled; }
   void showRunningDisplay() override { ++runningDisplays; }
   void showLapFigures() override {
-    if (model) lapColours.push_back(model->lastLapColour);
+    if (model) lapColours.push_back(model->laps.lastLapColour);
   }
   void loadSettings(TimingSettings& s) override {
     if (settingsLoader) settingsLoader(s);
@@ -74,7 +74,7 @@ struct Rig {
   CNmeaParser parser;
   FakeMessages messages;
   FakeScreen screen;
-  CTimingModel model{parser, messages, &screen};
+  CTimingPresenter model{parser, messages, &screen};
   long steps = 0;
 
   explicit Rig(bool checkSignal = true) {
@@ -101,7 +101,7 @@ struct Rig {
 
   std::vector<std::string> column(std::size_t cell) const {
     std::vector<std::string> v;
-    for (const LapRow& r : model.lapTable) v.push_back(r.cells[cell]);
+    for (const LapRow& r : model.laps.lapTable) v.push_back(r.cells[cell]);
     return v;
   }
 };
@@ -116,8 +116,8 @@ inline std::string scratchFolder(const std::string& name) {
     }
   };
   static Folders folders;
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("kartivo-timing-" + std::to_string(::getpid()) + "-" + name);
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("kartivo-timing-" + std::to_string(::getpid()) + "-" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   folders.made.push_back(dir);
@@ -146,7 +146,8 @@ inline std::vector<std::string> crlfLines(const std::string& text) {
 inline std::vector<std::string> split(const std::string& s, char sep = ';') {
   std::vector<std::string> out;
   std::size_t start = 0;
-  for (std::size_t at; (at = s.find(sep, start)) != std::string::npos; start = at + 1) out.push_back(s.substr(start, at - start));
+  for (std::size_t at; (at = s.find(sep, start)) != std::string::npos; start = at + 1)
+    out.push_back(s.substr(start, at - start));
   out.push_back(s.substr(start));
   return out;
 }

@@ -3,8 +3,8 @@
 // many fixes per timing step so that the test stays short, and the screen's own message
 // boxes are answered through the widgets. Laps must reach the screen's figures and table.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -72,7 +72,7 @@ TEST(TimingScreenOnQt, LapsReachTheScreenFromAPseudoTerminal) {
   QApplication application(argc, argv);
   {
     platform::QtHost host;
-    TimingDialogServices services;
+    ScreenServices services;
     services.settingsStore = &store;
     services.locale = &english;
     services.programFolder = folder;

@@ -50,7 +50,10 @@ TEST(TrajectoryLog, RecordsOfARun) {
   const std::string stream = nmeatest::fourLapRun().stream(o);
   std::size_t recordsSeen = 0;
   rig.run(
-      stream, [&](long step) { if (step == 1) rig.model.startRun(); },
+      stream,
+      [&](long step) {
+        if (step == 1) rig.model.startRun();
+      },
       [&](long) {
         // Every record is in the file when the step returns.
         const auto lines = crlfLines(readFile(rig.logPath()));
@@ -96,10 +99,11 @@ TEST(TrajectoryLog, RecordsOfARun) {
   EXPECT_EQ(a[0] + a[1] + a[2] + a[6], "???0");
   const double midX = (kartivo::textToDouble(a[4].c_str()) + kartivo::textToDouble(b[4].c_str())) / 2;
   const double midY = (kartivo::textToDouble(a[5].c_str()) + kartivo::textToDouble(b[5].c_str())) / 2;
-  EXPECT_NEAR(midX, kartivo::textToDouble(first[4].c_str()), 2e-6);
-  EXPECT_NEAR(midY, kartivo::textToDouble(first[5].c_str()), 2e-6);
-  EXPECT_EQ(a[4], kartivo::formatFixed(rig.model.startLine.xA, 6));
-  EXPECT_EQ(b[5], kartivo::formatFixed(rig.model.startLine.yB, 6));
+  // Placed on the ground and stored as planar values: symmetric to the millimetre.
+  EXPECT_NEAR(midX, kartivo::textToDouble(first[4].c_str()), 1e-3);
+  EXPECT_NEAR(midY, kartivo::textToDouble(first[5].c_str()), 1e-3);
+  EXPECT_EQ(a[4], kartivo::formatFixed(rig.model.laps.startLine.xA, 6));
+  EXPECT_EQ(b[5], kartivo::formatFixed(rig.model.laps.startLine.yB, 6));
   // Every other record is a fix.
   for (const std::string& line : lines) {
     const auto f = split(line);
@@ -141,10 +145,10 @@ TEST(TrajectoryLog, FinishLineRecords) {
   ASSERT_TRUE(rig.model.placeFinishLine());
   const auto lines = crlfLines(readFile(rig.logPath()));
   ASSERT_EQ(lines.size(), 5u + 2 + 2);
-  EXPECT_EQ(lines[7], "?;?;?;ligne arrive;" + kartivo::formatFixed(rig.model.finishLine.xA, 6) + ";" +
-                          kartivo::formatFixed(rig.model.finishLine.yA, 6) + ";0");
-  EXPECT_EQ(lines[8], "?;?;?;ligne arrive;" + kartivo::formatFixed(rig.model.finishLine.xB, 6) + ";" +
-                          kartivo::formatFixed(rig.model.finishLine.yB, 6) + ";0");
+  EXPECT_EQ(lines[7], "?;?;?;ligne arrive;" + kartivo::formatFixed(rig.model.laps.finishLine.xA, 6) + ";" +
+                          kartivo::formatFixed(rig.model.laps.finishLine.yA, 6) + ";0");
+  EXPECT_EQ(lines[8], "?;?;?;ligne arrive;" + kartivo::formatFixed(rig.model.laps.finishLine.xB, 6) + ";" +
+                          kartivo::formatFixed(rig.model.laps.finishLine.yB, 6) + ";0");
   EXPECT_EQ(rig.model.statusText, "Ready for timing");
 }
 
@@ -213,7 +217,9 @@ TEST(TrajectoryLog, NumbersKeepTheirPointUnderAFrenchLocale) {
   char probe[16];
   std::snprintf(probe, sizeof probe, "%.1f", 1.5);
   LogRig rig("locale");
-  rig.run(stream, [&](long step) { if (step == 1) rig.model.startRun(); });
+  rig.run(stream, [&](long step) {
+    if (step == 1) rig.model.startRun();
+  });
   rig.model.settings.resultsPath = rig.folder + "circuit.resultat.txt";
   ASSERT_TRUE(rig.model.saveResults());
   std::setlocale(LC_ALL, "C");
@@ -227,7 +233,7 @@ TEST(TrajectoryLog, NumbersKeepTheirPointUnderAFrenchLocale) {
   }
   const auto record = split(crlfLines(readFile(rig.logPath()))[0]);
   EXPECT_NE(record[4].find('.'), std::string::npos);
-  EXPECT_EQ(rig.model.lapTable.size(), 4u);
+  EXPECT_EQ(rig.model.laps.lapTable.size(), 4u);
 }
 
 }  // namespace

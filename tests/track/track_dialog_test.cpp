@@ -19,7 +19,7 @@
 #include "platform/testing/headless_host.h"
 #include "platform/user_locale.h"
 #include "resources/resource_ids.h"
-#include "timing/timing_model.h"
+#include "timing/timing_presenter.h"
 #include "track/track_file.h"
 
 using namespace platform;
@@ -41,7 +41,7 @@ class TrackDialogTest : public ::testing::Test {
 
   // Opens a dialog as the settings dialog does.
   void open(CTrackDialog& d, const std::string& name = "oval") {
-    d.programFolder = folder.path();
+    d.services.programFolder = folder.path();
     d.gpsParser = &parser;
     d.fileName = name;
     ASSERT_TRUE(host.open(d));
@@ -76,12 +76,16 @@ TEST_F(TrackDialogTest, SavedCircuitLoadsInTheTimingScreenWithTheSameLines) {
     const char* line;  // expected line 1, when given literally
   };
   const Case cases[] = {
-      {"equator, no separate finish", {0, 0, 0, 0.001, 0}, std::nullopt,
+      {"equator, no separate finish",
+       {0, 0, 0, 0.001, 0},
+       std::nullopt,
        "6378137.000000;0.000000;6378136.999029;111.319491;6378137.000000;0.000000;6378136.999029;111.319491;"
        "0.000000;0.000000;0.000000;0.000000;0.001000;0.000000;0.000000;0.000000;0.000000;0.000000;0.001000;"
        "0.000000\r\n"},
-      {"south-west, separate finish", {-33.8688, -70.5, -33.869, -70.4998, 512.25},
-       GeodeticLine{-33.87, -70.51, -33.8702, -70.5098, 510}, nullptr},
+      {"south-west, separate finish",
+       {-33.8688, -70.5, -33.869, -70.4998, 512.25},
+       GeodeticLine{-33.87, -70.51, -33.8702, -70.5098, 510},
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -107,14 +111,14 @@ TEST_F(TrackDialogTest, SavedCircuitLoadsInTheTimingScreenWithTheSameLines) {
     // The timing screen's load reads the same two lines and no lap.
     timingtest::FakeMessages messages;
     CNmeaParser timingParser;
-    CTimingModel model(timingParser, messages);
+    CTimingPresenter model(timingParser, messages);
     model.settings.programFolder = folder.path();
     model.settings.trackName = "oval";
     ASSERT_TRUE(model.loadResults());
     const TrackLines written = parseTrackFileLine(content.substr(0, content.size() - 2));
-    EXPECT_TRUE(sameLine(model.startLine, written.start));
-    EXPECT_TRUE(sameLine(model.finishLine, written.finish));
-    EXPECT_TRUE(model.lapTable.empty());
+    EXPECT_TRUE(sameLine(model.laps.startLine, written.start));
+    EXPECT_TRUE(sameLine(model.laps.finishLine, written.finish));
+    EXPECT_TRUE(model.laps.lapTable.empty());
     EXPECT_TRUE(messages.shown.empty());
   }
 }
@@ -122,7 +126,7 @@ TEST_F(TrackDialogTest, SavedCircuitLoadsInTheTimingScreenWithTheSameLines) {
 TEST_F(TrackDialogTest, FinishLineFollowsItsCheckBoxAndUncheckedItRepeatsTheStart) {
   CTrackDialog d;
   open(d);
-  const int finishControls[] = {IdFinishLatA, IdFinishLonA, IdFinishLatB, IdFinishLonB,
+  const int finishControls[] = {IdFinishLatA,     IdFinishLonA,     IdFinishLatB,    IdFinishLonB,
                                 IdFinishAltitude, IdFinishAFromGps, IdFinishBFromGps};
   for (int id : finishControls) EXPECT_FALSE(d.isEnabled(id)) << id;
   host.click(d, IdSeparateFinish);
@@ -157,8 +161,8 @@ TEST_F(TrackDialogTest, LatButtonsCopyWhateverTheLiveFixHolds) {
        "118.50"},
       {"finish end A", GgaSouthWest, IdFinishAFromGps, IdFinishLatA, IdFinishLonA, IdFinishAltitude, "-33.868800",
        "-70.500000", "512.25"},
-      {"finish end B, same fix", nullptr, IdFinishBFromGps, IdFinishLatB, IdFinishLonB, IdFinishAltitude,
-       "-33.868800", "-70.500000", "512.25"},
+      {"finish end B, same fix", nullptr, IdFinishBFromGps, IdFinishLatB, IdFinishLonB, IdFinishAltitude, "-33.868800",
+       "-70.500000", "512.25"},
   };
   CTrackDialog d;
   open(d);
@@ -224,7 +228,9 @@ TEST_F(TrackDialogTest, ExistingFileIsReplacedOnlyAfterYes) {
     const char* question;
   };
   const Case cases[] = {
-      {kLcidFrench, MessageResult::No, "Confirmez-vous l'\xC3\xA9""crasement du fichier existant ?"},
+      {kLcidFrench, MessageResult::No,
+       "Confirmez-vous l'\xC3\xA9"
+       "crasement du fichier existant ?"},
       {kLcidEnglishUs, MessageResult::Yes, "Replace existing file ?"},
   };
   const std::string old = "1;2;3;4;1;2;3;4\r\n0'58''3;1;2;3;4;5;6\r\n";
@@ -275,7 +281,7 @@ TEST_F(TrackDialogTest, BadNumberKeepsTheDialogOpenAndWritesNothing) {
 TEST_F(TrackDialogTest, UnwritableFolderKeepsTheTypedLineAndSaysSo) {
   CTrackDialog d;
   open(d);
-  d.programFolder = folder.path() + "missing/";
+  d.services.programFolder = folder.path() + "missing/";
   typeStartLine(d, {46.842258, 0.55342, 46.842042, 0.55342, 118.5});
   host.answer(MessageResult::Ok);
   host.click(d, IdSave);
@@ -304,10 +310,14 @@ TEST_F(TrackDialogTest, TextsAreEnglishUnlessTheLocaleIsExactlyFrench) {
     const char *caption, *save, *close, *file, *keyboard, *startLine, *separate;
   };
   const Case cases[] = {
-      {kLcidFrench, true, "D\xC3\xA9""finition d'un circuit", "Enregistrer", "Annuler", "Fichier :", "Clav.auto",
-       "Ligne de d\xC3\xA9part :", "Ligne d'arriv\xC3\xA9""e diff\xC3\xA9rente de d\xC3\xA9part"},
-      {kLcidFrenchCanada, false, "Track definition", "Save", "&Close", "File :", "Auto.keyb.", "Starting line :",
-       "finishing line is not starting line"},
+      {kLcidFrench, true,
+       "D\xC3\xA9"
+       "finition d'un circuit",
+       "Enregistrer", "Annuler", "Fichier :", "Clav.auto", "Ligne de d\xC3\xA9part :",
+       "Ligne d'arriv\xC3\xA9"
+       "e diff\xC3\xA9rente de d\xC3\xA9part"},
+      {kLcidFrenchCanada, false, "Track definition", "Save", "&Close", "File :", "Auto.keyb.",
+       "Starting line :", "finishing line is not starting line"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);

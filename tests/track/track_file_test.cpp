@@ -46,10 +46,10 @@ TEST(TrackFile, SeparateFinishAndSignedCoordinates) {
   EXPECT_EQ(f[3], kartivo::formatFixed(start.yB, 6));
   EXPECT_EQ(f[4], kartivo::formatFixed(finish.xA, 6));
   EXPECT_EQ(f[7], kartivo::formatFixed(finish.yB, 6));
-  EXPECT_EQ((std::vector<std::string>(f.begin() + 8, f.end())),
-            (std::vector<std::string>{"-33.868800", "-70.500000", "512.250000", "-33.869000", "-70.499800",
-                                      "512.250000", "-33.870000", "-70.510000", "510.000000", "-33.870200",
-                                      "-70.509800", "510.000000"}));
+  EXPECT_EQ(
+      (std::vector<std::string>(f.begin() + 8, f.end())),
+      (std::vector<std::string>{"-33.868800", "-70.500000", "512.250000", "-33.869000", "-70.499800", "512.250000",
+                                "-33.870000", "-70.510000", "510.000000", "-33.870200", "-70.509800", "510.000000"}));
   EXPECT_EQ(start.yA, geodeticToPlanar(-33.8688, -70.5, 512.25).Y);
   EXPECT_LT(start.yA, 0);
 
@@ -92,16 +92,16 @@ TEST(TrackFile, WrittenFileLoadsAsACircuitWithoutLaps) {
   ASSERT_TRUE(rig.model.resultsFileExists());
   ASSERT_TRUE(rig.model.loadResults());
   const TrackLine expected = planarLine(track.start);
-  EXPECT_NEAR(rig.model.startLine.xA, expected.xA, 1e-6);
-  EXPECT_NEAR(rig.model.startLine.yB, expected.yB, 1e-6);
-  EXPECT_TRUE(sameLine(rig.model.startLine, rig.model.finishLine));
-  EXPECT_TRUE(rig.model.lapTable.empty());
-  EXPECT_EQ(rig.model.bestLapText, "-");
+  EXPECT_NEAR(rig.model.laps.startLine.xA, expected.xA, 1e-6);
+  EXPECT_NEAR(rig.model.laps.startLine.yB, expected.yB, 1e-6);
+  EXPECT_TRUE(sameLine(rig.model.laps.startLine, rig.model.laps.finishLine));
+  EXPECT_TRUE(rig.model.laps.lapTable.empty());
+  EXPECT_EQ(rig.model.laps.bestLapText, "-");
   // Armed: recording, waiting for the start line.
-  EXPECT_FALSE(rig.model.stopped);
-  EXPECT_TRUE(rig.model.waitingForStart);
-  EXPECT_TRUE(rig.model.startLineDefined);
-  EXPECT_TRUE(rig.model.finishLineDefined);
+  EXPECT_FALSE(rig.model.laps.stopped);
+  EXPECT_TRUE(rig.model.laps.waitingForStart);
+  EXPECT_TRUE(rig.model.laps.startLineDefined);
+  EXPECT_TRUE(rig.model.laps.finishLineDefined);
 }
 
 }  // namespace

@@ -17,10 +17,6 @@ bool allDigits(const std::string& s, std::size_t from, std::size_t count) {
   return true;
 }
 
-std::uint32_t fixTime(const GpsFix& fix) {
-  return fix.ggaHour * 360000u + fix.ggaMinute * 6000u + fix.ggaSecond * 100u + fix.ggaHundredths;
-}
-
 }  // namespace
 
 bool parseTrigger(const std::string& text, StepTrigger& trigger) {
@@ -76,12 +72,9 @@ bool CLapsRun::begin(std::string& error) {
 
 bool CLapsRun::due(const StepTrigger& trigger) const {
   switch (trigger.kind) {
-    case StepTrigger::AtStep:
-      return steps_ == trigger.step;
-    case StepTrigger::AtTime:
-      return fixTime(parser_.fix) >= trigger.timeHundredths;
-    case StepTrigger::Never:
-      break;
+    case StepTrigger::AtStep: return steps_ == trigger.step;
+    case StepTrigger::AtTime: return ggaTimeOfDay(parser_.fix) >= trigger.timeHundredths;
+    case StepTrigger::Never: break;
   }
   return false;
 }

@@ -12,7 +12,7 @@
 
 #include "gps/nmea_parser.h"
 #include "platform/message_box.h"
-#include "timing/timing_model.h"
+#include "timing/timing_presenter.h"
 
 namespace laps {
 
@@ -28,12 +28,12 @@ struct StepTrigger {
 bool parseTrigger(const std::string& text, StepTrigger& trigger);
 
 struct LapsOptions {
-  std::string trackPath;      // lines and laps loaded first, as Load does
-  StepTrigger startAt;        // Start; at step 1 when neither this nor a track is given
-  StepTrigger finishAt;       // Finish: a separate finish line
+  std::string trackPath;  // lines and laps loaded first, as Load does
+  StepTrigger startAt;    // Start; at step 1 when neither this nor a track is given
+  StepTrigger finishAt;   // Finish: a separate finish line
   bool checkSignal = true;
-  std::string logPath;        // trajectory log written, when not empty
-  std::string resultsPath;    // results saved at the end, when not empty
+  std::string logPath;      // trajectory log written, when not empty
+  std::string resultsPath;  // results saved at the end, when not empty
 };
 
 // Answers every question Yes and hands the texts of information and error boxes to `report`.
@@ -59,7 +59,7 @@ class CLapsRun {
   // Saves the results when asked; false when they could not be written.
   bool end(std::string& error);
 
-  const CTimingModel& model() const { return model_; }
+  const CTimingPresenter& model() const { return model_; }
   long steps() const { return steps_; }
   bool startPressed() const { return started_; }
   bool finishPressed() const { return finishPressed_; }
@@ -72,7 +72,7 @@ class CLapsRun {
 
   LapsOptions options_;
   CNmeaParser parser_;
-  CTimingModel model_;
+  CTimingPresenter model_;
   long steps_ = 0;
   bool started_ = false;
   bool finishPressed_ = false;

@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
   const int fd = ::open(session, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(std::string("cannot open ") + session + ": " + std::strerror(errno));
 
-  laps::ToolMessages messages([](const std::string& text) { std::fprintf(stderr, "kartivo-laps: %s\n", text.c_str()); });
+  laps::ToolMessages messages(
+      [](const std::string& text) { std::fprintf(stderr, "kartivo-laps: %s\n", text.c_str()); });
   laps::CLapsRun run(options, messages);
   std::string error;
   if (!run.begin(error)) {
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
 
   std::string out;
   if (csv) out += laps::csvHeader() + "\n";
-  for (const LapRow& row : run.model().lapTable) out += laps::rowText(row) + "\n";
+  for (const LapRow& row : run.model().laps.lapTable) out += laps::rowText(row) + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
   if (std::fflush(stdout) != 0) status = 1;
   return status;

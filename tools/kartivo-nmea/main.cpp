@@ -212,8 +212,8 @@ int main(int argc, char** argv) {
         if (!(seconds > 0) || value.find_first_not_of("0123456789.") != std::string::npos)
           return usageError("--seconds takes a positive number");
         if (seconds > 1e9) seconds = 1e9;  // beyond any session, and within the clock's range
-        o.deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                              std::chrono::duration<double>(seconds));
+        o.deadline = SteadyClock::now() +
+                     std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
       }
       continue;
     }

@@ -50,8 +50,8 @@ void ReceiverSummary::Rate::add(int hour, int minute, int second) {
 std::string ReceiverSummary::Rate::text(double wallSeconds) const {
   if (count == 0) return "none";
   if (lastChange > firstChange) {
-    const double hz = static_cast<double>(countAtLastChange - countAtFirstChange) /
-                      static_cast<double>(lastChange - firstChange);
+    const double hz =
+        static_cast<double>(countAtLastChange - countAtFirstChange) / static_cast<double>(lastChange - firstChange);
     return kartivo::formatFixed(hz, 1) + " Hz";
   }
   if (wallSeconds > 0) return kartivo::formatFixed(static_cast<double>(count) / wallSeconds, 1) + " Hz";
@@ -118,8 +118,7 @@ std::string ReceiverSummary::text(double wallSeconds) const {
   if (gsaCount == 0) {
     s += "hint: GSA missing: switch the signal check off\n";
   } else if (rmcCount > 0 && mostSatellites <= 4) {
-    s += "hint: at most " + std::to_string(mostSatellites) +
-         " satellites used: the signal check needs more than 4\n";
+    s += "hint: at most " + std::to_string(mostSatellites) + " satellites used: the signal check needs more than 4\n";
   }
   if (rmcCount > 0 && rmcValid == 0) s += "hint: fix status V: no fix yet\n";
   return s;

@@ -121,7 +121,8 @@ const ControlState* Dialog::find(int id) const {
 const ControlState* Dialog::control(int id) const { return find(id); }
 
 void Dialog::changed(ControlState& control, unsigned changes) {
-  if (open_ && runningHost_) runningHost_->controlChanged(*this, static_cast<int>(&control - controls_.data()), changes);
+  if (open_ && runningHost_)
+    runningHost_->controlChanged(*this, static_cast<int>(&control - controls_.data()), changes);
 }
 
 int Dialog::doModal() {

@@ -29,13 +29,13 @@ constexpr int IdCancel = 2;
 
 // Notifications that come with a command from a control.
 enum class Notification {
-  Clicked,          // button, check box, radio; also menu commands
+  Clicked,  // button, check box, radio; also menu commands
   DoubleClicked,
   SelectionChange,  // combo box or list view selection
   EditChange,       // text typed into an edit or a combo's edit field
   FocusGained,
   FocusLost,
-  ItemChanged,      // a list view row's check box toggled
+  ItemChanged,  // a list view row's check box toggled
 };
 
 // Slider notifications, as the trackbar reports them.
@@ -88,11 +88,11 @@ struct ControlState {
   std::string text;
   bool visible = true;
   bool enabled = true;
-  int check = 0;                    // check boxes and radio buttons: 0 or 1
+  int check = 0;  // check boxes and radio buttons: 0 or 1
   // Combo box
   std::vector<ComboItem> items;
-  int droppedWidth = 0;             // pixels; 0 = the control's width
-  int droppedHeight = 0;            // pixels of the closed box and its list
+  int droppedWidth = 0;   // pixels; 0 = the control's width
+  int droppedHeight = 0;  // pixels of the closed box and its list
   // Combo box and list view: selected item, -1 for none
   int selection = -1;
   // List view
@@ -100,7 +100,7 @@ struct ControlState {
   std::vector<ListRow> rows;
   // Slider
   int rangeMin = 0, rangeMax = 100, position = 0;
-  Font font;                        // empty: the dialog's font
+  Font font;  // empty: the dialog's font
 };
 
 class Dialog {
@@ -213,10 +213,10 @@ class Dialog {
   int popupMenu(std::span<const MenuItem> items, Point screen);
 
   // --- Geometry, in pixels
-  Rect windowRect() const { return windowRect_; }         // screen coordinates
-  Rect clientRect() const;                                 // (0, 0, width, height)
-  Point clientOrigin() const;                              // screen position of client (0, 0)
-  Rect controlRect(int id) const;                          // client coordinates
+  Rect windowRect() const { return windowRect_; }  // screen coordinates
+  Rect clientRect() const;                         // (0, 0, width, height)
+  Point clientOrigin() const;                      // screen position of client (0, 0)
+  Rect controlRect(int id) const;                  // client coordinates
   Point clientToScreen(Point client) const;
   void moveWindow(const Rect& screenRect, bool repaint = true);
   void moveControl(int id, const Rect& clientRect, bool repaint = true);

@@ -9,16 +9,16 @@
 namespace platform {
 
 enum class ControlKind {
-  Label,         // static text
-  Button,        // push button
-  DefaultButton, // push button that Enter presses
+  Label,          // static text
+  Button,         // push button
+  DefaultButton,  // push button that Enter presses
   CheckBox,
   PushCheckBox,  // check box drawn as a push button
   Radio,
   Edit,
-  ComboEdit,     // drop-down with an editable field
-  ComboList,     // drop-down list, no edit
-  ListView,      // report view
+  ComboEdit,  // drop-down with an editable field
+  ComboList,  // drop-down list, no edit
+  ListView,   // report view
   Slider,
   GroupBox,
 };
@@ -28,13 +28,13 @@ enum ControlStyle : std::uint32_t {
   StyleNone = 0,
   StyleDisabled = 1u << 0,
   StyleHidden = 1u << 1,
-  StyleSorted = 1u << 2,       // combo items kept sorted
-  StyleMultiline = 1u << 3,    // edit
-  StyleNumber = 1u << 4,       // edit accepting digits only
-  StyleReadOnly = 1u << 5,     // edit
-  StyleGroup = 1u << 6,        // first radio button of a group
-  StyleCenter = 1u << 7,       // text centred (labels, edits)
-  StyleRight = 1u << 8,        // text right-aligned
+  StyleSorted = 1u << 2,     // combo items kept sorted
+  StyleMultiline = 1u << 3,  // edit
+  StyleNumber = 1u << 4,     // edit accepting digits only
+  StyleReadOnly = 1u << 5,   // edit
+  StyleGroup = 1u << 6,      // first radio button of a group
+  StyleCenter = 1u << 7,     // text centred (labels, edits)
+  StyleRight = 1u << 8,      // text right-aligned
   StyleBorder = 1u << 9,
   StyleCheckBoxes = 1u << 10,  // list view items with check boxes
   StyleFullRow = 1u << 11,     // list view full-row selection
@@ -56,22 +56,22 @@ struct ControlTemplate {
 };
 
 struct DialogTemplate {
-  int resource;             // 101, 102, ...
-  const char* caption;      // French caption, UTF-8
-  int width, height;        // dialog units
-  const char* fontFace;     // "MS Sans Serif"
-  int fontPoints;           // 8
+  int resource;          // 101, 102, ...
+  const char* caption;   // French caption, UTF-8
+  int width, height;     // dialog units
+  const char* fontFace;  // "MS Sans Serif"
+  int fontPoints;        // 8
   std::span<const ControlTemplate> controls;
 };
 
 struct MenuItem {
-  int id;                   // command id; 0 for a separator or a pop-up
-  const char* text;         // UTF-8; nullptr for a separator
+  int id;                              // command id; 0 for a separator or a pop-up
+  const char* text;                    // UTF-8; nullptr for a separator
   std::span<const MenuItem> children;  // non-empty for a pop-up
 };
 
 struct MenuTemplate {
-  int resource;             // 106, 1099
+  int resource;  // 106, 1099
   std::span<const MenuItem> items;
 };
 

@@ -25,7 +25,7 @@ enum ControlChange : unsigned {
   ChangeSelection = 1u << 5,  // combo selection, list selection
   ChangeRange = 1u << 6,      // slider range and position
   ChangeGeometry = 1u << 7,
-  ChangeLook = 1u << 8,       // font, colours, list styles, dropped width
+  ChangeLook = 1u << 8,  // font, colours, list styles, dropped width
   ChangeAll = ~0u,
 };
 

@@ -57,9 +57,7 @@ void HostAccess::userClick(Dialog& dialog, int id) {
   if (!takesInput(c)) return;
   switch (c->kind) {
     case ControlKind::CheckBox:
-    case ControlKind::PushCheckBox:
-      dialog.setCheck(id, c->check ? 0 : 1);
-      break;
+    case ControlKind::PushCheckBox: dialog.setCheck(id, c->check ? 0 : 1); break;
     case ControlKind::Radio: {
       auto& all = dialog.controls_;
       const auto self = static_cast<std::size_t>(c - all.data());
@@ -85,10 +83,8 @@ void HostAccess::userClick(Dialog& dialog, int id) {
     case ControlKind::ComboList:
     case ControlKind::ListView:
     case ControlKind::Slider:
-    case ControlKind::GroupBox:
-      return;
-    default:
-      break;
+    case ControlKind::GroupBox: return;
+    default: break;
   }
   dialog.onCommand(id, Notification::Clicked);
 }

@@ -114,7 +114,7 @@ class QtHost::Window : public QDialog {
   Dialog& dialog() { return dialog_; }
   QWidget* widget(int index) const {
     return index >= 0 && index < static_cast<int>(widgets_.size()) ? widgets_[static_cast<std::size_t>(index)]
-                                                                    : nullptr;
+                                                                   : nullptr;
   }
   QImage& image() { return image_; }
   bool modal = false;
@@ -205,7 +205,8 @@ class QtHost::Window : public QDialog {
         if (changes & (ChangeItems | ChangeSelection | ChangeLook)) {
           if (!listPending_.contains(index)) {
             listPending_.insert(index);
-            QMetaObject::invokeMethod(this, [this] { flushLists(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { flushLists(); }, Qt::QueuedConnection);
           }
         }
         break;
@@ -232,10 +233,9 @@ class QtHost::Window : public QDialog {
   void recordGeometry() {
     const QRect frame = frameGeometry();
     const QRect inner = geometry();
-    HostAccess::setWindowGeometry(
-        dialog_, Rect{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1},
-        Rect{inner.left() - frame.left(), inner.top() - frame.top(), inner.right() + 1 - frame.left(),
-             inner.bottom() + 1 - frame.top()});
+    HostAccess::setWindowGeometry(dialog_, Rect{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1},
+                                  Rect{inner.left() - frame.left(), inner.top() - frame.top(),
+                                       inner.right() + 1 - frame.left(), inner.bottom() + 1 - frame.top()});
   }
 
   void applyWindowGeometry() {
@@ -345,11 +345,8 @@ class QtHost::Window : public QDialog {
         }
         break;
       }
-      case QEvent::Paint:
-        refreshColors(index);
-        break;
-      default:
-        break;
+      case QEvent::Paint: refreshColors(index); break;
+      default: break;
     }
     return QDialog::eventFilter(object, event);
   }
@@ -525,8 +522,9 @@ class QtHost::Window : public QDialog {
         e->setAlignment(alignmentOf(c.style) | Qt::AlignVCenter);
         if (c.style & StyleNumber)
           e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
-        QObject::connect(e, &QLineEdit::textEdited,
-                         [this, id](const QString& text) { HostAccess::userEditText(dialog_, id, text.toStdString()); });
+        QObject::connect(e, &QLineEdit::textEdited, [this, id](const QString& text) {
+          HostAccess::userEditText(dialog_, id, text.toStdString());
+        });
         return e;
       }
       case ControlKind::ComboEdit:

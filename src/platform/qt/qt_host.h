@@ -35,8 +35,8 @@ class QtHost : public Host {
   void endModal(Dialog& dialog, int code) override;
   void setTimer(Dialog& dialog, int id, int periodMs) override;
   void killTimer(Dialog& dialog, int id) override;
-  MessageResult messageBox(Dialog* owner, const std::string& caption, const std::string& text,
-                           MessageButtons buttons, MessageIcon icon) override;
+  MessageResult messageBox(Dialog* owner, const std::string& caption, const std::string& text, MessageButtons buttons,
+                           MessageIcon icon) override;
   void beep(MessageIcon icon) override;
   int popupMenu(Dialog& dialog, std::span<const MenuItem> items, Point screen) override;
   Size screenSize() override;

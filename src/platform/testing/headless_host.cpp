@@ -297,8 +297,7 @@ void HeadlessHost::advance(std::int64_t ms) {
     auto next = timers_.end();
     for (auto it = timers_.begin(); it != timers_.end(); ++it) {
       if (it->due > target) continue;
-      if (next == timers_.end() || it->due < next->due || (it->due == next->due && it->order < next->order))
-        next = it;
+      if (next == timers_.end() || it->due < next->due || (it->due == next->due && it->order < next->order)) next = it;
     }
     if (next == timers_.end()) break;
     now_ = std::max(now_, next->due);
@@ -392,7 +391,8 @@ void HeadlessHost::controlChanged(Dialog&, int, unsigned) {}
 void HeadlessHost::windowChanged(Dialog& dialog) {
   if (Window* w = window(dialog)) {
     const Rect client = dialog.clientRect();
-    if (client.width() != w->width || client.height() != w->height) w->resize(client.width(), client.height(), background_);
+    if (client.width() != w->width || client.height() != w->height)
+      w->resize(client.width(), client.height(), background_);
   }
 }
 

@@ -43,9 +43,9 @@ struct DrawCall {
   Pen pen;
   Font font;
   Color color;
-  bool flag = false;   // Transparent
-  Rect rect;           // FillRect
-  std::string text;    // Text
+  bool flag = false;  // Transparent
+  Rect rect;          // FillRect
+  std::string text;   // Text
   bool inPaint = false;
 };
 
@@ -139,8 +139,8 @@ class HeadlessHost : public Host {
   void endModal(Dialog& dialog, int code) override;
   void setTimer(Dialog& dialog, int id, int periodMs) override;
   void killTimer(Dialog& dialog, int id) override;
-  MessageResult messageBox(Dialog* owner, const std::string& caption, const std::string& text,
-                           MessageButtons buttons, MessageIcon icon) override;
+  MessageResult messageBox(Dialog* owner, const std::string& caption, const std::string& text, MessageButtons buttons,
+                           MessageIcon icon) override;
   void beep(MessageIcon icon) override { beeps_.push_back(icon); }
   int popupMenu(Dialog& dialog, std::span<const MenuItem> items, Point screen) override;
   Size screenSize() override { return screen_; }

@@ -13,23 +13,23 @@ using namespace platform;
 using namespace resources::performance;
 
 inline constexpr ControlTemplate controls[] = {
-    {IdSave,             ControlKind::Button,    2,  2,  40, 11,  "&Enregistrer", StyleNone},
-    {IdLoad,             ControlKind::Button,    48, 2,  40, 11,  "&Relire",      StyleNone},
-    {IdSettings,         ControlKind::Button,    94, 2,  40, 11,  "&Conf.",       StyleNone},
-    {IdTestLabel,        ControlKind::Label,     3,  14, 30, 8,   "Mesurer :",    StyleNone},
-    {IdTest,             ControlKind::ComboList, 36, 13, 91, 22,  "",             StyleNone},
-    {IdFromLabel,        ControlKind::Label,     2,  29, 27, 8,   "Depuis :",     StyleHidden},
-    {IdFrom,             ControlKind::Edit,      31, 26, 21, 14,  "60",           StyleHidden | StyleNumber},
-    {IdKmhLabel,         ControlKind::Label,     56, 29, 18, 8,   "km/h",         StyleHidden},
-    {IdStepLabel,        ControlKind::Label,     80, 29, 26, 8,   "pas de :",     StyleHidden},
-    {IdStep,             ControlKind::Edit,      110, 26, 20, 14, "20",           StyleHidden | StyleNumber},
+    {IdSave, ControlKind::Button, 2, 2, 40, 11, "&Enregistrer", StyleNone},
+    {IdLoad, ControlKind::Button, 48, 2, 40, 11, "&Relire", StyleNone},
+    {IdSettings, ControlKind::Button, 94, 2, 40, 11, "&Conf.", StyleNone},
+    {IdTestLabel, ControlKind::Label, 3, 14, 30, 8, "Mesurer :", StyleNone},
+    {IdTest, ControlKind::ComboList, 36, 13, 91, 22, "", StyleNone},
+    {IdFromLabel, ControlKind::Label, 2, 29, 27, 8, "Depuis :", StyleHidden},
+    {IdFrom, ControlKind::Edit, 31, 26, 21, 14, "60", StyleHidden | StyleNumber},
+    {IdKmhLabel, ControlKind::Label, 56, 29, 18, 8, "km/h", StyleHidden},
+    {IdStepLabel, ControlKind::Label, 80, 29, 26, 8, "pas de :", StyleHidden},
+    {IdStep, ControlKind::Edit, 110, 26, 20, 14, "20", StyleHidden | StyleNumber},
     // Columns "Vitesse" (left, 100 px) and "Temps" (right, 70 px), added by the screen.
-    {IdIntermediateList, ControlKind::ListView,  0,  41, 137, 37, "",             StyleHidden | StyleFullRow | StyleGridLines},
-    {IdResult,           ControlKind::Label,     0,  80, 137, 8,  "",             StyleNone},
-    {IdStatus,           ControlKind::Label,     0,  90, 137, 8,  "",             StyleNone},
-    {IdGo,               ControlKind::Button,    0,  99, 65, 11,  "Go !",         StyleDisabled},
-    {IdClose,            ControlKind::Button,    72, 99, 65, 11,  "Fermer",       StyleNone},
-    {IdGraphFrame,       ControlKind::GroupBox,  2,  27, 133, 51, "",             StyleHidden},
+    {IdIntermediateList, ControlKind::ListView, 0, 41, 137, 37, "", StyleHidden | StyleFullRow | StyleGridLines},
+    {IdResult, ControlKind::Label, 0, 80, 137, 8, "", StyleNone},
+    {IdStatus, ControlKind::Label, 0, 90, 137, 8, "", StyleNone},
+    {IdGo, ControlKind::Button, 0, 99, 65, 11, "Go !", StyleDisabled},
+    {IdClose, ControlKind::Button, 72, 99, 65, 11, "Fermer", StyleNone},
+    {IdGraphFrame, ControlKind::GroupBox, 2, 27, 133, 51, "", StyleHidden},
 };
 
 }  // namespace resources::detail::performanceDialog

@@ -12,25 +12,25 @@ using namespace platform;
 using namespace resources::timing;
 
 inline constexpr ControlTemplate controls[] = {
-    {IdSave,            ControlKind::Button,        0,  2,  42, 11, "&Enregistrer",   StyleNone},
-    {IdLoad,            ControlKind::Button,        46, 2,  35, 11, "&Relire",        StyleNone},
-    {IdSettings,        ControlKind::Button,        86, 2,  25, 11, "&Conf.",         StyleNone},
-    {IdView,            ControlKind::Button,        115, 2, 22, 11, "&Visu",          StyleNone},
-    {IdStatus,          ControlKind::Label,         0,  72, 135, 8, "",               StyleNone},
-    {IdStart,           ControlKind::Button,        0,  81, 89, 29, "&Départ",        StyleHidden | StyleDisabled},
-    {IdStopGo,          ControlKind::Button,        0,  81, 89, 29, "&Stop !",        StyleHidden | StyleDisabled},
-    {IdClose,           ControlKind::DefaultButton, 94, 81, 43, 29, "&Fermer",        StyleNone},
-    {IdFinish,          ControlKind::Button,        0,  81, 89, 29, "&Arrivée",       StyleHidden | StyleDisabled},
-    {IdLastLapLabel,    ControlKind::Label,         18, 15, 38, 8,  "Dernier tour",   StyleNone},
-    {IdLastLap,         ControlKind::Label,         5,  24, 65, 16, "-",              StyleNone},
-    {IdBestLapLabel,    ControlKind::Label,         17, 42, 39, 8,  "Meilleur tour",  StyleNone},
-    {IdBestLap,         ControlKind::Label,         5,  51, 65, 16, "-",              StyleNone},
-    {IdRunningLapLabel, ControlKind::Label,         87, 15, 30, 8,  "Temps",          StyleNone},
-    {IdRunningLap,      ControlKind::Label,         72, 24, 65, 16, "-",              StyleNone},
-    {IdSpeedLabel,      ControlKind::Label,         81, 42, 47, 8,  "Vitesse (km/h)", StyleNone},
-    {IdSpeed,           ControlKind::Label,         72, 51, 65, 16, "-",              StyleNone},
+    {IdSave, ControlKind::Button, 0, 2, 42, 11, "&Enregistrer", StyleNone},
+    {IdLoad, ControlKind::Button, 46, 2, 35, 11, "&Relire", StyleNone},
+    {IdSettings, ControlKind::Button, 86, 2, 25, 11, "&Conf.", StyleNone},
+    {IdView, ControlKind::Button, 115, 2, 22, 11, "&Visu", StyleNone},
+    {IdStatus, ControlKind::Label, 0, 72, 135, 8, "", StyleNone},
+    {IdStart, ControlKind::Button, 0, 81, 89, 29, "&Départ", StyleHidden | StyleDisabled},
+    {IdStopGo, ControlKind::Button, 0, 81, 89, 29, "&Stop !", StyleHidden | StyleDisabled},
+    {IdClose, ControlKind::DefaultButton, 94, 81, 43, 29, "&Fermer", StyleNone},
+    {IdFinish, ControlKind::Button, 0, 81, 89, 29, "&Arrivée", StyleHidden | StyleDisabled},
+    {IdLastLapLabel, ControlKind::Label, 18, 15, 38, 8, "Dernier tour", StyleNone},
+    {IdLastLap, ControlKind::Label, 5, 24, 65, 16, "-", StyleNone},
+    {IdBestLapLabel, ControlKind::Label, 17, 42, 39, 8, "Meilleur tour", StyleNone},
+    {IdBestLap, ControlKind::Label, 5, 51, 65, 16, "-", StyleNone},
+    {IdRunningLapLabel, ControlKind::Label, 87, 15, 30, 8, "Temps", StyleNone},
+    {IdRunningLap, ControlKind::Label, 72, 24, 65, 16, "-", StyleNone},
+    {IdSpeedLabel, ControlKind::Label, 81, 42, 47, 8, "Vitesse (km/h)", StyleNone},
+    {IdSpeed, ControlKind::Label, 72, 51, 65, 16, "-", StyleNone},
     // Report view; the screen adds full-row selection and grid lines when it opens.
-    {IdLapList,         ControlKind::ListView,      0,  15, 137, 53, "",              StyleHidden},
+    {IdLapList, ControlKind::ListView, 0, 15, 137, 53, "", StyleHidden},
 };
 
 }  // namespace resources::detail::timingDialog

@@ -121,7 +121,8 @@ std::string CElmSimulator::answer(const std::string& raw, double now, bool& send
       send = false;
       return {};
     }
-    if (faults_.wrongCodeEvery > 0 && requests_ % faults_.wrongCodeEvery == 0) code = static_cast<std::uint8_t>(code + 1);
+    if (faults_.wrongCodeEvery > 0 && requests_ % faults_.wrongCodeEvery == 0)
+      code = static_cast<std::uint8_t>(code + 1);
     std::vector<std::uint8_t> data;
     if (auto f = fixed_.find(code); f != fixed_.end())
       body = dataLine(code, f->second);

@@ -13,21 +13,21 @@
 #include <deque>
 #include <map>
 #include <random>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace elmsim {
 
 constexpr const char* Banner = "ELM327 v1.5";
 
 struct ElmFaults {
-  double delayMs = 0;        // before the first byte of every answer
-  bool silent = false;       // never answer anything
-  int dropEvery = 0;         // no answer at all to every n-th mode 01 request (0: never)
-  int wrongCodeEvery = 0;    // every n-th mode 01 request is answered for the next code
-  int splitBytes = 0;        // answers cut into pieces of this many bytes (0: whole)
-  double splitGapMs = 50;    // between two pieces
-  int garbagePercent = 0;    // chance that an answer is replaced by random bytes
+  double delayMs = 0;      // before the first byte of every answer
+  bool silent = false;     // never answer anything
+  int dropEvery = 0;       // no answer at all to every n-th mode 01 request (0: never)
+  int wrongCodeEvery = 0;  // every n-th mode 01 request is answered for the next code
+  int splitBytes = 0;      // answers cut into pieces of this many bytes (0: whole)
+  double splitGapMs = 50;  // between two pieces
+  int garbagePercent = 0;  // chance that an answer is replaced by random bytes
   std::uint32_t seed = 1;
 };
 
@@ -52,8 +52,8 @@ class CElmSimulator {
   // Adapter state, for tests and the log.
   bool echo() const { return echo_; }
   bool lineFeeds() const { return lineFeeds_; }
-  int timeoutValue() const { return timeout_; }  // AT ST, units of 4 ms
-  int requestCount() const { return requests_; }  // mode 01 requests seen
+  int timeoutValue() const { return timeout_; }                    // AT ST, units of 4 ms
+  int requestCount() const { return requests_; }                   // mode 01 requests seen
   const std::string& lastCommand() const { return lastCommand_; }  // as received, without the CR
   // Every complete command received, as received, without the CR.
   const std::vector<std::string>& commands() const { return commands_; }
@@ -62,8 +62,7 @@ class CElmSimulator {
   void setFixedData(std::uint8_t code, std::vector<std::uint8_t> data) { fixed_[code] = std::move(data); }
 
   // Called for every complete command with its answer (for the tool's log).
-  void setLogger(void (*logger)(void* context, const std::string& command, const std::string& answer),
-                 void* context) {
+  void setLogger(void (*logger)(void* context, const std::string& command, const std::string& answer), void* context) {
     logger_ = logger;
     loggerContext_ = context;
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/numtext.h"
+#include "gps/gps_fix.h"
 
 namespace gpssim {
 
@@ -18,9 +19,8 @@ struct Satellite {
   int prn, elevation, azimuth, snr;
 };
 constexpr Satellite Sky[MaxChannels] = {
-    {2, 64, 112, 44}, {5, 41, 287, 42}, {9, 55, 48, 45},  {12, 33, 201, 40},
-    {15, 72, 315, 46}, {18, 27, 156, 38}, {21, 48, 74, 43}, {25, 19, 243, 36},
-    {26, 36, 12, 41}, {29, 14, 178, 34}, {31, 61, 265, 44}, {32, 22, 95, 37},
+    {2, 64, 112, 44}, {5, 41, 287, 42},  {9, 55, 48, 45},  {12, 33, 201, 40}, {15, 72, 315, 46}, {18, 27, 156, 38},
+    {21, 48, 74, 43}, {25, 19, 243, 36}, {26, 36, 12, 41}, {29, 14, 178, 34}, {31, 61, 265, 44}, {32, 22, 95, 37},
 };
 
 int clampSatellites(int n) { return n < 0 ? 0 : (n > MaxChannels ? MaxChannels : n); }
@@ -35,8 +35,8 @@ std::string angle(double degrees, int degreeDigits, char positive, char negative
   const long long whole = micro / 60000000LL;
   const long long rest = micro % 60000000LL;
   char text[40];
-  std::snprintf(text, sizeof text, "%0*lld%02lld.%06lld,%c", degreeDigits, whole, rest / 1000000LL,
-                rest % 1000000LL, degrees < 0 && micro != 0 ? negative : positive);
+  std::snprintf(text, sizeof text, "%0*lld%02lld.%06lld,%c", degreeDigits, whole, rest / 1000000LL, rest % 1000000LL,
+                degrees < 0 && micro != 0 ? negative : positive);
   return text;
 }
 
@@ -74,8 +74,7 @@ std::string nmeaLongitude(double degrees) { return angle(degrees, 3, 'E', 'W'); 
 std::string nmeaTime(std::int64_t tenths) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d%02d%02d.%d", static_cast<int>(tenths / 36000),
-                static_cast<int>(tenths / 600 % 60), static_cast<int>(tenths / 10 % 60),
-                static_cast<int>(tenths % 10));
+                static_cast<int>(tenths / 600 % 60), static_cast<int>(tenths / 10 % 60), static_cast<int>(tenths % 10));
   return text;
 }
 
@@ -134,9 +133,9 @@ std::string rmcSentence(const FixReport& fix) {
   const double course = fix.courseDegrees >= 359.95 || fix.courseDegrees < 0 ? 0.0 : fix.courseDegrees;
   std::string body = "GPRMC," + nmeaTime(fix.tenthsOfDay) + "," + (valid ? "A" : "V") + "," +
                      nmeaLatitude(fix.latitude) + "," + nmeaLongitude(fix.longitude) + "," +
-                     formatFixed(fix.speedKmh / 1.852, 3) + "," + formatFixed(course, 1) + "," +
-                     twoDigits(fix.date.day) + twoDigits(fix.date.month) + twoDigits(fix.date.year % 100) +
-                     ",,," + (valid ? "A" : "N");
+                     formatFixed(fix.speedKmh / KnotsToKmh, 3) + "," + formatFixed(course, 1) + "," +
+                     twoDigits(fix.date.day) + twoDigits(fix.date.month) + twoDigits(fix.date.year % 100) + ",,," +
+                     (valid ? "A" : "N");
   return nmeaSentence(body);
 }
 
@@ -149,8 +148,7 @@ std::string gsvSentences(const FixReport& fix) {
     std::string body = "GPGSV," + std::to_string(total) + "," + std::to_string(m + 1) + "," + twoDigits(n);
     for (int i = m * 4; i < n && i < m * 4 + 4; ++i) {
       char sat[32];
-      std::snprintf(sat, sizeof sat, ",%02d,%02d,%03d,%02d", Sky[i].prn, Sky[i].elevation, Sky[i].azimuth,
-                    Sky[i].snr);
+      std::snprintf(sat, sizeof sat, ",%02d,%02d,%03d,%02d", Sky[i].prn, Sky[i].elevation, Sky[i].azimuth, Sky[i].snr);
       body += sat;
     }
     out += nmeaSentence(body);

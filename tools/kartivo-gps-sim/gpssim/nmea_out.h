@@ -35,10 +35,10 @@ struct FixReport {
   CalendarDate date;
   double latitude = 0;
   double longitude = 0;
-  double altitude = 0;        // metres above mean sea level
+  double altitude = 0;  // metres above mean sea level
   double speedKmh = 0;
-  double courseDegrees = 0;   // true, 0 to 360
-  int satellites = 8;         // in use, 0 to 12
+  double courseDegrees = 0;  // true, 0 to 360
+  int satellites = 8;        // in use, 0 to 12
 };
 
 // Position dilution figures that go with a count of satellites in use.

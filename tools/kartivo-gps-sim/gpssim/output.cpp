@@ -116,8 +116,10 @@ void CPseudoTerminal::waitDrained(double stallSeconds) const {
     std::this_thread::sleep_for(milliseconds(20));
     const int now = pending();
     empty = now == 0 ? empty + 1 : 0;
-    if (last < 0 || now < last) lastProgress = steady_clock::now();
-    else if (duration<double>(steady_clock::now() - lastProgress).count() >= stallSeconds) return;
+    if (last < 0 || now < last)
+      lastProgress = steady_clock::now();
+    else if (duration<double>(steady_clock::now() - lastProgress).count() >= stallSeconds)
+      return;
     last = now;
   }
 }

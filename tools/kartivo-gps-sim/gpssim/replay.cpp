@@ -75,8 +75,10 @@ std::vector<ReplayChunk> replaySchedule(std::string_view data) {
       if (t > latest) latest = t;
       due = latest - first;
     }
-    if (!chunks.empty() && chunks.back().dueSeconds == due) chunks.back().end = end;
-    else chunks.push_back({due, pos, end});
+    if (!chunks.empty() && chunks.back().dueSeconds == due)
+      chunks.back().end = end;
+    else
+      chunks.push_back({due, pos, end});
     pos = end;
   }
   return chunks;

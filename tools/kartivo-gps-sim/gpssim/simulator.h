@@ -3,10 +3,12 @@
 // each written as GGA, GSA, GSV (once a second) and RMC sentences.
 //
 // The car starts at the first circuit point at the speed given there and drives until it
-// has crossed the start line laps + 1 times, then the run-out distance further. The
-// crossings are the instants its continuous path meets the start line (computed exactly
-// from the even acceleration between points, not from the fixes); the first one begins
-// lap 1 and is at 0 s when the line runs through the first point (or up to 5 cm behind it).
+// has crossed the start line laps + 1 times, then the run-out distance further. Between
+// points it runs straight on the ground (in the circuit's GroundPlane). The crossings are
+// the instants its continuous path meets the start line (computed exactly from the even
+// acceleration between points, not from the fixes); the first one begins lap 1 and is at
+// 0 s when the line runs through the first point (or up to 5 cm behind it). Position
+// noise and altitude wander change what the sentences report, never the path.
 //
 // Usage, in-process:
 //   gpssim::Circuit circuit;  std::string error;
@@ -28,16 +30,17 @@
 namespace gpssim {
 
 struct SimOptions {
-  int rateHz = 1;                    // 1, 5 or 10
-  int laps = 1;                      // timed laps, 1 to 1000
-  double noiseMetres = 0;            // standard deviation of the position noise, east and north
-  std::uint32_t seed = 1;            // for the noise and the lap spread
-  int satellites = 8;                // in use (GGA, GSA, GSV), 0 to 12; below 3 there is no fix
-  std::optional<double> altitude;    // GGA altitude; default the circuit's, else 100 m
+  int rateHz = 1;                         // 1, 5 or 10
+  int laps = 1;                           // timed laps, 1 to 1000
+  double noiseMetres = 0;                 // standard deviation of the position noise, east and north
+  std::uint32_t seed = 1;                 // for the noise and the lap spread
+  int satellites = 8;                     // in use (GGA, GSA, GSV), 0 to 12; below 3 there is no fix
+  std::optional<double> altitude;         // GGA altitude; default the circuit's, else 100 m
+  double altitudeWanderMetres = 0;        // the GGA altitude drifts slowly within +-this
   std::int64_t startTenths = 36000 * 10;  // UTC time of day of the first fix, tenths of a second
-  CalendarDate date;                 // UTC date of the first fix
-  double lapSpreadPercent = 0;       // each lap's speeds scaled by a factor within +-this
-  double runOutMetres = 100;         // driven after the last crossing
+  CalendarDate date;                      // UTC date of the first fix
+  double lapSpreadPercent = 0;            // each lap's speeds scaled by a factor within +-this
+  double runOutMetres = 100;              // driven after the last crossing
 };
 
 // Checks the options alone; empty when they are usable.
@@ -50,13 +53,13 @@ struct Crossing {
 };
 
 struct SimFix {
-  std::int64_t index = 0;   // 0 for the first fix
-  double seconds = 0;       // since the first fix
-  GeoPoint truePosition;    // on the driven path
-  GeoPoint position;        // reported: the true position plus the noise
+  std::int64_t index = 0;  // 0 for the first fix
+  double seconds = 0;      // since the first fix
+  GeoPoint truePosition;   // on the driven path
+  GeoPoint position;       // reported: the true position plus the noise
   double speedKmh = 0;
   double courseDegrees = 0;
-  FixReport report;         // what the sentences say
+  FixReport report;  // what the sentences say
 };
 
 class CGpsSimulator {
@@ -84,17 +87,20 @@ class CGpsSimulator {
   const Circuit& circuit() const { return circuit_; }
   const SimOptions& options() const { return options_; }
   double altitude() const;
+  // The altitude error of the receiver at a time since the first fix: two slow swells
+  // (periods of 240 s and 67 s, phases from the seed), together within +-the wander.
+  double altitudeErrorAt(double seconds) const;
 
  private:
   struct Leg {
-    double start = 0;     // seconds since the first fix
+    double start = 0;  // seconds since the first fix
     double duration = 0;
-    double length = 0;    // metres driven on this leg (the last one may be cut short)
-    double v0 = 0;        // m/s at the beginning
-    double accel = 0;     // m/s^2
+    double length = 0;  // metres driven on this leg (the last one may be cut short)
+    double v0 = 0;      // m/s at the beginning
+    double accel = 0;   // m/s^2
     LocalPoint from;
     double ux = 0, uy = 0;  // unit direction
-    double course = 0;    // degrees
+    double course = 0;      // degrees
   };
 
   bool plan();
@@ -103,13 +109,14 @@ class CGpsSimulator {
   Circuit circuit_;
   SimOptions options_;
   std::string error_;
-  LocalPlane plane_;
+  GroundPlane plane_;
   std::vector<Leg> legs_;
   std::vector<Crossing> crossings_;
   double duration_ = 0;
   std::int64_t fixCount_ = 0;
   std::int64_t nextIndex_ = 0;
   std::mt19937 noise_;
+  double wanderPhases_[2] = {0, 0};
 };
 
 // The whole session as one text. False with `error` set when the circuit or the options
@@ -128,7 +135,6 @@ std::string crossingReportHeader(const CGpsSimulator& sim);
 std::string crossingReportLine(const CGpsSimulator& sim, const Crossing& crossing);
 
 // A circuit from points given in metres east and north of an origin, for tests.
-Circuit circuitFromLocal(GeoPoint origin, const std::vector<LocalPoint>& points,
-                         const std::vector<double>& speedsKmh);
+Circuit circuitFromLocal(GeoPoint origin, const std::vector<LocalPoint>& points, const std::vector<double>& speedsKmh);
 
 }  // namespace gpssim

@@ -9,8 +9,10 @@ bool streamSession(CGpsSimulator& sim, PacedWriter& out, const std::function<voi
   for (SimFix fix; sim.next(fix);) {
     if (!out.writeAt(fix.seconds, sim.sentences(fix), error)) return false;
     while (reported < crossings.size() && crossings[reported].seconds <= fix.seconds)
-      if (onCrossing) onCrossing(crossings[reported++]);
-      else ++reported;
+      if (onCrossing)
+        onCrossing(crossings[reported++]);
+      else
+        ++reported;
   }
   for (; reported < crossings.size(); ++reported)
     if (onCrossing) onCrossing(crossings[reported]);

@@ -1,0 +1,105 @@
+#include "common/text_records.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/numtext.h"
+
+namespace kartivo {
+
+namespace {
+constexpr std::size_t ChunkSize = 16 * 1024;
+}
+
+TextLineReader::TextLineReader(std::string_view bytes) : memory_(true), data_(bytes) {}
+
+TextLineReader::~TextLineReader() { close(); }
+
+bool TextLineReader::open(const std::string& path) {
+  close();
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return fd_ >= 0;
+}
+
+void TextLineReader::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  memory_ = false;
+  data_ = {};
+  position_ = 0;
+  buffer_.clear();
+  pending_ = -1;
+}
+
+int TextLineReader::nextByte() {
+  if (pending_ >= 0) {
+    const int byte = pending_;
+    pending_ = -1;
+    return byte;
+  }
+  if (position_ >= data_.size()) {
+    if (fd_ < 0) return -1;
+    buffer_.resize(ChunkSize);
+    ssize_t n;
+    do {
+      n = ::read(fd_, buffer_.data(), buffer_.size());
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      buffer_.clear();
+      data_ = {};
+      position_ = 0;
+      return -1;
+    }
+    buffer_.resize(static_cast<std::size_t>(n));
+    data_ = buffer_;
+    position_ = 0;
+  }
+  return static_cast<unsigned char>(data_[position_++]);
+}
+
+bool TextLineReader::readLine(std::string& line) {
+  line.clear();
+  truncated_ = false;
+  for (;;) {
+    const int byte = nextByte();
+    if (byte < 0) return false;
+    if (byte == '\n') return true;
+    if (byte == '\r') {
+      const int following = nextByte();
+      if (following >= 0 && following != '\n') pushBack(following);
+      return true;
+    }
+    if (line.size() < MaxLineLength) {
+      line.push_back(static_cast<char>(byte));
+    } else {
+      truncated_ = true;
+    }
+  }
+}
+
+TextFields::TextFields(std::string_view line) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t cut = line.find(';', start);
+    if (cut == std::string_view::npos) {
+      fields_.push_back(line.substr(start));
+      return;
+    }
+    fields_.push_back(line.substr(start, cut - start));
+    start = cut + 1;
+  }
+}
+
+double TextFields::number(std::size_t index) const {
+  const std::string_view field = (*this)[index];
+  return textToDouble(field.data(), field.size());
+}
+
+long TextFields::integer(std::size_t index) const {
+  const std::string_view field = (*this)[index];
+  return textToLong(field.data(), field.size());
+}
+
+}  // namespace kartivo

@@ -1,0 +1,111 @@
+#pragma once
+// What every large screen acquires with: the GPS port and its NMEA parser, the optional
+// ELM327 link, the settings in force (the embedded settings dialog, which embeds the OBD
+// settings), sleep detection on the device clock, and the speed the screen shows. The
+// screen owns one for its whole life and forwards its timers:
+//   1  10 ms     sleepDetected, then readGps
+//   3  Delai ms  obdTick
+// The screen keeps its own timers and decides what a sleep or a failed port means to it;
+// the session reports its status texts through SessionScreen.
+
+#include <cstdint>
+#include <string>
+
+#include "gps/nmea_parser.h"
+#include "gps/serial_port.h"
+#include "obd/obd_link.h"
+#include "platform/dialog/dialog.h"
+#include "platform/message_box.h"
+#include "session/screen_services.h"
+#include "session/settings_dialog.h"
+
+// What the session tells its screen.
+class SessionScreen {
+ public:
+  virtual ~SessionScreen() = default;
+  // A status text for the status line (OBD initialisation, port errors).
+  virtual void showSessionStatus(const std::string& text) = 0;
+  // A new OBD value arrived: the speed figure may have changed.
+  virtual void obdValueArrived() {}
+};
+
+class CAcquisitionSession : private ObdPollOwner {
+ public:
+  static constexpr int GpsTimer = 1;
+  static constexpr int ObdTimer = 3;
+  static constexpr int GpsTimerMs = 10;
+  static constexpr int GpsReadBytes = 255;
+
+  // `screen` holds the timers; `sleepGapSeconds` is the longest gap between two GPS ticks
+  // that is not a sleep of the device.
+  CAcquisitionSession(platform::Dialog& screen, SessionScreen& owner, const ScreenServices& services,
+                      platform::MessageBoxService& messages, std::uint32_t sleepGapSeconds);
+  ~CAcquisitionSession() override;
+  CAcquisitionSession(const CAcquisitionSession&) = delete;
+  CAcquisitionSession& operator=(const CAcquisitionSession&) = delete;
+
+  const ScreenServices& services() const { return services_; }
+  platform::Clock& deviceClock() const { return services_.deviceClock(); }
+  bool frenchUi = true;  // the screen's language, for the session's texts
+
+  CSerialPort gpsPort;
+  CNmeaParser gpsParser;
+  CObdLink obdLink;
+  CSettingsDialog settingsDialog;   // its fields are the settings in force
+  std::uint32_t lastTickClock = 0;  // device clock (seconds) at the last GPS tick
+
+  // The general and OBD settings from the store into the settings dialog's fields.
+  void loadSettings() { settingsDialog.loadSettings(frenchUi); }
+  bool obdEnabled() const { return settingsDialog.obdSettings.useObd != 0; }
+
+  // --- GPS
+  // Opens the GPS port with the settings' port and baud rate.
+  bool openGpsPort();
+  // Opens the GPS port and, on success, starts the GPS timer (the device clock noted).
+  bool startGps();
+  // Closes and reopens the GPS port on the settings (after a sleep).
+  bool reopenGpsPort();
+  // Timer 1, first: the device clock now. True when more than the sleep gap passed since the
+  // last tick (unsigned, so a clock that went backwards counts too); the clock is stored
+  // first either way, so ticks during the screen's reaction see no gap.
+  bool sleepDetected();
+  // Timer 1, then: up to 255 bytes from the GPS port into the parser.
+  void readGps();
+  // After a wait that blocked the screen (a modal dialog, the adapter's initialisation):
+  // no sleep of the device.
+  void noteBlockingWait() { lastTickClock = deviceClock().deviceSeconds(); }
+
+  // --- OBD
+  // Polling runs: OBD on, its port open, at least one parameter selected.
+  bool obdPolling() const;
+  // When OBD is on: status "OBD : Initializing...", the link opened and initialised
+  // (blocking), polling started. A link that does not open shows "OBD : COM Port error."
+  // when `reportFailure`.
+  void startObd(bool reportFailure);
+  // Timer 3.
+  void obdTick();
+
+  // --- Settings
+  // The settings dialog run modally from the screen's Settings button: the open port's
+  // number and baud rate as its defaults, OBD polling stopped and the link closed meanwhile
+  // (the GPS timer keeps running, so the track dialog sees the live position). On OK the
+  // GPS port is reopened on the new settings and its timer restarted when it opens. True on OK.
+  bool runSettings();
+  // After Settings, whatever the answer: the OBD settings reloaded, the link restarted.
+  void restartObd();
+
+  // The speed figure: GPS speed "%.0lf", or with OBD polling the vehicle speed (code 13) in
+  // its place and ",rpm" (code 12) after it; the last entry of a code counts.
+  std::string speedText() const;
+
+ private:
+  void obdNewValue(int index) override;
+  void obdStopPolling() override;
+  void obdStartPolling(int periodMs) override;
+  void initialiseObd();
+
+  platform::Dialog& screen_;
+  SessionScreen& owner_;
+  ScreenServices services_;
+  std::uint32_t sleepGapSeconds_;
+};

@@ -1,0 +1,63 @@
+#include "settings/settings.h"
+
+const char* defaultTrackName(bool frenchUi) { return frenchUi ? "circuit" : "track"; }
+
+namespace {
+
+void readFlag(platform::SettingsStore& store, const char* name, int& field) {
+  if (auto v = store.readDword(name)) field = static_cast<int>(*v);
+}
+
+void readText(platform::SettingsStore& store, const char* name, std::string& field) {
+  if (auto v = store.readString(name)) field = *v;
+}
+
+std::uint32_t dword(int field) { return static_cast<std::uint32_t>(field); }
+
+}  // namespace
+
+bool loadGeneralSettings(platform::SettingsStore& store, SettingsFields& fields, bool frenchUi,
+                         const std::function<void()>& loadObd) {
+  if (!store.open()) return false;
+  readFlag(store, settings::kSeparateFinish, fields.separateFinish);
+  if (auto v = store.readDword(settings::kFullScreen))
+    fields.fullScreen = static_cast<int>(*v);
+  else
+    fields.fullScreen = 1;
+  readFlag(store, settings::kPerformanceMode, fields.performanceMode);
+  readFlag(store, settings::kCheckSignal, fields.checkSignal);
+  readFlag(store, settings::kLog, fields.recordTracks);
+  readFlag(store, settings::kAppend, fields.appendLog);
+  if (auto v = store.readString(settings::kTrackName))
+    fields.trackName = *v;
+  else
+    fields.trackName = defaultTrackName(frenchUi);
+  readText(store, settings::kPort, fields.portText);
+  readText(store, settings::kBaud, fields.baudText);
+  store.close();
+  if (loadObd) loadObd();
+  return true;
+}
+
+bool saveGeneralSettings(platform::SettingsStore& store, const SettingsFields& fields) {
+  if (!store.open()) return false;
+  store.writeString(settings::kPort, fields.portText);
+  store.writeString(settings::kBaud, fields.baudText);
+  store.writeString(settings::kTrackName, fields.trackName);
+  store.writeDword(settings::kSeparateFinish, dword(fields.separateFinish));
+  store.writeDword(settings::kLog, dword(fields.recordTracks));
+  store.writeDword(settings::kAppend, dword(fields.appendLog));
+  store.writeDword(settings::kPerformanceMode, dword(fields.performanceMode));
+  store.writeDword(settings::kCheckSignal, dword(fields.checkSignal));
+  store.writeDword(settings::kFullScreen, dword(fields.fullScreen));
+  return store.close();
+}
+
+StartupSettings readStartupSettings(platform::SettingsStore& store) {
+  StartupSettings s;
+  if (!store.open()) return s;
+  s.fullScreen = static_cast<int>(store.readDword(settings::kFullScreen).value_or(1));
+  s.performanceMode = store.readDword(settings::kPerformanceMode).value_or(0);
+  store.close();
+  return s;
+}

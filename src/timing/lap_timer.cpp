@@ -1,0 +1,286 @@
+#include "timing/lap_timer.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "common/numtext.h"
+#include "timing/lap_time.h"
+
+namespace {
+// Lap distance in metres per tenth of a second to km/h.
+constexpr double MetresPerTenthToKmh = 36.0;
+}  // namespace
+
+void CLapTimer::reset() {
+  pathX.clear();
+  pathY.clear();
+  pathSpeed.clear();
+  pathTime.clear();
+  pathPoints.clear();
+  processedCount = -1;
+  startLineDefined = false;
+  stopped = true;
+  waitingForStart = true;
+  finishLineDefined = false;
+  lapMaxSpeed = 0;
+  lapDistance = 0;
+  startLine = TrackLine();
+  finishLine = TrackLine();
+  startGround = TrackLine();
+  finishGround = TrackLine();
+  lineDefinition.reset();
+  plane = LocalPlane();
+  storedLinesPending_ = false;
+  nextLapNumber = 1;
+  bestLapTenths = NoBestLap;
+  lapTable.clear();
+  unsavedResults = false;
+  lastLapText = "-";
+  bestLapText = "-";
+  lapStartIndex = -1;
+  lastLapColour = LapColour::None;
+}
+
+void CLapTimer::start() {
+  waitingForStart = true;
+  stopped = false;
+}
+
+bool CLapTimer::placeFinishLine() {
+  TrackLine line;
+  finishLineDefined = findFinishLine(pathPoints, line);
+  if (!finishLineDefined) return false;
+  finishGround = line;
+  const GeodeticLine finish = onEarth(line, newestAltitude_);
+  finishLine = planarLine(finish);
+  if (lineDefinition) lineDefinition->finish = finish;
+  unsavedResults = true;
+  return true;
+}
+
+// A line of the local plane as latitude and longitude, at the altitude of the sample it was
+// placed through.
+GeodeticLine CLapTimer::onEarth(const TrackLine& ground, double altitude) const {
+  GeodeticLine g;
+  plane.toGeodetic({ground.xA, ground.yA}, g.latitudeA, g.longitudeA);
+  plane.toGeodetic({ground.xB, ground.yB}, g.latitudeB, g.longitudeB);
+  g.altitude = altitude;
+  return g;
+}
+
+// The plane's origin at the centre of the start line, and both lines in it.
+void CLapTimer::placeLinesOnGround(const TrackDefinition& d) {
+  plane = LocalPlane::at((d.start.latitudeA + d.start.latitudeB) / 2, (d.start.longitudeA + d.start.longitudeB) / 2);
+  const auto ground = [this](const GeodeticLine& g) {
+    const PlanarPoint a = plane.toLocal(g.latitudeA, g.longitudeA);
+    const PlanarPoint b = plane.toLocal(g.latitudeB, g.longitudeB);
+    return TrackLine{a.X, b.X, a.Y, b.Y};
+  };
+  startGround = ground(d.start);
+  finishGround = d.finish ? ground(*d.finish) : startGround;
+  lineDefinition = d;
+}
+
+// Lines loaded as planar values alone were computed at the altitude of their fixes, which
+// the file does not keep: the first sample gives the altitude and the hemisphere.
+void CLapTimer::resolveStoredLines(const TimingSample& sample) {
+  storedLinesPending_ = false;
+  const bool north = sample.latitude >= 0;
+  const auto geodetic = [&](const TrackLine& l, GeodeticLine& g) {
+    g.altitude = sample.altitude;
+    return planarToGeodetic(l.xA, l.yA, sample.altitude, north, g.latitudeA, g.longitudeA) &&
+           planarToGeodetic(l.xB, l.yB, sample.altitude, north, g.latitudeB, g.longitudeB);
+  };
+  TrackDefinition d;
+  if (!geodetic(startLine, d.start)) return;
+  if (!sameLine(startLine, finishLine)) {
+    GeodeticLine finish;
+    if (!geodetic(finishLine, finish)) return;
+    d.finish = finish;
+  }
+  placeLinesOnGround(d);
+}
+
+void CLapTimer::toggleStop() { stopped = !stopped; }
+
+LapStep CLapTimer::record(const TimingSample& sample, bool separateFinish) {
+  LapStep step;
+
+  if (storedLinesPending_) resolveStoredLines(sample);
+  if (!plane.isSet()) plane = LocalPlane::at(sample.latitude, sample.longitude);
+
+  // A sample that repeats the previous position is not recorded.
+  const PlanarPoint ground = plane.toLocal(sample.latitude, sample.longitude);
+  std::string xText = sampleCoordinateText(ground.X);
+  std::string yText = sampleCoordinateText(ground.Y);
+  if (pathX.empty() || xText != pathX.back() || yText != pathY.back()) {
+    if (pathX.empty()) pathStartAltitude_ = sample.altitude;
+    newestAltitude_ = sample.altitude;
+    pathPoints.push_back(
+        {kartivo::textToDouble(xText.c_str(), xText.size()), kartivo::textToDouble(yText.c_str(), yText.size())});
+    pathX.push_back(std::move(xText));
+    pathY.push_back(std::move(yText));
+    pathSpeed.push_back(sampleSpeedText(sample.speedKmh));
+    pathTime.push_back(sample.timeOfDay);
+    step.recorded = true;
+  }
+
+  // The start line, once the vehicle is more than 20 m from the first sample; tried again
+  // at every sample until it is placed.
+  if (!startLineDefined) {
+    TrackLine line;
+    if (findStartLine(pathPoints, line)) {
+      startGround = line;
+      TrackDefinition d;
+      d.start = onEarth(line, pathStartAltitude_);
+      lineDefinition = d;
+      startLine = planarLine(d.start);
+      startLineDefined = true;
+      unsavedResults = true;
+      if (!separateFinish) {
+        finishLine = startLine;
+        finishGround = startGround;
+      }
+      step.startLinePlaced = true;
+    }
+  }
+
+  const int n = static_cast<int>(pathPoints.size());
+  if (n != processedCount && startLineDefined && (finishLineDefined || !separateFinish) && n > 1) {
+    crossingTest(step);
+  }
+
+  // The sample at which a lap ends already counts for the next one.
+  if (lapMaxSpeed <= sample.speedKmh) lapMaxSpeed = sample.speedKmh;
+  return step;
+}
+
+// The newest segment against the line looked for.
+bool CLapTimer::crossingTest(LapStep& step) {
+  const int n = static_cast<int>(pathPoints.size());
+  processedCount = n;
+  step.tested = true;
+  double fraction = 0, remainder = 0;
+  const TrackLine& line = waitingForStart ? startGround : finishGround;
+  if (!crossTimingLine(line, pathPoints[n - 1], pathPoints[n - 2], fraction, lapDistance, remainder)) return false;
+
+  // The crossing instant, interpolated between the two fixes.
+  const long older = pathTime[n - 2];
+  const long span = dayDifference(pathTime[n - 1], older);
+  long t = older + static_cast<long>(std::trunc(static_cast<double>(span) * fraction + 0.01));
+  t %= static_cast<long>(DayHundredths);
+  if (t < 0) t += DayHundredths;
+  const ClockTime crossing = splitTimeOfDay(static_cast<std::uint32_t>(t));
+
+  if (waitingForStart) {
+    lapStartTime = crossing;
+    lapDistance = remainder;
+    waitingForStart = false;
+    lapMaxSpeed = 0;
+    lapStartIndex = n - 2;
+    step.runStarted = true;
+  } else {
+    completeLap(crossing, remainder);
+    step.lapCompleted = true;
+  }
+  return true;
+}
+
+void CLapTimer::completeLap(const ClockTime& crossing, double remainder) {
+  lapEndTime = crossing;
+  LapRow row;
+  row.cells[0] = std::to_string(nextLapNumber);
+  ++nextLapNumber;
+  unsavedResults = true;
+
+  const ClockTime& s = lapStartTime;
+  const ClockTime& e = lapEndTime;
+  long d = ((((static_cast<long>(e.hour) - s.hour) * 60 - s.minute + e.minute) * 60 - s.second + e.second) * 100 -
+            s.hundredths + e.hundredths);
+  if (d < -static_cast<long>(DayHundredths) / 2) d += DayHundredths;
+  const long p = static_cast<long>(std::trunc(d * 0.1 + 0.5));
+
+  row.cells[1] = kartivo::formatLapTime(p);
+  lastLapText = row.cells[1];
+  if (p < bestLapTenths) {
+    bestLapTenths = static_cast<int>(p);
+    bestLapText = row.cells[1];
+    lastLapColour = LapColour::NewBest;
+  } else {
+    lastLapColour = LapColour::NotBest;
+  }
+  row.cells[3] = kartivo::formatFixed(lapMaxSpeed, 0);
+  row.cells[4] = p == 0 ? "-" : kartivo::formatFixed((lapDistance / static_cast<double>(p)) * MetresPerTenthToKmh, 0);
+  row.cells[5] = kartivo::formatFixed(lapDistance, 0);
+  row.cells[6] = formatClockTime(lapStartTime);
+  row.cells[7] = formatClockTime(lapEndTime);
+  lapTable.insert(lapTable.begin(), std::move(row));
+
+  lapStartTime = lapEndTime;
+  lapDistance = remainder;
+  lapMaxSpeed = 0;
+  recomputeLapTable();
+
+  if (!sameLine(startLine, finishLine)) {
+    // A separate finish line: the next timed run begins at the next start-line crossing.
+    lapStartIndex = -1;
+    waitingForStart = true;
+  } else {
+    lapStartIndex = 0;
+  }
+  trimPath();
+}
+
+// The path keeps its newest fix only: the next lap is measured from there.
+void CLapTimer::trimPath() {
+  if (pathPoints.empty()) return;
+  const long last = static_cast<long>(pathPoints.size() - 1);
+  pathX.erase(pathX.begin(), pathX.begin() + last);
+  pathY.erase(pathY.begin(), pathY.begin() + last);
+  pathSpeed.erase(pathSpeed.begin(), pathSpeed.begin() + last);
+  pathTime.erase(pathTime.begin(), pathTime.begin() + last);
+  pathPoints.erase(pathPoints.begin(), pathPoints.begin() + last);
+  processedCount = 1;
+}
+
+void CLapTimer::recomputeLapTable() {
+  for (LapRow& row : lapTable) {
+    const auto hundredths = kartivo::lapTimeHundredths(row.cells[1]);
+    row.cells[2] = hundredths ? kartivo::formatLapTime(kartivo::hundredthsToTenths(*hundredths) - bestLapTenths) : "-";
+  }
+  bestLapText = bestLapTenths >= NoBestLapText ? "-" : kartivo::formatLapTime(bestLapTenths);
+}
+
+void CLapTimer::load(const ResultsFile& file) {
+  if (file.hasLines) {
+    startLine = file.lines.start;
+    finishLine = file.lines.finish;
+    if (file.lines.definition) {
+      placeLinesOnGround(*file.lines.definition);
+    } else if (!startLine.isUndefined()) {
+      storedLinesPending_ = true;
+    }
+  }
+  nextLapNumber = 1 + static_cast<int>(file.laps.size());
+  lapTable = file.laps;
+  // The best lap is compared in hundredths, then rounded to tenths.
+  long best = NoBestLap;
+  if (const auto stored = bestLapHundredths(file.laps); stored && *stored < best) best = *stored;
+  bestLapTenths = static_cast<int>(kartivo::hundredthsToTenths(best));
+  recomputeLapTable();
+  startLineDefined = true;
+  finishLineDefined = true;
+}
+
+std::string CLapTimer::runningLapText() const {
+  if (lapStartIndex < 0 || pathTime.empty() || lapStartIndex >= static_cast<int>(pathTime.size())) return "-";
+  const long elapsed = dayDifference(pathTime.back(), pathTime[static_cast<std::size_t>(lapStartIndex)]);
+  const long s = elapsed / 100;
+  char text[48];
+  if (s >= 59) {
+    std::snprintf(text, sizeof text, "%ld'%02ld", s / 60, s % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%ld''", s);
+  }
+  return text;
+}

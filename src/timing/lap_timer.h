@@ -1,0 +1,106 @@
+#pragma once
+// The lap rules of a timing run: which samples are recorded, when the start line (and a
+// separate finish line) is placed, when the timed run starts, when a lap ends, and each
+// lap's time, distance and speeds as a row of the lap table. No parser, no screen, no file:
+// the timing screen, kartivo-laps and the viewer feed it samples and read its state.
+//
+// Times are the GPS time of day (UTC hundredths), never the device clock. A lap of 0 tenths
+// (two crossings within one tenth) shows "-" as its average speed.
+//
+// Lines, crossings and distances are worked in a local east-north plane on the ground
+// (LocalPlane), from latitude and longitude alone, so they are true at any latitude and
+// whatever the GPS altitude says. Its origin is the centre of the start line when lines
+// are loaded, otherwise the first sample recorded. The files keep the stored planar X and Y
+// (geodeticToPlanar) of the lines and the latitude, longitude and altitude they come from.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "geometry/geometry.h"
+#include "timing/lap_row.h"
+#include "timing/results_file.h"
+#include "timing/timing_sample.h"
+
+enum class LapColour { None, NewBest, NotBest };  // white, green, red
+
+// What one recorded sample did.
+struct LapStep {
+  bool recorded = false;         // added to the path (its position text changed)
+  bool startLinePlaced = false;  // the start line was placed at this sample
+  bool tested = false;           // the newest segment was tested against the line
+  bool runStarted = false;       // it crossed the start line: the timed run began
+  bool lapCompleted = false;     // it crossed the finish line: a row at the top of the table
+};
+
+class CLapTimer {
+ public:
+  static constexpr int NoBestLap = 2000000000;
+  // Best lap texts show "-" from this many tenths on.
+  static constexpr int NoBestLapText = 300001;
+
+  // Back to the state of a new run: nothing recorded, no line, no lap.
+  void reset();
+  // Start: recording begins; the first sample recorded is where the start line will go.
+  void start();
+  // Finish: the finish line through the newest sample; false when it cannot be placed yet.
+  bool placeFinishLine();
+  void toggleStop();
+
+  // One usable sample while recording. `separateFinish`: after the start line is placed,
+  // wait for placeFinishLine instead of using the start line as the finish line.
+  LapStep record(const TimingSample& sample, bool separateFinish);
+
+  // Delta cells and the best lap text after the table changed.
+  void recomputeLapTable();
+
+  // A results file's lines and laps, as Load takes them (after a reset): the table in file
+  // order, the best lap, both lines placed. Recording stays as it was.
+  void load(const ResultsFile& file);
+
+  // "-" when no lap runs, else whole seconds, "%ld''" below 59 s and "%ld'%02ld" from 59 s on.
+  std::string runningLapText() const;
+
+  // The path since the last lap end (or since Start), in the local plane: the east and
+  // north texts as recorded, and the values parsed back from them that the geometry works on.
+  std::vector<std::string> pathX, pathY, pathSpeed;
+  std::vector<std::uint32_t> pathTime;
+  std::vector<PlanarPoint> pathPoints;
+
+  bool stopped = true;
+  bool waitingForStart = true;
+  bool startLineDefined = false;
+  bool finishLineDefined = false;
+  bool unsavedResults = false;  // a line placed or a lap completed since the last save or reset
+  double lapMaxSpeed = 0;
+  double lapDistance = 0;
+  TrackLine startLine, finishLine;      // as the files store them (planar X and Y)
+  TrackLine startGround, finishGround;  // the same lines in the local plane
+  // Where the lines are on the Earth; saved with them. None while no line is placed, and
+  // for lines loaded from a file that holds only their planar values until the first
+  // sample tells the altitude and hemisphere they were computed at.
+  std::optional<TrackDefinition> lineDefinition;
+  LocalPlane plane;
+  int nextLapNumber = 1;
+  int processedCount = -1;  // path length at the last crossing test
+  int bestLapTenths = NoBestLap;
+  int lapStartIndex = -1;  // path index the running lap counts from; -1 when none runs
+  std::string lastLapText = "-";
+  std::string bestLapText = "-";
+  LapColour lastLapColour = LapColour::None;
+  ClockTime lapStartTime, lapEndTime;
+  std::vector<LapRow> lapTable;  // newest first
+
+ private:
+  bool crossingTest(LapStep& step);
+  void placeLinesOnGround(const TrackDefinition& definition);
+  void resolveStoredLines(const TimingSample& sample);
+  GeodeticLine onEarth(const TrackLine& ground, double altitude) const;
+  void completeLap(const ClockTime& crossing, double remainder);
+  void trimPath();
+
+  bool storedLinesPending_ = false;  // loaded planar lines not yet placed on the ground
+  double pathStartAltitude_ = 0;     // altitude of path[0]
+  double newestAltitude_ = 0;        // altitude of the newest sample recorded
+};

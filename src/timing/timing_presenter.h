@@ -1,0 +1,73 @@
+#pragma once
+// What the timing screen shows of a timing run and asks about it: the status line, the
+// Start, Finish and Stop buttons, the questions (save, reload, delete earlier records), and
+// the trajectory log and results file of the run. The lap rules are the lap timer's; this
+// feeds it the parser's fixes and tells the screen what changed.
+//
+// The timing screen owns one, calls timingStep on its 100 ms timer and the operations from
+// its buttons; it reaches the screen only through TimingScreen and asks its questions
+// through a MessageBoxService, so kartivo-laps runs it from a file of fixes without a screen.
+// The owner calls resetRun once before the first step, as the screen does when it opens.
+
+#include <cstdint>
+#include <string>
+
+#include "gps/nmea_parser.h"
+#include "obd/obd_value_source.h"
+#include "platform/message_box.h"
+#include "timing/lap_timer.h"
+#include "timing/timing_screen.h"
+#include "timing/timing_settings.h"
+#include "timing/trajectory_log.h"
+
+class CTimingPresenter {
+ public:
+  CTimingPresenter(CNmeaParser& parser, platform::MessageBoxService& messages, TimingScreen* screen = nullptr);
+  CTimingPresenter(const CTimingPresenter&) = delete;
+  CTimingPresenter& operator=(const CTimingPresenter&) = delete;
+
+  // Operations of the screen.
+  void resetRun();
+  void startRun();
+  bool placeFinishLine();
+  void toggleStop();
+  void timingStep();
+  void askSaveResults();
+  void askReloadResults();
+
+  // Trajectory log.
+  std::string logFileName() const;
+  void openLog();
+  void closeLog() { log_.close(); }
+  bool logIsOpen() const { return log_.isOpen(); }
+  // A record, when logging is on and the log is open.
+  void writeRecord(const std::string& record);
+  // The fix record of the parser's latest fix at that planar position, with the OBD pairs.
+  FixRecord fixRecord(const PlanarPosition& planar) const;
+
+  // Results file. saveResults is true when the file now holds the table (or the user kept
+  // the old file); false when it could not be written, the old file then being untouched
+  // and the results still counting as unsaved.
+  std::string resultsFileName() const;
+  bool resultsFileExists() const;
+  bool saveResults();
+  bool loadResults();
+
+  TimingSettings settings;
+  bool frenchUi = false;
+  ObdValueSource* obdSource = nullptr;
+
+  CLapTimer laps;                  // the run itself
+  std::string statusText;          // the status line
+  std::int32_t lastRmcCount = -1;  // rmcCount at the last step; not changed by a reset
+
+ private:
+  void lineRecords(const TrackLine& line, LineKind kind);
+  bool ask(const char* question);
+
+  CNmeaParser& parser_;
+  platform::MessageBoxService& messages_;
+  TimingScreen nullScreen_;
+  TimingScreen& screen_;
+  TrajectoryLogWriter log_;
+};

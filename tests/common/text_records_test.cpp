@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "../platform/temp_folder.h"
+#include "common/text_records.h"
+
+namespace {
+
+struct Read {
+  std::string line;
+  bool ended;
+  bool operator==(const Read&) const = default;
+};
+
+std::vector<Read> readAll(kartivo::TextLineReader& reader) {
+  std::vector<Read> out;
+  std::string line;
+  for (int i = 0; i < 100; ++i) {
+    const bool ended = reader.readLine(line);
+    out.push_back({line, ended});
+    if (!ended) break;
+  }
+  return out;
+}
+
+TEST(TextRecords, LineEnds) {
+  const struct {
+    const char* label;
+    std::string bytes;
+    std::vector<Read> lines;
+  } cases[] = {
+      {"CR LF", "a;b\r\nc\r\n", {{"a;b", true}, {"c", true}, {"", false}}},
+      {"LF only", "a;b\nc\n", {{"a;b", true}, {"c", true}, {"", false}}},
+      {"CR only", "a\rb\r", {{"a", true}, {"b", true}, {"", false}}},
+      {"no final line end", "a\r\nb", {{"a", true}, {"b", false}}},
+      {"empty lines", "\r\n\n\r\n", {{"", true}, {"", true}, {"", true}, {"", false}}},
+      {"nothing", "", {{"", false}}},
+      {"NUL bytes kept", std::string("a\0b\r\n", 5), {{std::string("a\0b", 3), true}, {"", false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    kartivo::TextLineReader reader(c.bytes);
+    EXPECT_EQ(readAll(reader), c.lines);
+  }
+}
+
+TEST(TextRecords, LongLineIsCutNotOverrun) {
+  const std::string longLine(kartivo::TextLineReader::MaxLineLength + 1000, 'x');
+  const std::string bytes = "short\r\n" + longLine + "\r\nnext\r\n";
+  kartivo::TextLineReader reader(bytes);
+  std::string line;
+  EXPECT_TRUE(reader.readLine(line));
+  EXPECT_FALSE(reader.truncated());
+  EXPECT_TRUE(reader.readLine(line));
+  EXPECT_TRUE(reader.truncated());
+  EXPECT_EQ(line.size(), kartivo::TextLineReader::MaxLineLength);
+  EXPECT_TRUE(reader.readLine(line));
+  EXPECT_EQ(line, "next");
+}
+
+TEST(TextRecords, ReadsFilesInChunks) {
+  TempFolder temp;
+  const std::string folder = temp.path();
+  std::string content;
+  for (int i = 0; i < 5000; ++i) content += std::to_string(i) + ";x\r\n";
+  temp.write("f.txt", content);
+  kartivo::TextLineReader reader;
+  EXPECT_FALSE(reader.open(folder + "none.txt"));
+  ASSERT_TRUE(reader.open(folder + "f.txt"));
+  std::string line;
+  int n = 0;
+  while (reader.readLine(line)) {
+    ASSERT_EQ(line, std::to_string(n) + ";x");
+    ++n;
+  }
+  EXPECT_EQ(n, 5000);
+}
+
+TEST(TextRecords, Fields) {
+  const kartivo::TextFields f("1.5;;  -2.25abc;x;7");
+  EXPECT_EQ(f.size(), 5u);
+  EXPECT_EQ(f[0], "1.5");
+  EXPECT_EQ(f[1], "");
+  EXPECT_EQ(f[4], "7");
+  EXPECT_EQ(f[5], "");
+  EXPECT_EQ(f.number(0), 1.5);
+  EXPECT_EQ(f.number(1), 0.0);
+  EXPECT_EQ(f.number(2), -2.25);
+  EXPECT_EQ(f.number(3), 0.0);
+  EXPECT_EQ(f.number(9), 0.0);
+  EXPECT_EQ(f.integer(4), 7);
+  EXPECT_EQ(kartivo::TextFields("").size(), 1u);
+  EXPECT_EQ(kartivo::TextFields("a;").size(), 2u);
+}
+
+}  // namespace
