@@ -72,7 +72,7 @@ void CTimingPresenter::timingStep() {
   if (laps.stopped || !usable) return;
 
   const LapStep step = laps.record(sample, settings.separateFinish);
-  if (step.recorded && settings.recordTracks && logIsOpen()) writeRecord(formatFixRecord(fixRecord(sample.planar)));
+  if (step.recorded && settings.recordTracks && logIsOpen()) writeRecord(formatFixRecord(fixRecord(sample)));
 
   if (step.startLinePlaced) {
     if (settings.separateFinish) {
@@ -131,18 +131,18 @@ void CTimingPresenter::writeRecord(const std::string& record) {
 
 void CTimingPresenter::lineRecords(const TrackLine& line, LineKind kind) { writeRecord(formatLineRecords(line, kind)); }
 
-FixRecord CTimingPresenter::fixRecord(const PlanarPosition& planar) const {
+FixRecord CTimingPresenter::fixRecord(const TimingSample& sample) const {
   const GpsFix& fix = parser_.fix;
   FixRecord r;
-  r.latitude = fix.latitude;
-  r.longitude = fix.longitude;
-  r.altitude = fix.altitude;
+  r.latitude = sample.latitude;
+  r.longitude = sample.longitude;
+  r.altitude = sample.altitude;
   r.hour = fix.ggaHour;
   r.minute = fix.ggaMinute;
   r.second = fix.ggaSecond;
   r.hundredths = fix.ggaHundredths;
-  r.x = planar.X;
-  r.y = planar.Y;
+  r.x = sample.planar.X;
+  r.y = sample.planar.Y;
   r.speedKmh = speedKmh(fix);
   if (settings.obdEnabled && obdSource && obdSource->pairsAvailable()) {
     const int count = obdSource->pairCount();

@@ -42,8 +42,8 @@ class CTimingPresenter {
   bool logIsOpen() const { return log_.isOpen(); }
   // A record, when logging is on and the log is open.
   void writeRecord(const std::string& record);
-  // The fix record of the parser's latest fix at that planar position, with the OBD pairs.
-  FixRecord fixRecord(const PlanarPosition& planar) const;
+  // The fix record of a sample of the parser's latest fix, with the OBD pairs.
+  FixRecord fixRecord(const TimingSample& sample) const;
 
   // Results file. saveResults is true when the file now holds the table (or the user kept
   // the old file); false when it could not be written, the old file then being untouched

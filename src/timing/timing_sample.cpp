@@ -4,12 +4,16 @@
 
 #include "common/numtext.h"
 
+namespace {
+double sixDecimals(double value) { return kartivo::textToDouble(kartivo::formatFixed(value, 6).c_str()); }
+}  // namespace
+
 TimingSample timingSampleOf(const GpsFix& fix) {
   TimingSample s;
-  s.latitude = fix.latitude;
-  s.longitude = fix.longitude;
-  s.altitude = fix.altitude;
-  s.planar = geodeticToPlanar(fix.latitude, fix.longitude, fix.altitude);
+  s.latitude = sixDecimals(fix.latitude);
+  s.longitude = sixDecimals(fix.longitude);
+  s.altitude = sixDecimals(fix.altitude);
+  s.planar = geodeticToPlanar(s.latitude, s.longitude, s.altitude);
   s.timeOfDay = ggaTimeOfDay(fix);
   s.speedKmh = speedKmh(fix);
   s.satellitesUsed = fix.satellitesUsed;

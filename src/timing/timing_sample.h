@@ -10,6 +10,8 @@
 #include "geometry/geometry.h"
 #include "gps/gps_fix.h"
 
+// Latitude, longitude and altitude are kept as the trajectory log writes them (six
+// decimals), so a recording read back gives the very same samples.
 struct TimingSample {
   double latitude = 0;  // degrees (GGA)
   double longitude = 0;

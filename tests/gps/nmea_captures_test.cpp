@@ -122,7 +122,7 @@ TEST(NmeaCaptures, FieldsSplitOnceReadAsTheWalkReadsThem) {
     for (const auto& piece : nmeascan::pieces(nmeascan::readAll(file))) texts.push_back(piece.data);
   const fs::path session = nmeascan::dataFolder() / "sessions" / "okc-tillotson-plain.nmea";
   for (const auto& piece : nmeascan::pieces(nmeascan::readAll(session))) texts.push_back(piece.data);
-  ASSERT_GT(texts.size(), 11u);
+  ASSERT_GE(texts.size(), 11u);  // the fixed cases, and the captures when they are here
 
   long compared = 0;
   for (const std::string& text : texts) {

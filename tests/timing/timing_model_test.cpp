@@ -148,10 +148,12 @@ TEST(TimingModel, RepeatedPositionIsRecordedOnce) {
   Rig rig;
   rig.model.startRun();
   // North at 10 m/s: once the start line is placed, every new fix is tested.
-  for (int i = 0; i < 6; ++i) rig.run(nmeatest::fixSentences(o, 36000 + 10 * i, nmeatest::toGeo(o, {0, 10.0 * i}), 36));
+  // The third fix is 19.9 m from the first: not enough.
+  for (int i = 0; i < 6; ++i)
+    rig.run(nmeatest::fixSentences(o, 36000 + 10 * i, nmeatest::toGeo(o, {0, i == 2 ? 19.9 : 10.0 * i}), 36));
   ASSERT_TRUE(rig.model.laps.startLineDefined);
   const int tests = rig.screen.runningDisplays;
-  EXPECT_EQ(tests, 2);  // placed at the fifth fix (20 m exactly is not enough)
+  EXPECT_EQ(tests, 2);  // placed at the fifth fix
   // Two more RMC sentences, the second with the same GGA position again: steps, but no fix.
   rig.run(nmeatest::fixSentences(o, 36060, nmeatest::toGeo(o, {0, 50.0}), 40));
   rig.run(nmeatest::sentence("GPRMC,100007.0,A,4700.000000,N,00130.000000,E,5.0,90.0,221226,,,A"));
@@ -171,8 +173,11 @@ TEST(TimingModel, CrossingTimeIsInterpolatedBetweenTheFixes) {
   rig.run(nmeatest::fixSentences(o, 12 * 36000, g1, 36));
   ASSERT_EQ(rig.model.laps.pathPoints.size(), 1u);
   // The line a quarter of the way from the first fix to the second, across the segment.
-  const PlanarPoint p2 =
-      rig.model.laps.plane.toLocal(rig.parser.fix.latitude + 10 / nmeatest::MetresPerDegree, rig.parser.fix.longitude);
+  // As the path keeps positions: six decimals of a degree.
+  const auto sixDecimals = [](double degrees) {
+    return kartivo::textToDouble(kartivo::formatFixed(degrees, 6).c_str());
+  };
+  const PlanarPoint p2 = rig.model.laps.plane.toLocal(sixDecimals(g2.latitude), sixDecimals(g2.longitude));
   const PlanarPoint older = rig.model.laps.pathPoints[0];
   const PlanarPoint newer{kartivo::textToDouble(kartivo::formatFixed(p2.X, 6).c_str()),
                           kartivo::textToDouble(kartivo::formatFixed(p2.Y, 6).c_str())};

@@ -78,7 +78,9 @@ TEST(TrajectoryLog, RecordsOfARun) {
   CNmeaParser alone;
   const std::string firstFix = nmeatest::fixSentences(o, o.startTenths, g, nmeatest::fourLapRun().speedKmh(0));
   alone.feed(firstFix.data(), static_cast<unsigned>(firstFix.size()));
-  const PlanarPosition p = geodeticToPlanar(alone.fix.latitude, alone.fix.longitude, alone.fix.altitude);
+  // X and Y of the record's own latitude, longitude and altitude (six decimals each).
+  const PlanarPosition p = geodeticToPlanar(kartivo::textToDouble(first[0].c_str()),
+                                            kartivo::textToDouble(first[1].c_str()), alone.fix.altitude);
   EXPECT_EQ(first[4], kartivo::formatFixed(p.X, 6));
   EXPECT_EQ(first[5], kartivo::formatFixed(p.Y, 6));
   EXPECT_EQ(first[6], kartivo::formatFixed(alone.fix.speedKnots * 1.852, 6));
