@@ -58,7 +58,8 @@ std::string CObdLink::tracePath() const {
 void CObdLink::openTrace() {
   closeTrace();
   // Kept across sessions: opened without truncation, written at its end, created when absent.
-  traceFile = ::open(tracePath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // Never through a symbolic link planted in the data folder.
+  traceFile = ::open(tracePath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (traceFile >= 0) return;
   platform::MessageBoxService* boxes = messageBoxes ? messageBoxes : platform::messageBoxService();
   if (boxes)

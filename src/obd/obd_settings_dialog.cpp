@@ -47,7 +47,11 @@ CObdSettingsDialog::CObdSettingsDialog(platform::Dialog* parent)
 
 platform::SettingsStore& CObdSettingsDialog::settings() const { return services.store(); }
 
-int CObdSettingsDialog::responseDelayMs() const { return static_cast<int>(kartivo::textToLong(obdDelayText.c_str())); }
+int CObdSettingsDialog::responseDelayMs() const {
+  // A stored value out of range (a hand-edited key) is held at the nearer bound.
+  const long delay = kartivo::textToLong(obdDelayText.c_str());
+  return static_cast<int>(delay < MinDelayMs ? MinDelayMs : delay > MaxDelayMs ? MaxDelayMs : delay);
+}
 
 void CObdSettingsDialog::loadObdSettings(CObdLink* target) {
   platform::SettingsStore& s = settings();
@@ -77,11 +81,11 @@ bool CObdSettingsDialog::saveObdSettings() {
 }
 
 bool CObdSettingsDialog::takeValuesFromControls() {
-  // The delay becomes a timer period and the adapter's time-out: a whole number of
-  // milliseconds, at least 1.
+  // The delay becomes a timer period and the adapter's time-out ("AT ST", at most about
+  // 1 s): a whole number of milliseconds from 1 to 1000.
   long delay = 0;
   if (!readInt(IdDelay, delay)) return false;
-  if (delay < 1) {
+  if (delay < MinDelayMs || delay > MaxDelayMs) {
     messageBox("Please enter a number.", platform::applicationTitle(), platform::MessageButtons::Ok,
                platform::MessageIcon::Warning);
     setFocus(IdDelay);

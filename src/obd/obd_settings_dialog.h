@@ -55,7 +55,9 @@ class CObdSettingsDialog : public platform::Dialog {
   void onCommand(int id, platform::Notification code) override;
   void onOK() override;
 
-  // The response delay as the link uses it.
+  // The response delay as the link uses it, 1 to 1000 ms.
+  static constexpr long MinDelayMs = 1;
+  static constexpr long MaxDelayMs = 1000;
   int responseDelayMs() const;
 
  private:

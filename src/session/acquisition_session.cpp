@@ -48,7 +48,13 @@ CAcquisitionSession::~CAcquisitionSession() {
 // --- GPS
 
 bool CAcquisitionSession::openGpsPort() {
-  return gpsPort.open(settingsDialog.portText, decimal(settingsDialog.baudText), NoParity, DataBits, OneStopBit, false);
+  if (!gpsPort.open(settingsDialog.portText, decimal(settingsDialog.baudText), NoParity, DataBits, OneStopBit, false))
+    return false;
+  if (gpsLost_) {
+    gpsLost_ = false;
+    owner_.gpsLostChanged(false);
+  }
+  return true;
 }
 
 bool CAcquisitionSession::startGps() {
@@ -71,9 +77,24 @@ bool CAcquisitionSession::sleepDetected() {
 }
 
 void CAcquisitionSession::readGps() {
+  if (gpsLost_) {
+    const std::uint32_t now = deviceClock().deviceSeconds();
+    if (now == lastReopenTry_) return;
+    lastReopenTry_ = now;
+    gpsPort.close();
+    if (!gpsPort.open(settingsDialog.portText, decimal(settingsDialog.baudText), NoParity, DataBits, OneStopBit, true))
+      return;
+    gpsLost_ = false;
+    owner_.gpsLostChanged(false);
+  }
   std::uint8_t buffer[GpsReadBytes];
   const int n = gpsPort.read(buffer, GpsReadBytes);
   if (n > 0) gpsParser.feed(buffer, static_cast<unsigned>(n));
+  if (gpsPort.device.lost()) {
+    gpsLost_ = true;
+    lastReopenTry_ = deviceClock().deviceSeconds();
+    owner_.gpsLostChanged(true);
+  }
 }
 
 // --- OBD
@@ -108,7 +129,10 @@ void CAcquisitionSession::obdNewValue(int /*index*/) { owner_.obdValueArrived();
 
 void CAcquisitionSession::obdStopPolling() { screen_.killTimer(ObdTimer); }
 
-void CAcquisitionSession::obdStartPolling(int periodMs) { screen_.setTimer(ObdTimer, periodMs); }
+void CAcquisitionSession::obdStartPolling(int periodMs) {
+  noteBlockingWait();  // the warm restart before it blocked the screen
+  screen_.setTimer(ObdTimer, periodMs);
+}
 
 // --- Settings
 

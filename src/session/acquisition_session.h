@@ -27,6 +27,8 @@ class SessionScreen {
   virtual void showSessionStatus(const std::string& text) = 0;
   // A new OBD value arrived: the speed figure may have changed.
   virtual void obdValueArrived() {}
+  // The GPS device went away (true) or is back (false).
+  virtual void gpsLostChanged(bool /*lost*/) {}
 };
 
 class CAcquisitionSession : private ObdPollOwner {
@@ -69,8 +71,11 @@ class CAcquisitionSession : private ObdPollOwner {
   // last tick (unsigned, so a clock that went backwards counts too); the clock is stored
   // first either way, so ticks during the screen's reaction see no gap.
   bool sleepDetected();
-  // Timer 1, then: up to 255 bytes from the GPS port into the parser.
+  // Timer 1, then: up to 255 bytes from the GPS port into the parser. A device that went
+  // away (unplugged, out of range) is reopened on the same settings once a second, silently,
+  // until it is back; the screen is told when it goes and when it comes back.
   void readGps();
+  bool gpsLost() const { return gpsLost_; }
   // After a wait that blocked the screen (a modal dialog, the adapter's initialisation):
   // no sleep of the device.
   void noteBlockingWait() { lastTickClock = deviceClock().deviceSeconds(); }
@@ -108,4 +113,6 @@ class CAcquisitionSession : private ObdPollOwner {
   SessionScreen& owner_;
   ScreenServices services_;
   std::uint32_t sleepGapSeconds_;
+  bool gpsLost_ = false;
+  std::uint32_t lastReopenTry_ = 0;
 };

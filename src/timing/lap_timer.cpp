@@ -123,6 +123,8 @@ LapStep CLapTimer::record(const TimingSample& sample, bool separateFinish) {
     pathSpeed.push_back(sampleSpeedText(sample.speedKmh));
     pathTime.push_back(sample.timeOfDay);
     step.recorded = true;
+    if (startLineDefined && pathTime.size() > 1 && dayDifference(sample.timeOfDay, pathTime[pathTime.size() - 2]) < 0)
+      dropLapInProgress(step);
   }
 
   // The start line, once the vehicle is more than 20 m from the first sample; tried again
@@ -229,6 +231,17 @@ void CLapTimer::completeLap(const ClockTime& crossing, double remainder) {
     lapStartIndex = 0;
   }
   trimPath();
+}
+
+// A receiver reset or two sessions in one stream: no time measured across the jump is a
+// lap time. Whatever lap was running ends without a row; timing waits for the start line.
+void CLapTimer::dropLapInProgress(LapStep& step) {
+  step.clockWentBack = true;
+  trimPath();
+  waitingForStart = true;
+  lapStartIndex = -1;
+  lapDistance = 0;
+  lapMaxSpeed = 0;
 }
 
 // The path keeps its newest fix only: the next lap is measured from there.

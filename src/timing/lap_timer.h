@@ -32,6 +32,8 @@ struct LapStep {
   bool tested = false;           // the newest segment was tested against the line
   bool runStarted = false;       // it crossed the start line: the timed run began
   bool lapCompleted = false;     // it crossed the finish line: a row at the top of the table
+  bool clockWentBack = false;    // its time is before the previous one's: the lap in progress
+                                 // was dropped, the next crossing starts a new one
 };
 
 class CLapTimer {
@@ -99,6 +101,7 @@ class CLapTimer {
   GeodeticLine onEarth(const TrackLine& ground, double altitude) const;
   void completeLap(const ClockTime& crossing, double remainder);
   void trimPath();
+  void dropLapInProgress(LapStep& step);
 
   bool storedLinesPending_ = false;  // loaded planar lines not yet placed on the ground
   double pathStartAltitude_ = 0;     // altitude of path[0]

@@ -11,6 +11,7 @@ using timing_text::Text;
 
 constexpr Text GpsPortError{"GPS : COM Port error.", "GPS : Problème port COM."};
 constexpr Text PortError{"COM Port error.", "Problème port COM."};
+constexpr Text GpsLost{"GPS lost", "GPS perdu"};
 constexpr const char* StopCaption = "Stop !";
 constexpr const char* GoCaption = "Go !";
 
@@ -148,6 +149,18 @@ void CTimingDialog::wakeFromSleep() {
     killTimer(GpsTimer);
   }
   timing.askReloadResults();
+}
+
+// The receiver went away: said in the status line, and no stale speed; the run goes on
+// where it was when the receiver is back.
+void CTimingDialog::gpsLostChanged(bool lost) {
+  if (lost) {
+    statusBeforeLoss_ = timing.statusText;
+    showSessionStatus(GpsLost.in(frenchUi));
+    showText(IdSpeed, "-");
+  } else if (timing.statusText == GpsLost.in(frenchUi)) {
+    showSessionStatus(statusBeforeLoss_);
+  }
 }
 
 // --- Display

@@ -87,6 +87,7 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private Sessi
   // --- SessionScreen
   void showSessionStatus(const std::string& text) override;
   void obdValueArrived() override { showRunningDisplay(); }
+  void gpsLostChanged(bool lost) override;
 
   void takeSettings(TimingSettings& settings) const;
   void gpsTick();
@@ -99,4 +100,5 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private Sessi
 
   std::vector<LapRow> shownLaps_;  // what the list control shows
   bool paused_ = false;
+  std::string statusBeforeLoss_;  // the status line when the GPS device went away
 };

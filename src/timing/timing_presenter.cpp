@@ -117,6 +117,7 @@ std::string CTimingPresenter::logFileName() const {
 
 void CTimingPresenter::openLog() {
   closeLog();
+  logFailureShown_ = false;
   const bool append = settings.appendLog || !ask(tt::DeleteRecordsQuestion.in(frenchUi));
   if (!log_.open(logFileName(), append)) {
     messages_.show(tt::InformationCaption.in(frenchUi), tt::CannotRecord.in(frenchUi), platform::MessageButtons::Ok,
@@ -126,7 +127,12 @@ void CTimingPresenter::openLog() {
 }
 
 void CTimingPresenter::writeRecord(const std::string& record) {
-  if (settings.recordTracks) log_.write(record);
+  if (!settings.recordTracks || !log_.isOpen() || log_.write(record)) return;
+  logWriteFailed_ = true;
+  if (logFailureShown_) return;
+  logFailureShown_ = true;
+  statusText = tt::CannotRecord.in(frenchUi);
+  screen_.refresh();
 }
 
 void CTimingPresenter::lineRecords(const TrackLine& line, LineKind kind) { writeRecord(formatLineRecords(line, kind)); }

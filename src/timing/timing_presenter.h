@@ -40,8 +40,11 @@ class CTimingPresenter {
   void openLog();
   void closeLog() { log_.close(); }
   bool logIsOpen() const { return log_.isOpen(); }
-  // A record, when logging is on and the log is open.
+  // A record, when logging is on and the log is open. The first record that cannot be
+  // written (a full card) is told in the status line, once per opening of the log.
   void writeRecord(const std::string& record);
+  // A record could not be written since the program started.
+  bool logWriteFailed() const { return logWriteFailed_; }
   // The fix record of a sample of the parser's latest fix, with the OBD pairs.
   FixRecord fixRecord(const TimingSample& sample) const;
 
@@ -70,4 +73,6 @@ class CTimingPresenter {
   TimingScreen nullScreen_;
   TimingScreen& screen_;
   TrajectoryLogWriter log_;
+  bool logFailureShown_ = false;
+  bool logWriteFailed_ = false;
 };

@@ -113,8 +113,10 @@ std::optional<std::vector<LogRecord>> readTrajectoryLog(const std::string& path)
 
 bool TrajectoryLogWriter::open(const std::string& path, bool append) {
   close();
-  constexpr int Create = O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC;
-  fd_ = append ? ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC) : ::open(path.c_str(), Create, 0666);
+  // Never through a symbolic link planted in the data folder.
+  constexpr int Create = O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
+  fd_ =
+      append ? ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW) : ::open(path.c_str(), Create, 0666);
   if (fd_ < 0) fd_ = ::open(path.c_str(), Create, 0666);
   return fd_ >= 0;
 }
@@ -122,8 +124,20 @@ bool TrajectoryLogWriter::open(const std::string& path, bool append) {
 void TrajectoryLogWriter::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  torn_ = false;
+  failed_ = false;
 }
 
-void TrajectoryLogWriter::write(std::string_view record) {
-  if (fd_ >= 0) kartivo::writeAll(fd_, record);
+bool TrajectoryLogWriter::write(std::string_view record) {
+  if (fd_ < 0) return false;
+  if (torn_) {
+    if (!kartivo::writeAll(fd_, "\r\n")) return false;
+    torn_ = false;
+  }
+  std::size_t written = 0;
+  if (kartivo::writeAll(fd_, record, &written)) return true;
+  failed_ = true;
+  // Whatever part went out is ended now if there is room, else before the next record.
+  torn_ = written > 0 && !kartivo::writeAll(fd_, "\r\n");
+  return false;
 }

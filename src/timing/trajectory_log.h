@@ -75,9 +75,15 @@ class TrajectoryLogWriter {
   bool open(const std::string& path, bool append);
   void close();
   bool isOpen() const { return fd_ >= 0; }
-  // Write errors are ignored, as on a full card.
-  void write(std::string_view record);
+  // One record. False when it could not be written whole (a full card): the bytes that did
+  // go out are ended by a line end, then or before the next record, so that a torn record
+  // is never joined to another.
+  bool write(std::string_view record);
+  // A write failed since the log was opened.
+  bool failed() const { return failed_; }
 
  private:
   int fd_ = -1;
+  bool torn_ = false;  // the last record was cut: a line end is owed
+  bool failed_ = false;
 };

@@ -110,13 +110,18 @@ void CLapsRun::feed(const std::uint8_t* bytes, std::size_t count) {
 }
 
 bool CLapsRun::end(std::string& error) {
-  if (options_.resultsPath.empty()) return true;
+  bool ok = true;
+  if (model_.logWriteFailed()) {
+    error = "cannot write every record to " + options_.logPath + " (is the disk full?)";
+    ok = false;
+  }
+  if (options_.resultsPath.empty()) return ok;
   model_.settings.resultsPath = options_.resultsPath;
   if (!model_.saveResults()) {
     error = "cannot write " + options_.resultsPath;
     return false;
   }
-  return true;
+  return ok;
 }
 
 std::string rowText(const LapRow& row) {
