@@ -175,6 +175,7 @@ class Dialog {
   // `styles`: StyleCheckBoxes, StyleFullRow, StyleGridLines, or-ed.
   void listSetStyles(int id, std::uint32_t styles);
   int listInsertColumn(int id, int index, const std::string& title, int width, Align align = Align::Left);
+  void listSetColumnWidth(int id, int index, int width);
   int listColumnCount(int id) const;
   ListColumn listColumn(int id, int index) const;
   // Inserts a row at `index` (clamped to the end); its index.
