@@ -189,9 +189,9 @@ saves=$(grep -c '^MOVED_TO genets.resultat.txt$' "$events")
 [ "$saves" -eq 1 ] || fail "one 4 saved the results $saves times"
 
 # --- The saved file: the lines of the circuit, then the laps, newest first, about 52 s each
-first=$(head -n 1 "$results" | tr -d '\r')
+first=$(head -n 1 "$results" | tr -d '\r' | cut -d';' -f1-8)
 expected=$(head -n 1 "$source/samples/genets.resultat.txt" | tr -d '\r' | cut -d';' -f1-8)
-[ "$first" = "$expected" ] || fail "line 1 of the results is '$first', not '$expected'"
+[ "$first" = "$expected" ] || fail "line 1 of the results begins '$first', not '$expected'"
 laps=$(tail -n +2 "$results" | tr -d '\r')
 count=$(printf '%s\n' "$laps" | grep -c .)
 [ "$count" -ge 2 ] || fail "the results hold $count laps, not at least 2"
