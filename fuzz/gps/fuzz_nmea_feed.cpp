@@ -1,8 +1,10 @@
-// Any byte stream, in any split, leaves the parser in a defined state.
+// Any byte stream, in any split, leaves the parser in a defined state, and feed's fast paths
+// end where the one-character state machine ends.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "gps/nmea_parser.h"
 
@@ -42,9 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     split.feed(data + i, static_cast<unsigned>(n));
     i += n;
   }
-  if (!sameFix(whole.fix, split.fix) || whole.sentenceCount != split.sentenceCount || whole.state != split.state)
-    std::abort();
+  // Character by character, without feed.
+  CNmeaParser stepped;
+  for (std::size_t k = 0; k < size; ++k) stepped.processChar(data[k]);
+
+  for (const CNmeaParser* other : {&split, &stepped}) {
+    if (!sameFix(whole.fix, other->fix) || whole.sentenceCount != other->sentenceCount ||
+        whole.checksumFailures != other->checksumFailures || whole.state != other->state ||
+        whole.length != other->length || whole.runningChecksum != other->runningChecksum)
+      std::abort();
+  }
   if (whole.state < CNmeaParser::WaitDollar || whole.state > CNmeaParser::ChecksumLow) std::abort();
-  if (whole.length > sizeof whole.dataBuffer || whole.fix.satellitesUsed > 12) std::abort();
+  if (whole.length > sizeof whole.dataBuffer) std::abort();
+  // Consecutive GSA sentences add up their channels, twelve at most each.
+  if (whole.fix.satellitesUsed > 12 * static_cast<long>(whole.fix.gsaCount)) std::abort();
   return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-// The latest values decoded from the GPGGA, GPGSA and GPRMC sentences.
+// The latest values decoded from the GGA, GSA and RMC sentences (of any decoded talker).
 // Each group is written only by its own sentence and never cleared by another one.
 // Position and time of a sample come from GGA, speed from RMC, satellites in use from GSA;
 // a new fix shows as a change of rmcCount.
@@ -21,9 +21,9 @@ struct GpsFix {
 
   // GSA
   char gsaMode = 'M';
-  std::uint8_t fixType = 1;  // 1 no fix, 2 2D, 3 3D
-  std::uint16_t satellitePrn[12] = {};
-  std::uint16_t satellitesUsed = 0;
+  std::uint8_t fixType = 1;             // 1 no fix, 2 2D, 3 3D
+  std::uint16_t satellitePrn[12] = {};  // channels of the last GSA
+  std::uint16_t satellitesUsed = 0;     // channels with a PRN, summed over consecutive GSA
   double pdop = 0;
   double gsaHdop = 0;
   double vdop = 0;

@@ -1,5 +1,6 @@
 #include "gps/nmea_parser.h"
 
+#include <bit>
 #include <cstring>
 
 #include "common/numtext.h"
@@ -14,27 +15,147 @@ int hexValue(std::uint8_t c) {
   return -1;
 }
 
-// The decimal integer written by the `count` characters of `field` at `pos`, read as atoi
-// reads them. Characters past the end of the field are not there: a short field gives
-// the number of what remains, 0 when nothing does.
-long fixedNumber(const char* field, std::size_t pos, std::size_t count) {
-  std::size_t len = std::strlen(field);
-  if (pos >= len) return 0;
-  if (count > len - pos) count = len - pos;
-  return kartivo::textToLong(field + pos, count);
+// ---- Fields -------------------------------------------------------------------------
+
+// ',', '*' and the end of the text end a field's content.
+struct ContentEnds {
+  bool at[256] = {};
+  constexpr ContentEnds() { at[','] = at['*'] = at[0] = true; }
+};
+constexpr ContentEnds contentEnds;
+
+const char* contentEnd(const char* p) {
+  while (!contentEnds.at[static_cast<unsigned char>(*p)]) ++p;
+  return p;
 }
 
-long twoDigits(const char* field, std::size_t pos) { return fixedNumber(field, pos, 2); }
+// The start of the field after the one whose content ends at `end`, or null at the end of
+// the text. Fields are separated by commas only: text after a '*' belongs to no field.
+const char* nextFieldStart(const char* end) {
+  while (*end != ',' && *end != '\0') ++end;
+  return *end == ',' ? end + 1 : nullptr;
+}
+
+// A field as the decoders read it: cut as getField cuts it into a buffer of FieldCapacity.
+struct Field {
+  const char* text;
+  std::size_t length;
+  bool empty() const { return length == 0; }
+  char first() const { return text[0]; }
+};
+
+// ---- Conversions ----------------------------------------------------------------------
+
+// The decimal integer written by the `count` characters of `f` at `pos`, read as atoi reads
+// them. Characters past the end of the field are not there: a short field gives the number
+// of what remains, 0 when nothing does.
+long fixedNumber(Field f, std::size_t pos, std::size_t count) {
+  if (pos >= f.length) return 0;
+  if (count > f.length - pos) count = f.length - pos;
+  long value = 0;
+  for (std::size_t i = 0; i < count; ++i) {  // all digits, the usual case
+    const unsigned digit = static_cast<unsigned char>(f.text[pos + i]) - '0';
+    if (digit > 9) return kartivo::textToLong(f.text + pos, count);
+    value = value * 10 + static_cast<long>(digit);
+  }
+  return value;
+}
+
+long twoDigits(Field f, std::size_t pos) { return fixedNumber(f, pos, 2); }
+
+// The field as a decimal number, read as atof reads it. Plain decimals ("545.4", "-12.50",
+// "0133.18000"), nearly every field, skip the general conversion: a mantissa of at most 15
+// digits and an exact power of ten make one correctly rounded division, which is the very
+// double the general conversion gives. Anything else (exponent, spaces, hexadecimal, longer
+// mantissas, text after the number) goes the general way.
+double number(const char* text, std::size_t length) {
+  static constexpr double powersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* p = text;
+  const char* const end = text + length;
+  const bool negative = p != end && *p == '-';
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  std::uint64_t mantissa = 0;
+  int digits = 0, decimals = 0;
+  const char* const integerStart = p;
+  for (; p != end && static_cast<unsigned>(*p - '0') < 10; ++p, ++digits) mantissa = mantissa * 10 + (*p - '0');
+  if (p == integerStart) return kartivo::textToDouble(text, length);
+  if (p != end && *p == '.') {
+    for (++p; p != end && static_cast<unsigned>(*p - '0') < 10; ++p, ++decimals) mantissa = mantissa * 10 + (*p - '0');
+  }
+  if (p != end || digits + decimals > 15) return kartivo::textToDouble(text, length);
+  const double value = static_cast<double>(mantissa) / powersOfTen[decimals];
+  return negative ? -value : value;
+}
+
+double number(Field f) { return number(f.text, f.length); }
 
 // ddmm.mmmm (degreeDigits 2) or dddmm.mmmm (degreeDigits 3) to decimal degrees.
-double angle(const char* field, std::size_t degreeDigits) {
-  double degrees = static_cast<double>(fixedNumber(field, 0, degreeDigits));
+double angle(Field f, std::size_t degreeDigits) {
+  double degrees = static_cast<double>(fixedNumber(f, 0, degreeDigits));
   double minutes = 0.0;
-  if (std::strlen(field) > degreeDigits) minutes = kartivo::textToDouble(field + degreeDigits);
+  if (f.length > degreeDigits) minutes = number(f.text + degreeDigits, f.length - degreeDigits);
   return degrees + minutes * (1.0 / 60.0);
 }
 
-double number(const char* field) { return kartivo::textToDouble(field); }
+// The data text split once; fields past the end of the text read as empty.
+template <int Count>
+struct Fields {
+  NmeaField all[Count];
+  int present;
+  explicit Fields(const char* data) : present(CNmeaParser::splitFields(data, all, Count)) {}
+  Field operator[](int i) const {
+    if (i >= present) return {"", 0};
+    const std::size_t cut =
+        all[i].length < CNmeaParser::FieldCapacity - 1 ? all[i].length : CNmeaParser::FieldCapacity - 1;
+    return {all[i].text, cut};
+  }
+};
+
+// ---- Addresses ------------------------------------------------------------------------
+
+enum class Kind { Other, Gga, Gsa, Rmc };
+
+constexpr unsigned pair(char a, char b) { return static_cast<unsigned char>(a) << 8 | static_cast<unsigned char>(b); }
+
+// GPS, GLONASS, Galileo, BeiDou (GB and BD), QZSS (GQ and QZ), NavIC and combined (GN).
+bool decodedTalker(const char* a) {
+  switch (pair(a[0], a[1])) {
+    case pair('G', 'P'):
+    case pair('G', 'L'):
+    case pair('G', 'A'):
+    case pair('G', 'B'):
+    case pair('B', 'D'):
+    case pair('G', 'Q'):
+    case pair('Q', 'Z'):
+    case pair('G', 'I'):
+    case pair('G', 'N'): return true;
+    default: return false;
+  }
+}
+
+// The kind of a five-character address, whatever its talker (the reads stop at the first zero).
+Kind kindOf(const char* a) {
+  if (!a[0] || !a[1] || !a[2] || !a[3] || !a[4] || a[5]) return Kind::Other;
+  if (a[2] == 'G' && a[3] == 'G' && a[4] == 'A') return Kind::Gga;
+  if (a[2] == 'G' && a[3] == 'S' && a[4] == 'A') return Kind::Gsa;
+  if (a[2] == 'R' && a[3] == 'M' && a[4] == 'C') return Kind::Rmc;
+  return Kind::Other;
+}
+
+// ---- Data characters, eight at a time -------------------------------------------------
+
+constexpr std::uint64_t Ones = 0x0101010101010101ull;
+constexpr std::uint64_t Highs = 0x8080808080808080ull;
+
+// The high bit of every byte of `w` equal to `b`. Bits above the lowest one may be false
+// (borrows), the lowest one is exact: enough to find the first such byte.
+inline std::uint64_t bytesEqual(std::uint64_t w, std::uint8_t b) {
+  const std::uint64_t v = w ^ (Ones * b);
+  return (v - Ones) & ~v & Highs;
+}
+
+inline bool endsData(std::uint8_t c) { return c == '$' || c == '*' || c == '\r'; }
 
 }  // namespace
 
@@ -46,20 +167,88 @@ CNmeaParser::CNmeaParser() {
 
 void CNmeaParser::reset() { fix = GpsFix{}; }
 
+void CNmeaParser::startSentence() {
+  length = 0;
+  runningChecksum = 0;
+  state = InAddress;
+}
+
+// The ordinary data characters at p (neither '$', '*' nor CR) go into dataBuffer and the
+// checksum, up to the first other character, the end of the read, or a full buffer (one
+// more character is processChar's: it makes the data too long). Returns where it stopped.
+const std::uint8_t* CNmeaParser::takeData(const std::uint8_t* p, const std::uint8_t* end) {
+  const std::size_t room = sizeof dataBuffer - 1 - length;
+  const std::size_t n = static_cast<std::size_t>(end - p) < room ? static_cast<std::size_t>(end - p) : room;
+  char* out = dataBuffer + length;
+  std::uint64_t sum = 0;
+  std::size_t k = 0;
+  bool stopped = false;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; k + 8 <= n; k += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + k, 8);
+      std::memcpy(out + k, &w, 8);  // within the buffer: length + k + 8 <= 255
+      const std::uint64_t special = bytesEqual(w, '$') | bytesEqual(w, '*') | bytesEqual(w, '\r');
+      if (special) {
+        const unsigned ordinary = static_cast<unsigned>(std::countr_zero(special)) / 8;  // 0 to 7
+        sum ^= w & ((std::uint64_t{1} << (8 * ordinary)) - 1);
+        k += ordinary;
+        stopped = true;
+        break;
+      }
+      sum ^= w;
+    }
+  }
+  if (!stopped) {
+    for (; k < n && !endsData(p[k]); ++k) {
+      sum ^= p[k];
+      out[k] = static_cast<char>(p[k]);
+    }
+  }
+  sum ^= sum >> 32;
+  sum ^= sum >> 16;
+  sum ^= sum >> 8;
+  runningChecksum = static_cast<std::uint8_t>(runningChecksum ^ sum);
+  length = static_cast<std::uint16_t>(length + k);
+  return p + k;
+}
+
 bool CNmeaParser::feed(const std::uint8_t* bytes, unsigned count) {
-  for (unsigned i = 0; i < count; ++i) processChar(bytes[i]);
+  const std::uint8_t* p = bytes;
+  const std::uint8_t* const end = bytes + count;
+  while (p != end) {
+    // Runs of bytes whose effect is plain (between sentences, address, data) are taken here;
+    // processChar takes the byte that ends each run.
+    if (state == WaitDollar) {
+      while (p != end && *p != '$') ++p;
+      if (p == end) break;
+      startSentence();
+      ++p;
+      continue;
+    }
+    if (state == InAddress) {
+      // Up to the character that ends the address, or the one that would make it too long.
+      while (p != end && length < sizeof addressBuffer - 1 && *p != ',' && *p != '*' && *p != '$' && *p != '\0') {
+        addressBuffer[length++] = static_cast<char>(*p);
+        runningChecksum ^= *p++;
+      }
+      if (p == end) break;
+    } else if (state == InData) {
+      p = takeData(p, end);
+      if (p == end) break;
+    }
+    processChar(*p++);
+  }
   return true;
 }
 
 void CNmeaParser::processChar(std::uint8_t c) {
+  if (c == '$') {  // in every state: whatever was being assembled was cut off
+    startSentence();
+    return;
+  }
   switch (state) {
-    case WaitDollar:
-      if (c == '$') {
-        length = 0;
-        runningChecksum = 0;
-        state = InAddress;
-      }
-      return;
+    case WaitDollar: return;
 
     case InAddress:
       if (c == ',' || c == '*') {
@@ -67,6 +256,10 @@ void CNmeaParser::processChar(std::uint8_t c) {
         length = 0;
         runningChecksum ^= c;
         state = InData;
+        return;
+      }
+      if (c == '\0') {  // not an address
+        state = WaitDollar;
         return;
       }
       addressBuffer[length] = static_cast<char>(c);
@@ -95,12 +288,9 @@ void CNmeaParser::processChar(std::uint8_t c) {
 
     case ChecksumHigh:
     case ChecksumLow: {
-      int v = hexValue(c);
-      if (v < 0) {
-        // Not a checksum digit: the sentence was cut off. Drop it; the character may
-        // begin the next sentence (glued sentences).
+      const int v = hexValue(c);
+      if (v < 0) {  // not a checksum digit: the sentence was cut off
         state = WaitDollar;
-        processChar(c);
         return;
       }
       if (state == ChecksumHigh) {
@@ -110,7 +300,11 @@ void CNmeaParser::processChar(std::uint8_t c) {
       }
       receivedChecksum = static_cast<std::uint8_t>(receivedChecksum | v);
       state = WaitDollar;
-      if (receivedChecksum == runningChecksum) dispatch(addressBuffer, dataBuffer);
+      if (receivedChecksum == runningChecksum) {
+        dispatch(addressBuffer, dataBuffer);
+      } else {
+        ++checksumFailures;
+      }
       return;
     }
 
@@ -119,15 +313,30 @@ void CNmeaParser::processChar(std::uint8_t c) {
 }
 
 bool CNmeaParser::dispatch(const char* address, const char* data) {
-  if (std::strcmp(address, "GPGGA") == 0) {
-    parseGga(data);
-  } else if (std::strcmp(address, "GPGSA") == 0) {
-    parseGsa(data);
-  } else if (std::strcmp(address, "GPRMC") == 0) {
-    parseRmc(data);
+  const Kind kind = kindOf(address);
+  if (kind == Kind::Gsa && !previousWasGsa) gsaRunSatellites = 0;  // a new run of GSA sentences
+  if (kind != Kind::Other && decodedTalker(address)) {
+    switch (kind) {
+      case Kind::Gga: parseGga(data); break;
+      case Kind::Gsa: parseGsa(data); break;
+      case Kind::Rmc: parseRmc(data); break;
+      case Kind::Other: break;
+    }
   }
+  previousWasGsa = kind == Kind::Gsa;
   ++sentenceCount;
   return true;
+}
+
+int CNmeaParser::splitFields(const char* data, NmeaField* fields, int maxFields) {
+  int n = 0;
+  const char* p = data;
+  while (p && n < maxFields) {
+    const char* end = contentEnd(p);
+    fields[n++] = {p, static_cast<std::size_t>(end - p)};
+    p = nextFieldStart(end);
+  }
+  return n;
 }
 
 bool CNmeaParser::getField(const char* data, int index, char* out, unsigned capacity) {
@@ -135,20 +344,12 @@ bool CNmeaParser::getField(const char* data, int index, char* out, unsigned capa
   out[0] = '\0';
   if (index < 0) return false;
   const char* p = data;
-  if (index > 0) {
-    int commas = 0;
-    while (*p != '\0' && commas < index) {
-      if (*p == ',') ++commas;
-      ++p;
-    }
-    if (commas < index) return false;  // the text ends before that comma
-  }
-  if (*p == '\0' || *p == ',' || *p == '*') return false;  // empty field
-  unsigned n = 0;
-  while (p[n] != '\0' && p[n] != ',' && p[n] != '*' && n < capacity - 1) {
-    out[n] = p[n];
-    ++n;
-  }
+  for (int i = 0; i < index && p; ++i) p = nextFieldStart(contentEnd(p));
+  if (!p) return false;  // the text ends before that field
+  std::size_t n = static_cast<std::size_t>(contentEnd(p) - p);
+  if (n == 0) return false;
+  if (n > capacity - 1) n = capacity - 1;
+  std::memcpy(out, p, n);
   out[n] = '\0';
   return true;
 }
@@ -156,69 +357,71 @@ bool CNmeaParser::getField(const char* data, int index, char* out, unsigned capa
 // $GPGGA,123519.46,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47
 //        0         1        2 3         4 5 6  7   8
 void CNmeaParser::parseGga(const char* data) {
-  char f[FieldCapacity];
-  if (getField(data, 0, f, FieldCapacity)) {
-    fix.ggaHour = static_cast<std::uint8_t>(twoDigits(f, 0));
-    fix.ggaMinute = static_cast<std::uint8_t>(twoDigits(f, 2));
-    fix.ggaSecond = static_cast<std::uint8_t>(twoDigits(f, 4));
+  const Fields<9> f(data);
+  if (const Field t = f[0]; !t.empty()) {
+    fix.ggaHour = static_cast<std::uint8_t>(twoDigits(t, 0));
+    fix.ggaMinute = static_cast<std::uint8_t>(twoDigits(t, 2));
+    fix.ggaSecond = static_cast<std::uint8_t>(twoDigits(t, 4));
     fix.ggaHundredths = 0;
-    if (std::strlen(f) > 6 && f[6] == '.' && f[7] >= '0' && f[7] <= '9')
-      fix.ggaHundredths = static_cast<std::uint8_t>((f[7] - '0') * 10);
+    if (t.length > 7 && t.text[6] == '.' && t.text[7] >= '0' && t.text[7] <= '9')
+      fix.ggaHundredths = static_cast<std::uint8_t>((t.text[7] - '0') * 10);
   }
-  if (getField(data, 1, f, FieldCapacity)) fix.latitude = angle(f, 2);
-  if (getField(data, 2, f, FieldCapacity) && f[0] == 'S') fix.latitude = -fix.latitude;
-  if (getField(data, 3, f, FieldCapacity)) fix.longitude = angle(f, 3);
-  if (getField(data, 4, f, FieldCapacity) && f[0] == 'W') fix.longitude = -fix.longitude;
-  if (getField(data, 5, f, FieldCapacity)) fix.fixQuality = static_cast<std::uint8_t>(f[0] - '0');
-  if (getField(data, 6, f, FieldCapacity)) fix.ggaSatellites = static_cast<std::uint8_t>(twoDigits(f, 0));
-  if (getField(data, 7, f, FieldCapacity)) fix.hdop = number(f);
-  if (getField(data, 8, f, FieldCapacity)) fix.altitude = number(f);
+  if (!f[1].empty()) fix.latitude = angle(f[1], 2);
+  if (!f[2].empty() && f[2].first() == 'S') fix.latitude = -fix.latitude;
+  if (!f[3].empty()) fix.longitude = angle(f[3], 3);
+  if (!f[4].empty() && f[4].first() == 'W') fix.longitude = -fix.longitude;
+  if (!f[5].empty()) fix.fixQuality = static_cast<std::uint8_t>(f[5].first() - '0');
+  if (!f[6].empty()) fix.ggaSatellites = static_cast<std::uint8_t>(twoDigits(f[6], 0));
+  if (!f[7].empty()) fix.hdop = number(f[7]);
+  if (!f[8].empty()) fix.altitude = number(f[8]);
   ++fix.ggaCount;
 }
 
 // $GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39
 //        0 1 2..13                 14  15  16
 void CNmeaParser::parseGsa(const char* data) {
-  char f[FieldCapacity];
-  if (getField(data, 0, f, FieldCapacity)) fix.gsaMode = f[0];
-  if (getField(data, 1, f, FieldCapacity)) fix.fixType = static_cast<std::uint8_t>(f[0] - '0');
-  fix.satellitesUsed = 0;
+  const Fields<17> f(data);
+  if (!f[0].empty()) fix.gsaMode = f[0].first();
+  if (!f[1].empty()) fix.fixType = static_cast<std::uint8_t>(f[1].first() - '0');
+  unsigned used = gsaRunSatellites;
   for (int i = 0; i < 12; ++i) {
-    if (getField(data, i + 2, f, FieldCapacity)) {
-      fix.satellitePrn[i] = static_cast<std::uint16_t>(twoDigits(f, 0));
-      if (fix.satellitePrn[i] > 0) ++fix.satellitesUsed;
+    if (const Field prn = f[i + 2]; !prn.empty()) {
+      fix.satellitePrn[i] = static_cast<std::uint16_t>(twoDigits(prn, 0));
+      if (fix.satellitePrn[i] > 0) ++used;
     } else {
       fix.satellitePrn[i] = 0;
     }
   }
-  fix.pdop = getField(data, 14, f, FieldCapacity) ? number(f) : 0.0;
-  fix.gsaHdop = getField(data, 15, f, FieldCapacity) ? number(f) : 0.0;
-  fix.vdop = getField(data, 16, f, FieldCapacity) ? number(f) : 0.0;
+  gsaRunSatellites = static_cast<std::uint16_t>(used < 0xffff ? used : 0xffff);
+  fix.satellitesUsed = gsaRunSatellites;
+  fix.pdop = f[14].empty() ? 0.0 : number(f[14]);
+  fix.gsaHdop = f[15].empty() ? 0.0 : number(f[15]);
+  fix.vdop = f[16].empty() ? 0.0 : number(f[16]);
   ++fix.gsaCount;
 }
 
 // $GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A
 //        0      1 2        3 4         5 6     7     8      9     10
 void CNmeaParser::parseRmc(const char* data) {
-  char f[FieldCapacity];
-  if (getField(data, 0, f, FieldCapacity)) {
-    fix.rmcHour = static_cast<std::uint8_t>(twoDigits(f, 0));
-    fix.rmcMinute = static_cast<std::uint8_t>(twoDigits(f, 2));
-    fix.rmcSecond = static_cast<std::uint8_t>(twoDigits(f, 4));
+  const Fields<11> f(data);
+  if (const Field t = f[0]; !t.empty()) {
+    fix.rmcHour = static_cast<std::uint8_t>(twoDigits(t, 0));
+    fix.rmcMinute = static_cast<std::uint8_t>(twoDigits(t, 2));
+    fix.rmcSecond = static_cast<std::uint8_t>(twoDigits(t, 4));
   }
-  fix.status = getField(data, 1, f, FieldCapacity) ? f[0] : 'V';
-  if (getField(data, 2, f, FieldCapacity)) fix.rmcLatitude = angle(f, 2);
-  if (getField(data, 3, f, FieldCapacity) && f[0] == 'S') fix.rmcLatitude = -fix.rmcLatitude;
-  if (getField(data, 4, f, FieldCapacity)) fix.rmcLongitude = angle(f, 3);
-  if (getField(data, 5, f, FieldCapacity) && f[0] == 'W') fix.rmcLongitude = -fix.rmcLongitude;
-  fix.speedKnots = getField(data, 6, f, FieldCapacity) ? number(f) : 0.0;
-  fix.course = getField(data, 7, f, FieldCapacity) ? number(f) : 0.0;
-  if (getField(data, 8, f, FieldCapacity)) {
-    fix.day = static_cast<std::uint8_t>(twoDigits(f, 0));
-    fix.month = static_cast<std::uint8_t>(twoDigits(f, 2));
-    fix.year = static_cast<std::uint16_t>(2000 + twoDigits(f, 4));
+  fix.status = f[1].empty() ? 'V' : f[1].first();
+  if (!f[2].empty()) fix.rmcLatitude = angle(f[2], 2);
+  if (!f[3].empty() && f[3].first() == 'S') fix.rmcLatitude = -fix.rmcLatitude;
+  if (!f[4].empty()) fix.rmcLongitude = angle(f[4], 3);
+  if (!f[5].empty() && f[5].first() == 'W') fix.rmcLongitude = -fix.rmcLongitude;
+  fix.speedKnots = f[6].empty() ? 0.0 : number(f[6]);
+  fix.course = f[7].empty() ? 0.0 : number(f[7]);
+  if (const Field d = f[8]; !d.empty()) {
+    fix.day = static_cast<std::uint8_t>(twoDigits(d, 0));
+    fix.month = static_cast<std::uint8_t>(twoDigits(d, 2));
+    fix.year = static_cast<std::uint16_t>(2000 + twoDigits(d, 4));
   }
-  fix.magneticVariation = getField(data, 9, f, FieldCapacity) ? number(f) : 0.0;
-  if (getField(data, 10, f, FieldCapacity) && f[0] == 'W') fix.magneticVariation = -fix.magneticVariation;
+  fix.magneticVariation = f[9].empty() ? 0.0 : number(f[9]);
+  if (!f[10].empty() && f[10].first() == 'W') fix.magneticVariation = -fix.magneticVariation;
   ++fix.rmcCount;
 }

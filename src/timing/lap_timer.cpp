@@ -26,6 +26,11 @@ void CLapTimer::reset() {
   lapDistance = 0;
   startLine = TrackLine();
   finishLine = TrackLine();
+  startGround = TrackLine();
+  finishGround = TrackLine();
+  lineDefinition.reset();
+  plane = LocalPlane();
+  storedLinesPending_ = false;
   nextLapNumber = 1;
   bestLapTenths = NoBestLap;
   lapTable.clear();
@@ -45,9 +50,55 @@ bool CLapTimer::placeFinishLine() {
   TrackLine line;
   finishLineDefined = findFinishLine(pathPoints, line);
   if (!finishLineDefined) return false;
-  finishLine = line;
+  finishGround = line;
+  const GeodeticLine finish = onEarth(line, newestAltitude_);
+  finishLine = planarLine(finish);
+  if (lineDefinition) lineDefinition->finish = finish;
   unsavedResults = true;
   return true;
+}
+
+// A line of the local plane as latitude and longitude, at the altitude of the sample it was
+// placed through.
+GeodeticLine CLapTimer::onEarth(const TrackLine& ground, double altitude) const {
+  GeodeticLine g;
+  plane.toGeodetic({ground.xA, ground.yA}, g.latitudeA, g.longitudeA);
+  plane.toGeodetic({ground.xB, ground.yB}, g.latitudeB, g.longitudeB);
+  g.altitude = altitude;
+  return g;
+}
+
+// The plane's origin at the centre of the start line, and both lines in it.
+void CLapTimer::placeLinesOnGround(const TrackDefinition& d) {
+  plane = LocalPlane::at((d.start.latitudeA + d.start.latitudeB) / 2, (d.start.longitudeA + d.start.longitudeB) / 2);
+  const auto ground = [this](const GeodeticLine& g) {
+    const PlanarPoint a = plane.toLocal(g.latitudeA, g.longitudeA);
+    const PlanarPoint b = plane.toLocal(g.latitudeB, g.longitudeB);
+    return TrackLine{a.X, b.X, a.Y, b.Y};
+  };
+  startGround = ground(d.start);
+  finishGround = d.finish ? ground(*d.finish) : startGround;
+  lineDefinition = d;
+}
+
+// Lines loaded as planar values alone were computed at the altitude of their fixes, which
+// the file does not keep: the first sample gives the altitude and the hemisphere.
+void CLapTimer::resolveStoredLines(const TimingSample& sample) {
+  storedLinesPending_ = false;
+  const bool north = sample.latitude >= 0;
+  const auto geodetic = [&](const TrackLine& l, GeodeticLine& g) {
+    g.altitude = sample.altitude;
+    return planarToGeodetic(l.xA, l.yA, sample.altitude, north, g.latitudeA, g.longitudeA) &&
+           planarToGeodetic(l.xB, l.yB, sample.altitude, north, g.latitudeB, g.longitudeB);
+  };
+  TrackDefinition d;
+  if (!geodetic(startLine, d.start)) return;
+  if (!sameLine(startLine, finishLine)) {
+    GeodeticLine finish;
+    if (!geodetic(finishLine, finish)) return;
+    d.finish = finish;
+  }
+  placeLinesOnGround(d);
 }
 
 void CLapTimer::toggleStop() { stopped = !stopped; }
@@ -55,10 +106,16 @@ void CLapTimer::toggleStop() { stopped = !stopped; }
 LapStep CLapTimer::record(const TimingSample& sample, bool separateFinish) {
   LapStep step;
 
+  if (storedLinesPending_) resolveStoredLines(sample);
+  if (!plane.isSet()) plane = LocalPlane::at(sample.latitude, sample.longitude);
+
   // A sample that repeats the previous position is not recorded.
-  std::string xText = sampleCoordinateText(sample.planar.X);
-  std::string yText = sampleCoordinateText(sample.planar.Y);
+  const PlanarPoint ground = plane.toLocal(sample.latitude, sample.longitude);
+  std::string xText = sampleCoordinateText(ground.X);
+  std::string yText = sampleCoordinateText(ground.Y);
   if (pathX.empty() || xText != pathX.back() || yText != pathY.back()) {
+    if (pathX.empty()) pathStartAltitude_ = sample.altitude;
+    newestAltitude_ = sample.altitude;
     pathPoints.push_back(
         {kartivo::textToDouble(xText.c_str(), xText.size()), kartivo::textToDouble(yText.c_str(), yText.size())});
     pathX.push_back(std::move(xText));
@@ -73,10 +130,17 @@ LapStep CLapTimer::record(const TimingSample& sample, bool separateFinish) {
   if (!startLineDefined) {
     TrackLine line;
     if (findStartLine(pathPoints, line)) {
-      startLine = line;
+      startGround = line;
+      TrackDefinition d;
+      d.start = onEarth(line, pathStartAltitude_);
+      lineDefinition = d;
+      startLine = planarLine(d.start);
       startLineDefined = true;
       unsavedResults = true;
-      if (!separateFinish) finishLine = startLine;
+      if (!separateFinish) {
+        finishLine = startLine;
+        finishGround = startGround;
+      }
       step.startLinePlaced = true;
     }
   }
@@ -97,7 +161,7 @@ bool CLapTimer::crossingTest(LapStep& step) {
   processedCount = n;
   step.tested = true;
   double fraction = 0, remainder = 0;
-  const TrackLine& line = waitingForStart ? startLine : finishLine;
+  const TrackLine& line = waitingForStart ? startGround : finishGround;
   if (!crossTimingLine(line, pathPoints[n - 1], pathPoints[n - 2], fraction, lapDistance, remainder)) return false;
 
   // The crossing instant, interpolated between the two fixes.
@@ -191,6 +255,11 @@ void CLapTimer::load(const ResultsFile& file) {
   if (file.hasLines) {
     startLine = file.lines.start;
     finishLine = file.lines.finish;
+    if (file.lines.definition) {
+      placeLinesOnGround(*file.lines.definition);
+    } else if (!startLine.isUndefined()) {
+      storedLinesPending_ = true;
+    }
   }
   nextLapNumber = 1 + static_cast<int>(file.laps.size());
   lapTable = file.laps;

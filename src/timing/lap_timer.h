@@ -5,10 +5,16 @@
 // the timing screen, kartivo-laps and the viewer feed it samples and read its state.
 //
 // Times are the GPS time of day (UTC hundredths), never the device clock. A lap of 0 tenths
-// (two crossings within one tenth, as when a fix lies exactly on the line) shows "-" as its
-// average speed.
+// (two crossings within one tenth) shows "-" as its average speed.
+//
+// Lines, crossings and distances are worked in a local east-north plane on the ground
+// (LocalPlane), from latitude and longitude alone, so they are true at any latitude and
+// whatever the GPS altitude says. Its origin is the centre of the start line when lines
+// are loaded, otherwise the first sample recorded. The files keep the stored planar X and Y
+// (geodeticToPlanar) of the lines and the latitude, longitude and altitude they come from.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,8 +62,8 @@ class CLapTimer {
   // "-" when no lap runs, else whole seconds, "%ld''" below 59 s and "%ld'%02ld" from 59 s on.
   std::string runningLapText() const;
 
-  // The path since the last lap end (or since Start): texts as recorded, and the values
-  // parsed back from them that the geometry works on.
+  // The path since the last lap end (or since Start), in the local plane: the east and
+  // north texts as recorded, and the values parsed back from them that the geometry works on.
   std::vector<std::string> pathX, pathY, pathSpeed;
   std::vector<std::uint32_t> pathTime;
   std::vector<PlanarPoint> pathPoints;
@@ -69,7 +75,13 @@ class CLapTimer {
   bool unsavedResults = false;  // a line placed or a lap completed since the last save or reset
   double lapMaxSpeed = 0;
   double lapDistance = 0;
-  TrackLine startLine, finishLine;
+  TrackLine startLine, finishLine;      // as the files store them (planar X and Y)
+  TrackLine startGround, finishGround;  // the same lines in the local plane
+  // Where the lines are on the Earth; saved with them. None while no line is placed, and
+  // for lines loaded from a file that holds only their planar values until the first
+  // sample tells the altitude and hemisphere they were computed at.
+  std::optional<TrackDefinition> lineDefinition;
+  LocalPlane plane;
   int nextLapNumber = 1;
   int processedCount = -1;  // path length at the last crossing test
   int bestLapTenths = NoBestLap;
@@ -82,6 +94,13 @@ class CLapTimer {
 
  private:
   bool crossingTest(LapStep& step);
+  void placeLinesOnGround(const TrackDefinition& definition);
+  void resolveStoredLines(const TimingSample& sample);
+  GeodeticLine onEarth(const TrackLine& ground, double altitude) const;
   void completeLap(const ClockTime& crossing, double remainder);
   void trimPath();
+
+  bool storedLinesPending_ = false;  // loaded planar lines not yet placed on the ground
+  double pathStartAltitude_ = 0;     // altitude of path[0]
+  double newestAltitude_ = 0;        // altitude of the newest sample recorded
 };

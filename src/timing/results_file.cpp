@@ -18,8 +18,8 @@ std::string lapLine(const LapRow& row) {
 }
 
 std::string formatResultsFile(const TrackLine& start, const TrackLine& finish, const std::vector<LapRow>& laps,
-                              int* skippedRows) {
-  std::string content = linesRecord(start, finish);
+                              int* skippedRows, const std::optional<TrackDefinition>& definition) {
+  std::string content = linesRecord(start, finish, definition);
   int skipped = 0;
   for (const LapRow& row : laps) {
     const std::string line = lapLine(row);

@@ -30,10 +30,12 @@ inline constexpr std::size_t LapLineCapacity = 499;
 // One lap line with its CR LF.
 std::string lapLine(const LapRow& row);
 
-// The whole file: the 8-field line 1, then the lap lines of `laps` in order. A row whose
-// line does not fit LapLineCapacity is left out and counted in `skippedRows`.
+// The whole file: line 1 (with the 12 fields of `definition` when given), then the lap lines
+// of `laps` in order. A row whose line does not fit LapLineCapacity is left out and counted
+// in `skippedRows`.
 std::string formatResultsFile(const TrackLine& start, const TrackLine& finish, const std::vector<LapRow>& laps,
-                              int* skippedRows = nullptr);
+                              int* skippedRows = nullptr,
+                              const std::optional<TrackDefinition>& definition = std::nullopt);
 
 ResultsFile parseResultsFile(kartivo::TextLineReader& reader);
 ResultsFile parseResultsFile(std::string_view bytes);

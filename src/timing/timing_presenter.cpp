@@ -173,7 +173,8 @@ bool CTimingPresenter::saveResults() {
   if (laps.lapTable.empty() && resultsFileExists() && !ask(tt::EraseResultsQuestion.in(frenchUi))) return true;
 
   int skipped = 0;
-  const std::string content = formatResultsFile(laps.startLine, laps.finishLine, laps.lapTable, &skipped);
+  const std::string content =
+      formatResultsFile(laps.startLine, laps.finishLine, laps.lapTable, &skipped, laps.lineDefinition);
   for (int i = 0; i < skipped; ++i) messages_.beep(platform::MessageIcon::Warning);
   if (!kartivo::replaceFile(resultsFileName(), content)) {
     laps.unsavedResults = wasUnsaved;

@@ -1,5 +1,7 @@
 #include "timing/timing_sample.h"
 
+#include <cmath>
+
 #include "common/numtext.h"
 
 TimingSample timingSampleOf(const GpsFix& fix) {
@@ -16,7 +18,11 @@ TimingSample timingSampleOf(const GpsFix& fix) {
 
 bool isUsableSample(const TimingSample& sample, bool checkSignal) {
   constexpr int MinimumSatellites = 4;
-  return sample.satellitesUsed > MinimumSatellites || (!checkSignal && sample.planar.Z > 0);
+  // A damaged sentence may carry any number: nothing that is not finite enters a path.
+  if (!std::isfinite(sample.latitude) || !std::isfinite(sample.longitude) || !std::isfinite(sample.altitude))
+    return false;
+  const bool positionReceived = sample.latitude != 0 || sample.longitude != 0 || sample.altitude != 0;
+  return sample.satellitesUsed > MinimumSatellites || (!checkSignal && positionReceived);
 }
 
 std::string sampleCoordinateText(double metres) { return kartivo::formatFixed(metres, 6); }

@@ -23,8 +23,9 @@ struct TimingSample {
 // The latest fix of a parser as a sample.
 TimingSample timingSampleOf(const GpsFix& fix);
 
-// Usable: more than 4 satellites in use, or, with the signal check off, a position in the
-// northern hemisphere (the fix before any GGA, at 0, 0, 0, never is).
+// Usable: a finite position, and more than 4 satellites in use or, with the signal check
+// off, a position received (the fix before any GGA, at 0, 0, 0, never is), in either
+// hemisphere.
 bool isUsableSample(const TimingSample& sample, bool checkSignal);
 
 // The texts a recorded sample is kept as: coordinates "%f", speeds "%.2lf".

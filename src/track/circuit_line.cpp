@@ -32,16 +32,13 @@ TrackLine planarLine(const GeodeticLine& line) {
   return t;
 }
 
-std::string linesRecord(const TrackLine& s, const TrackLine& f) {
-  const double fields[8] = {s.xA, s.yA, s.xB, s.yB, f.xA, f.yA, f.xB, f.yB};
-  return joinFields(fields, 8);
-}
-
-std::string trackFileLine(const TrackDefinition& track) {
-  const GeodeticLine& start = track.start;
-  const GeodeticLine& finish = track.finish ? *track.finish : track.start;
-  const TrackLine s = planarLine(start);
-  const TrackLine f = planarLine(finish);
+std::string linesRecord(const TrackLine& s, const TrackLine& f, const std::optional<TrackDefinition>& definition) {
+  if (!definition) {
+    const double fields[8] = {s.xA, s.yA, s.xB, s.yB, f.xA, f.yA, f.xB, f.yB};
+    return joinFields(fields, 8);
+  }
+  const GeodeticLine& start = definition->start;
+  const GeodeticLine& finish = definition->finish ? *definition->finish : definition->start;
   const double fields[20] = {
       s.xA,
       s.yA,
@@ -65,6 +62,10 @@ std::string trackFileLine(const TrackDefinition& track) {
       finish.altitude,
   };
   return joinFields(fields, 20);
+}
+
+std::string trackFileLine(const TrackDefinition& track) {
+  return linesRecord(planarLine(track.start), planarLine(track.finish ? *track.finish : track.start), track);
 }
 
 TrackLines parseTrackFileLine(std::string_view line) {

@@ -46,8 +46,9 @@ struct TrackLines {
 // The planar line of a geodetic one: ends A and B through geodeticToPlanar.
 TrackLine planarLine(const GeodeticLine& line);
 
-// The 8-field line 1, with its CR LF.
-std::string linesRecord(const TrackLine& start, const TrackLine& finish);
+// Line 1 with its CR LF: the 8 planar fields, and the 12 of the definition when there is one.
+std::string linesRecord(const TrackLine& start, const TrackLine& finish,
+                        const std::optional<TrackDefinition>& definition = std::nullopt);
 
 // The 20-field line 1, with its CR LF.
 std::string trackFileLine(const TrackDefinition& track);

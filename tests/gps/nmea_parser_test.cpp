@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/numtext.h"
 #include "gps/nmea_parser.h"
 #include "nmea_test_util.h"
 
@@ -42,6 +43,9 @@ TEST(NmeaParser, WrongChecksumChangesNothing) {
   feed(p, bad);
   EXPECT_EQ(p.fix, GpsFix{});
   EXPECT_EQ(p.sentenceCount, 0);
+  EXPECT_EQ(p.checksumFailures, 1);
+  feed(p, Rmc);
+  EXPECT_EQ(p.checksumFailures, 1);
 }
 
 TEST(NmeaParser, SentenceEndedByCarriageReturnIsDecodedUnchecked) {
@@ -139,17 +143,80 @@ TEST(NmeaParser, GsaCountsChannelsWithAPrn) {
   EXPECT_DOUBLE_EQ(p.fix.gsaHdop, 1.3);
   EXPECT_DOUBLE_EQ(p.fix.vdop, 2.1);
 
+  feed(p, Rmc);  // ends the run of GSA sentences
   feed(p, nmeaSentence("GPGSA,,,,,,,,,,,,,,,,,"));
   EXPECT_EQ(p.fix.gsaMode, 'A');  // kept when empty
   EXPECT_EQ(p.fix.fixType, 3);
   EXPECT_EQ(p.fix.satellitesUsed, 0);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(p.fix.satellitePrn[i], 0) << i;
   EXPECT_DOUBLE_EQ(p.fix.pdop, 0);
   EXPECT_EQ(p.fix.gsaCount, 2);
 }
 
+// One GSA per constellation: consecutive GSA sentences add up, whatever their talkers (those
+// not decoded add nothing but keep the run); any other sentence handed on (decoded or not)
+// starts the count again; a dropped one does not.
+TEST(NmeaParser, ConsecutiveGsaSentencesAddUp) {
+  const std::string gps = nmeaSentence("GNGSA,A,3,02,05,09,12,15,,,,,,,,1.8,0.9,1.5");  // 5
+  const std::string glonass = nmeaSentence("GNGSA,A,3,65,71,72,,,,,,,,,,1.8,0.9,1.5");  // 3
+  const std::string galileo = nmeaSentence("GAGSA,A,3,301,,,,,,,,,,,,1.8,0.9,1.5");     // 1
+  const std::string none = nmeaSentence("GPGSA,A,1,,,,,,,,,,,,,,,");                    // 0
+  const std::string undecoded = nmeaSentence("IMGSA,A,3,40,41,,,,,,,,,,,1.8,0.9,1.5");  // not decoded
+  const std::string gsv = nmeaSentence("GPGSV,1,1,01,02,45,111,42");
+  const std::string gga = nmeaSentence("GNGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+  std::string cut = glonass;
+  cut[cut.size() - 3] ^= 1;  // wrong checksum
+  struct Case {
+    const char* label;
+    std::string stream;
+    int satellitesUsed;
+  };
+  const Case cases[] = {
+      {"one GPGSA per epoch", gps + Rmc + gps, 5},
+      {"two systems", gps + glonass, 8},
+      {"three talkers", gps + glonass + galileo, 9},
+      {"an empty one adds nothing", gps + none + glonass, 8},
+      {"next epoch starts again", gps + glonass + Rmc + gga + gps + glonass, 8},
+      {"a GSV ends the run", gps + glonass + gsv + galileo, 1},
+      {"a GGA ends the run", gps + gga + glonass, 3},
+      {"a talker not decoded keeps the run", gps + undecoded + glonass, 8},
+      {"and may start one", gps + Rmc + undecoded + glonass, 3},
+      {"a wrong checksum does not", gps + cut + galileo, 6},
+      {"a cut sentence does not", gps + glonass.substr(0, 20) + galileo, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    CNmeaParser p;
+    for (char ch : c.stream) p.feed(&ch, 1);
+    EXPECT_EQ(p.fix.satellitesUsed, c.satellitesUsed);
+  }
+}
+
+// Every GNSS talker decodes as GP does: same fields, same counters.
+TEST(NmeaParser, EveryGnssTalkerDecodesAsGp) {
+  const std::string rmc = "RMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W";
+  const std::string gga = "GGA,123519.46,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
+  const std::string gsa = "GSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1";
+  CNmeaParser gp;
+  feed(gp, nmeaSentence("GP" + gga) + nmeaSentence("GP" + gsa) + nmeaSentence("GP" + rmc));
+  ASSERT_EQ(gp.fix.rmcCount, 1);
+  for (const char* talker : {"GL", "GA", "GB", "BD", "GQ", "QZ", "GI", "GN"}) {
+    SCOPED_TRACE(talker);
+    CNmeaParser p;
+    feed(p, nmeaSentence(talker + gga) + nmeaSentence(talker + gsa) + nmeaSentence(talker + rmc));
+    EXPECT_EQ(p.fix, gp.fix);
+    EXPECT_EQ(p.sentenceCount, 3);
+  }
+}
+
 TEST(NmeaParser, OtherAddressesAreOnlyCounted) {
   const std::vector<std::string> sentences = {
-      nmeaSentence("GNRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"),
+      nmeaSentence("GNRMCX,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"),
+      nmeaSentence("GNRM,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"),
+      nmeaSentence("INRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"),
+      nmeaSentence("GSRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"),
+      nmeaSentence("PQGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1"),
+      nmeaSentence("GNGNS,123519,4807.038,N,01131.000,E,AN,08,0.9,545.4,46.9,,"),
       nmeaSentence("gprmc,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"),
       nmeaSentence("GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00"),
       nmeaSentence(""),
@@ -160,6 +227,19 @@ TEST(NmeaParser, OtherAddressesAreOnlyCounted) {
     feed(p, s);
     EXPECT_EQ(p.sentenceCount, 1);
     EXPECT_EQ(p.fix, GpsFix{});
+  }
+}
+
+// A zero byte never belongs to an address: "GPRMC\0X" is not GPRMC.
+TEST(NmeaParser, AddressWithAZeroByteIsDropped) {
+  for (const std::string& address : {std::string("GPRMC\0X", 7), std::string("\0GPRMC", 6), std::string("\0", 1)}) {
+    SCOPED_TRACE(address.size());
+    CNmeaParser p;
+    feed(p, nmeaSentence(address + ",123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"));
+    EXPECT_EQ(p.sentenceCount, 0);
+    EXPECT_EQ(p.fix, GpsFix{});
+    feed(p, Rmc);
+    EXPECT_EQ(p.fix.rmcCount, 1);
   }
 }
 
@@ -202,19 +282,44 @@ TEST(NmeaParser, SplitFeedsGiveTheSameResultAsOne) {
   EXPECT_EQ(whole.sentenceCount, 3);
 }
 
-TEST(NmeaParser, TruncatedAndGluedSentences) {
+// A '$' always starts a sentence: one cut anywhere drops what was assembled, and the next
+// sentence, glued on, is decoded whole, with or without its checksum.
+TEST(NmeaParser, CutSentencesNeverSwallowTheNext) {
+  const std::string gga = nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+  const std::string unchecked = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W\r\n";
+  struct Case {
+    const char* label;
+    std::size_t cutAt;  // bytes of the GGA kept
+  };
+  const Case cases[] = {
+      {"after the dollar", 1},
+      {"in the address", 4},
+      {"after the address", 7},
+      {"in the data", 20},
+      {"before the asterisk", gga.find('*')},
+      {"after the asterisk", gga.find('*') + 1},
+      {"in the checksum", gga.find('*') + 2},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& next : {Rmc, unchecked}) {
+      SCOPED_TRACE(std::string(c.label) + (next == Rmc ? ", checksum" : ", no checksum"));
+      const std::string stream = gga.substr(0, c.cutAt) + next;
+      CNmeaParser alone, glued;
+      feed(alone, next);
+      feed(glued, stream);
+      EXPECT_EQ(glued.fix, alone.fix);
+      EXPECT_EQ(glued.sentenceCount, 1);
+      EXPECT_EQ(glued.checksumFailures, 0);
+      CNmeaParser bytes;
+      for (char ch : stream) bytes.feed(&ch, 1);
+      EXPECT_EQ(bytes.fix, alone.fix);
+    }
+  }
+  // Cut just after its checksum the GGA is complete: both are decoded.
   CNmeaParser p;
-  // Cut inside the checksum, the next sentence glued on: the cut one is lost, the next decoded.
-  feed(p, "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*4" + Rmc);
-  EXPECT_EQ(p.fix.ggaCount, 0);
+  feed(p, gga.substr(0, gga.find('*') + 3) + Rmc);
+  EXPECT_EQ(p.fix.ggaCount, 1);
   EXPECT_EQ(p.fix.rmcCount, 1);
-  // Cut inside the data: a '$' there is data, so the glued sentence is swallowed until its '*'.
-  CNmeaParser q;
-  feed(q, "$GPGGA,123519,4807.0" + Rmc);
-  EXPECT_EQ(q.fix.rmcCount, 0);
-  EXPECT_EQ(q.sentenceCount, 0);
-  feed(q, Rmc);
-  EXPECT_EQ(q.fix.rmcCount, 1);
 }
 
 TEST(NmeaParser, GarbageBetweenSentencesIsIgnored) {
@@ -281,6 +386,9 @@ TEST(NmeaParser, GetField) {
       {"", 0, 25, false, ""},
       {"abcdef", 0, 4, true, "abc"},  // cut to capacity - 1
       {"123456789012345678901234567890", 0, 25, true, "123456789012345678901234"},
+      {"a*b,c", 0, 25, true, "a"},  // '*' ends a field's content, only a comma the field
+      {"a*b,c", 1, 25, true, "c"},
+      {"*,x", 0, 25, false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.data) + " #" + std::to_string(c.index));
@@ -288,6 +396,44 @@ TEST(NmeaParser, GetField) {
     std::memset(out, 'Z', sizeof out);
     EXPECT_EQ(CNmeaParser::getField(c.data, c.index, out, c.capacity), c.result);
     EXPECT_STREQ(out, c.out);
+  }
+}
+
+// Whatever form a decimal field takes, it reads as the general conversion reads it (bit for
+// bit): the plain ones by a short way, the others by the general one.
+TEST(NmeaParser, DecimalFieldsReadAsTheGeneralConversion) {
+  const char* const texts[] = {"22.4",
+                               "0.1",
+                               "-12.50",
+                               "+7.25",
+                               "-0",
+                               "12.",
+                               "0133.18000",
+                               "999999999999999",
+                               "123456789.123456",
+                               "9007199254740993",
+                               ".5",
+                               "1e5",
+                               "1E-3",
+                               " 5",
+                               "5x",
+                               "0x1p3",
+                               "inf",
+                               "nan",
+                               "-",
+                               "1.2.3",
+                               "000000000000000000001.5",
+                               "0.30000000000000004",
+                               "1e400",
+                               "4.9e-324",
+                               "12345678901234567890123456789"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    CNmeaParser p;
+    feed(p, nmeaSentence(std::string("GPRMC,123519,A,4807.038,N,01131.000,E,") + text + ",084.4,230394,003.1,W"));
+    ASSERT_EQ(p.fix.rmcCount, 1);
+    const double expected = kartivo::textToDouble(std::string(text).substr(0, CNmeaParser::FieldCapacity - 1).c_str());
+    EXPECT_EQ(std::memcmp(&p.fix.speedKnots, &expected, sizeof expected), 0) << p.fix.speedKnots << " " << expected;
   }
 }
 

@@ -103,7 +103,7 @@ TEST(Circuit, DefaultStartLineCrossesTheFirstSegment) {
   Circuit c = circuitFromLocal({47.0, 1.0}, {{0, 0}, {30, 40}, {100, 0}}, {50});
   GeoPoint a, b;
   startLine(c, a, b);
-  const LocalPlane plane(c.points[0].position);
+  const GroundPlane plane(c.points[0].position);
   const LocalPoint la = plane.toLocal(a), lb = plane.toLocal(b);
   EXPECT_NEAR(std::hypot(lb.east - la.east, lb.north - la.north), DefaultStartLineWidth, 1e-6);
   EXPECT_NEAR((la.east + lb.east) / 2, 0.0, 1e-9);
@@ -113,13 +113,64 @@ TEST(Circuit, DefaultStartLineCrossesTheFirstSegment) {
   EXPECT_GT(30 * la.north - 40 * la.east, 0.0);
 }
 
+// Moved anywhere, the circuit keeps its shape and size on the ground, so its laps take
+// the same time there.
+TEST(Circuit, MovedCircuitKeepsItsShapeOnTheGround) {
+  Circuit genets;
+  std::string error;
+  ASSERT_TRUE(loadCircuit(KARTIVO_SOURCE_DIR "/samples/genets.circuit", genets, error)) << error;
+  Circuit plain = circuitFromLocal({47.0, 1.0}, {{0, 0}, {300, 0}, {300, 200}, {-60, 150}}, {90, 60});
+  SimOptions options;
+  options.laps = 2;
+  const GeoPoint places[] = {{28.4127, -81.3797}, {0.5, 0.0},   {0.0, 0.0},        {-0.0001, 30.0},
+                             {-34.0, 151.2},      {60.2, 24.9}, {-17.5, 179.9995}, {71.5, -179.999}};
+  for (const Circuit* original : {&genets, &plain}) {
+    const CGpsSimulator home(*original, options);
+    ASSERT_TRUE(home.ok()) << home.error();
+    const GroundPlane from(original->points[0].position);
+    for (const GeoPoint& place : places) {
+      SCOPED_TRACE(testing::Message() << place.latitude << "," << place.longitude);
+      const Circuit moved = movedCircuit(*original, place);
+      EXPECT_EQ(moved.points[0].position, place);
+      EXPECT_EQ(moved.name, original->name);
+      EXPECT_EQ(moved.startA.has_value(), original->startA.has_value());
+      const GroundPlane to(place);
+      double worst = 0;
+      for (std::size_t i = 0; i < moved.points.size(); ++i) {
+        const LocalPoint was = from.toLocal(original->points[i].position);
+        const LocalPoint is = to.toLocal(moved.points[i].position);
+        worst = std::max(worst, std::hypot(is.east - was.east, is.north - was.north));
+        EXPECT_EQ(moved.points[i].speedKmh, original->points[i].speedKmh);
+        EXPECT_LE(std::fabs(moved.points[i].position.longitude), 180.0);
+      }
+      EXPECT_LT(worst, 1e-6);
+      GeoPoint a, b, homeA, homeB;
+      startLine(moved, a, b);
+      startLine(*original, homeA, homeB);
+      const LocalPoint la = to.toLocal(a), lha = from.toLocal(homeA);
+      EXPECT_NEAR(la.east, lha.east, 1e-6);
+      EXPECT_NEAR(la.north, lha.north, 1e-6);
+
+      // Text written and read back keeps it within the written decimals.
+      Circuit again;
+      ASSERT_TRUE(parseCircuit(circuitText(moved), "moved", again, error)) << error;
+
+      const CGpsSimulator there(moved, options);
+      ASSERT_TRUE(there.ok()) << there.error();
+      ASSERT_EQ(there.crossings().size(), home.crossings().size());
+      for (std::size_t k = 0; k < home.crossings().size(); ++k)
+        EXPECT_NEAR(there.crossings()[k].seconds, home.crossings()[k].seconds, 1e-6) << "crossing " << k;
+    }
+  }
+}
+
 TEST(Circuit, BundledCircuit) {
   Circuit c;
   std::string error;
   ASSERT_TRUE(loadCircuit(KARTIVO_SOURCE_DIR "/samples/genets.circuit", c, error)) << error;
   EXPECT_EQ(c.name, "Circuit des Genets");
   ASSERT_TRUE(c.startA && c.startB);
-  const LocalPlane plane(c.points[0].position);
+  const GroundPlane plane(c.points[0].position);
   double length = 0, lowest = 1e9, highest = 0;
   for (std::size_t i = 0; i < c.points.size(); ++i) {
     const LocalPoint p = plane.toLocal(c.points[i].position);

@@ -128,6 +128,14 @@ TEST(SimulatorProgram, RefusesBadUse) {
       {{"--start", "25:00:00", CircuitFile}, 2, "--start takes a UTC time"},
       {{"--start", "10:00:00.25", CircuitFile}, 2, "--start takes a UTC time"},
       {{"--date", "2026-02-30", CircuitFile}, 2, "--date takes a date"},
+      {{"--altitude-wander", "-1", CircuitFile}, 2, "--altitude-wander takes metres from 0 to 100"},
+      {{"--altitude-wander", "101", CircuitFile}, 2, "--altitude-wander takes metres from 0 to 100"},
+      {{"--origin", "45", CircuitFile}, 2, "--origin takes LATITUDE,LONGITUDE"},
+      {{"--origin", "86,0", CircuitFile}, 2, "--origin takes LATITUDE,LONGITUDE"},
+      {{"--origin", "0,180.5", CircuitFile}, 2, "--origin takes LATITUDE,LONGITUDE"},
+      {{"--origin", "0.5;0", CircuitFile}, 2, "--origin takes LATITUDE,LONGITUDE"},
+      {{"--origin", "0.5,", CircuitFile}, 2, "--origin takes LATITUDE,LONGITUDE"},
+      {{"--replay", nmea, "--origin", "0,0"}, 2, "only output options go with --replay"},
       {{"--speed", "-1", CircuitFile}, 2, "--speed takes a factor"},
       {{"--pty=yes", CircuitFile}, 2, "--pty takes no value"},
       {{"--output", "x", "--pty", CircuitFile}, 2, "--output and --pty exclude each other"},
@@ -154,6 +162,8 @@ TEST(SimulatorProgram, RefusesBadUse) {
   const Outcome help = runProgram({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: kartivo-gps-sim", 0), 0u);
+  EXPECT_NE(help.out.find("--origin LAT,LON"), std::string::npos);
+  EXPECT_NE(help.out.find("--altitude-wander METRES"), std::string::npos);
 }
 
 TEST(SimulatorProgram, WritesTheSessionAndItsCrossings) {
@@ -223,6 +233,39 @@ TEST(SimulatorProgram, WritesTheTrackFile) {
   r = runProgram({"--write-track", "/nonexistent/x.resultat.txt", CircuitFile});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "kartivo-gps-sim: cannot write the track file /nonexistent/x.resultat.txt\n");
+}
+
+// The circuit moved elsewhere, with a wandering altitude: the session, its crossings and
+// its track file are those of the moved circuit.
+TEST(SimulatorProgram, MovesTheCircuitAndWandersTheAltitude) {
+  TempDir dir;
+  gpssim::Circuit c;
+  std::string error;
+  ASSERT_TRUE(loadCircuit(CircuitFile, c, error)) << error;
+  const gpssim::Circuit moved = movedCircuit(c, {-0.25, 179.9999});
+  SimOptions o = sessionOptions();
+  o.altitudeWanderMetres = 2.5;
+  std::string expected;
+  ASSERT_TRUE(simulateSession(moved, o, expected, nullptr, error)) << error;
+  CGpsSimulator sim(moved, o);
+  std::string report = crossingReportHeader(sim);
+  for (const Crossing& x : sim.crossings()) report += crossingReportLine(sim, x);
+
+  auto args = SessionArgs;
+  for (const std::string& a :
+       {std::string("--origin"), std::string("-0.25,179.9999"), std::string("--altitude-wander=2.5"),
+        std::string("--crossings"), dir / "s.laps", CircuitFile})
+    args.push_back(a);
+  Outcome r = runProgram(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes, not " << expected.size();
+  EXPECT_EQ(readFile(dir / "s.laps"), report);
+  EXPECT_NE(r.out.find(",S,17959.99"), std::string::npos);  // the first fix
+  EXPECT_NE(r.out.find(",W,"), std::string::npos);          // across the 180th meridian
+
+  r = runProgram({"--write-track", dir / "moved.resultat.txt", "--origin", "-0.25,179.9999", CircuitFile});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(dir / "moved.resultat.txt"), trackFileLine(trackDefinition(moved, 118.0)));
 }
 
 // Reads everything from `fd` until end of file or a hang-up.

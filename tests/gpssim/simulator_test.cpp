@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/numtext.h"
 #include "geometry/geometry.h"
 #include "gps/nmea_parser.h"
 #include "gpssim/simulator.h"
@@ -21,13 +22,13 @@ Circuit rectangle(std::vector<double> speedsKmh) {
 }
 
 void setStartLine(Circuit& c, LocalPoint a, LocalPoint b) {
-  const LocalPlane plane(c.points[0].position);
+  const GroundPlane plane(c.points[0].position);
   c.startA = plane.toGeo(a);
   c.startB = plane.toGeo(b);
 }
 
 double distanceMetres(GeoPoint a, GeoPoint b) {
-  const LocalPlane plane(a);
+  const GroundPlane plane(a);
   const LocalPoint p = plane.toLocal(b);
   return std::hypot(p.east, p.north);
 }
@@ -303,6 +304,115 @@ TEST(Simulator, LapTimerMeasuresTheReportedCrossings) {
   }
   ASSERT_EQ(measured.size(), sim.crossings().size());
   for (std::size_t i = 0; i < measured.size(); ++i) EXPECT_NEAR(measured[i], sim.crossings()[i].seconds, 0.002);
+}
+
+// Crossing times a lap timer measures in the ground plane at the centre of the start line
+// (positions kept to six decimals of metres, time interpolated between the two fixes).
+std::vector<double> measuredInTheGroundPlane(CGpsSimulator& sim) {
+  const Circuit& c = sim.circuit();
+  const GroundPlane atA(*c.startA);
+  const LocalPoint b = atA.toLocal(*c.startB);
+  const GeoPoint centre = atA.toGeo({b.east / 2, b.north / 2});
+  const LocalPlane plane = LocalPlane::at(centre.latitude, centre.longitude);
+  auto kept = [&](double latitude, double longitude) {
+    const PlanarPoint p = plane.toLocal(latitude, longitude);
+    return PlanarPoint{kartivo::textToDouble(kartivo::formatFixed(p.X, 6).c_str()),
+                       kartivo::textToDouble(kartivo::formatFixed(p.Y, 6).c_str())};
+  };
+  const PlanarPoint a = kept(c.startA->latitude, c.startA->longitude),
+                    z = kept(c.startB->latitude, c.startB->longitude);
+  TrackLine line;
+  line.xA = a.X, line.yA = a.Y, line.xB = z.X, line.yB = z.Y;
+  CNmeaParser parser;
+  std::vector<double> measured;
+  PlanarPoint older;
+  double olderTime = 0;
+  for (SimFix f; sim.next(f);) {
+    const std::string text = sim.sentences(f);
+    parser.feed(text.data(), static_cast<unsigned>(text.size()));
+    const PlanarPoint newer = kept(parser.fix.latitude, parser.fix.longitude);
+    const double time = (ggaHundredths(parser.fix) - 3600000) / 100.0;
+    double fraction = 0, distance = 0, remainder = 0;
+    if (f.index > 0 && crossTimingLine(line, newer, older, fraction, distance, remainder))
+      measured.push_back(olderTime + (time - olderTime) * fraction);
+    older = newer;
+    olderTime = time;
+  }
+  return measured;
+}
+
+// The circuit moved to the equator, the southern hemisphere and the 180th meridian, with
+// the altitude wandering by metres: the ground plane finds every lap once, at the reported
+// instants, and the wander changes nothing.
+TEST(Simulator, LapsAnywhereOnEarthInTheGroundPlane) {
+  Circuit home = circuitFromLocal(Origin, {{0, 0}, {150, 0}, {300, 40}, {320, 120}, {120, 160}, {-40, 60}},
+                                  {120, 95, 60, 75, 50, 90});
+  setStartLine(home, {60, -12}, {60, 12});
+  const GeoPoint places[] = {{28.4127, -81.3797}, {0.5, 0.0},     {0.0, 0.0},
+                             {-0.0005, -45.0},    {-34.0, 151.2}, {-17.5, 179.9995}};
+  for (const GeoPoint& place : places) {
+    SCOPED_TRACE(testing::Message() << place.latitude << "," << place.longitude);
+    const Circuit c = movedCircuit(home, place);
+    SimOptions o;
+    o.rateHz = 10;
+    o.laps = 4;
+    o.lapSpreadPercent = 4;
+    CGpsSimulator steady(c, o);
+    ASSERT_TRUE(steady.ok()) << steady.error();
+    const std::vector<double> measured = measuredInTheGroundPlane(steady);
+    ASSERT_EQ(measured.size(), steady.crossings().size());
+    for (std::size_t i = 0; i < measured.size(); ++i) EXPECT_NEAR(measured[i], steady.crossings()[i].seconds, 0.002);
+
+    o.altitudeWanderMetres = 3;
+    CGpsSimulator wandering(c, o);
+    ASSERT_TRUE(wandering.ok()) << wandering.error();
+    EXPECT_EQ(measuredInTheGroundPlane(wandering), measured);
+  }
+}
+
+TEST(Simulator, AltitudeWandersSlowlyWithinItsBound) {
+  SimOptions o;
+  o.laps = 10;  // 550 s
+  o.noiseMetres = 1.0;
+  o.altitude = 42.0;
+  o.seed = 5;
+  SimOptions wandering = o;
+  wandering.altitudeWanderMetres = 3;
+  CGpsSimulator base(rectangle({72.0}), o), sim(rectangle({72.0}), wandering);
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  CNmeaParser parser;
+  double lowest = 0, highest = 0, previous = 0, steepest = 0;
+  for (SimFix f, g; sim.next(f);) {
+    ASSERT_TRUE(base.next(g));
+    EXPECT_EQ(f.position, g.position);  // the noise is the same
+    const double error = f.report.altitude - 42.0;
+    EXPECT_NEAR(error, sim.altitudeErrorAt(f.seconds), 1e-9);
+    lowest = std::min(lowest, error);
+    highest = std::max(highest, error);
+    if (f.index > 0) steepest = std::max(steepest, std::fabs(error - previous));
+    previous = error;
+    const std::string text = sim.sentences(f);
+    parser.feed(text.data(), static_cast<unsigned>(text.size()));
+    EXPECT_NEAR(parser.fix.altitude, f.report.altitude, 0.05 + 1e-9);
+  }
+  EXPECT_GE(lowest, -3.0);
+  EXPECT_LE(highest, 3.0);
+  EXPECT_GT(highest - lowest, 3.0);  // it does wander
+  EXPECT_LT(steepest, 0.2);          // metres a second
+  for (std::size_t i = 0; i < sim.crossings().size(); ++i)
+    EXPECT_EQ(sim.crossings()[i].seconds, base.crossings()[i].seconds);
+
+  // Another seed, another wander; none without the option.
+  wandering.seed = 6;
+  const CGpsSimulator other(rectangle({72.0}), wandering);
+  EXPECT_GT(std::fabs(other.altitudeErrorAt(100) - sim.altitudeErrorAt(100)) +
+                std::fabs(other.altitudeErrorAt(300) - sim.altitudeErrorAt(300)),
+            0.1);
+  EXPECT_EQ(base.altitudeErrorAt(100), 0.0);
+  for (double bad : {-0.5, 100.5}) {
+    wandering.altitudeWanderMetres = bad;
+    EXPECT_NE(validateOptions(wandering).find("altitude wander"), std::string::npos);
+  }
 }
 
 TEST(Simulator, OutputIgnoresTheLocale) {

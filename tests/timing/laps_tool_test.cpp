@@ -118,7 +118,7 @@ TEST_F(LapsTool, WritesTheLogAndTheResults) {
   EXPECT_EQ(split(records[0]).size(), 7u);
   const auto lines = crlfLines(readFile(results));
   ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(split(lines[0]).size(), 8u);
+  EXPECT_EQ(split(lines[0]).size(), 20u);  // the planar lines and where they lie on the Earth
 
   // The results as a track: the laps come back, and new ones follow them. The session starts
   // on the saved line, so its first fix starts a lap at once: five new laps.
@@ -218,6 +218,11 @@ TEST(LapsRealSession, OrlandoKartCenter) {
     const double seconds = static_cast<double>(*kartivo::lapTimeHundredths(cells[1])) / 100;
     EXPECT_GE(seconds, 55.0);
     EXPECT_LE(seconds, 57.5);
+    // About 1 km driven on the ground, at about 65 km/h; the positions come at 2.5 Hz (GGA),
+    // so chords of about 7 m cut the corners by about 1 %.
+    EXPECT_GE(kartivo::textToDouble(cells[5].c_str()), 980.0);
+    EXPECT_LE(kartivo::textToDouble(cells[5].c_str()), 1010.0);
+    EXPECT_NEAR(kartivo::textToDouble(cells[4].c_str()), kartivo::textToDouble(cells[5].c_str()) / seconds * 3.6, 1.0);
   }
   // With the signal check on, the session (no GSA, no satellites counted) times nothing.
   EXPECT_EQ(runTool("--track " + folder + "okc.resultat.txt " + path).out, "");
@@ -231,6 +236,7 @@ TEST(LapsSimulatedSession, BundledGenetsSession) {
   const std::string report = readFile(samples + "genets-session.laps");
   if (report.empty()) GTEST_SKIP() << "no bundled session";
   std::vector<std::string> reportTexts;  // lap time texts of crossings 2, 3, ...
+  std::vector<std::string> reportLaps;   // their lap times in seconds
   std::vector<std::string> reportClock;  // times of day of crossings 1, 2, ...
   std::size_t start = 0;
   for (std::size_t at; (at = report.find('\n', start)) != std::string::npos; start = at + 1) {
@@ -240,7 +246,10 @@ TEST(LapsSimulatedSession, BundledGenetsSession) {
     ASSERT_EQ(f.size(), 5u) << line;
     if (f[0] == "0") continue;
     reportClock.push_back(f[1]);
-    if (f[0] != "1") reportTexts.push_back(f[4]);
+    if (f[0] != "1") {
+      reportTexts.push_back(f[4]);
+      reportLaps.push_back(f[3]);
+    }
   }
   ASSERT_GE(reportTexts.size(), 2u);
 
@@ -252,7 +261,10 @@ TEST(LapsSimulatedSession, BundledGenetsSession) {
     SCOPED_TRACE(lap);
     const auto cells = split(rows[rows.size() - lap]);
     EXPECT_EQ(cells[0], std::to_string(lap));
-    EXPECT_EQ(cells[1], reportTexts[lap - 1]);
+    // The lap text within the noise of the fixes (0.3 m, about 10 ms at 130 km/h) and the
+    // rounding to tenths.
+    EXPECT_NEAR(kartivo::textToDouble(reportLaps[lap - 1].c_str()),
+                static_cast<double>(*kartivo::lapTimeHundredths(cells[1])) / 100, 0.051 + 0.02);
     // Start of the lap: hh:mm:ss:cc against the report's hh:mm:ss.sss, within 0.02 s.
     const std::string& clock = reportClock[lap - 1];
     const double reported = std::stod(clock.substr(0, 2)) * 3600 + std::stod(clock.substr(3, 2)) * 60 +
@@ -293,15 +305,99 @@ TEST(LapsSimulatedSession, GenetsCircuit) {
     laps::CLapsRun run(lapsOptions, messages);
     ASSERT_TRUE(run.begin(error)) << error;
     run.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
+    // The session starts on the line: its first fix lies on it or a hair to either side (the
+    // track file keeps six decimals of a degree), so the run starts at crossing 0 or 1.
     const auto& table = run.model().laps.lapTable;
-    ASSERT_EQ(table.size(), 6u);
-    for (int lap = 1; lap <= 6; ++lap) {
-      SCOPED_TRACE(lap);
-      const LapRow& row = table[static_cast<std::size_t>(6 - lap)];
-      EXPECT_EQ(row.cells[0], std::to_string(lap));
-      const double seconds = static_cast<double>(*kartivo::lapTimeHundredths(row.cells[1])) / 100;
-      EXPECT_NEAR(seconds, crossings[static_cast<std::size_t>(lap)].lapSeconds, 0.1);
+    ASSERT_GE(table.size(), 5u);
+    ASSERT_LE(table.size(), 6u);
+    for (std::size_t newest = 0; newest < table.size(); ++newest) {
+      SCOPED_TRACE(newest);
+      const double seconds = static_cast<double>(*kartivo::lapTimeHundredths(table[newest].cells[1])) / 100;
+      EXPECT_NEAR(seconds, crossings[6 - newest].lapSeconds, 0.1);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The Genets circuit moved to `origin`, timed on its own start line from a track file.
+struct MovedRun {
+  std::vector<gpssim::Crossing> crossings;
+  std::vector<LapRow> table;  // newest first
+};
+
+MovedRun timeMovedCircuit(gpssim::GeoPoint origin, double altitudeWander, int rate) {
+  MovedRun out;
+  gpssim::Circuit circuit;
+  std::string error;
+  EXPECT_TRUE(gpssim::loadCircuit(KARTIVO_SOURCE_DIR "/samples/genets.circuit", circuit, error)) << error;
+  circuit = gpssim::movedCircuit(circuit, origin);
+  gpssim::SimOptions options;
+  options.rateHz = rate;
+  options.laps = 6;
+  options.noiseMetres = 0.3;
+  options.seed = 11;
+  options.altitudeWanderMetres = altitudeWander;
+  std::string nmea;
+  EXPECT_TRUE(gpssim::simulateSession(circuit, options, nmea, &out.crossings, error)) << error;
+
+  gpssim::GeoPoint a, b;
+  gpssim::startLine(circuit, a, b);
+  const std::string folder = timingtest::scratchFolder("moved");
+  TrackDefinition track;
+  track.start = {a.latitude, a.longitude, b.latitude, b.longitude, circuit.altitude.value_or(100)};
+  EXPECT_TRUE(writeTrackFile(folder + "moved.resultat.txt", track));
+  laps::LapsOptions lapsOptions;
+  lapsOptions.trackPath = folder + "moved.resultat.txt";
+  laps::ToolMessages messages({});
+  laps::CLapsRun run(lapsOptions, messages);
+  EXPECT_TRUE(run.begin(error)) << error;
+  run.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
+  out.table = run.model().laps.lapTable;
+  return out;
+}
+
+// Every lap found once, wherever the circuit lies: the run starts at crossing 0 or 1 (the
+// first fix lies on the line), and each row times its two crossings.
+void expectEveryLap(const MovedRun& r) {
+  ASSERT_EQ(r.crossings.size(), 7u);
+  ASSERT_GE(r.table.size(), 5u);
+  ASSERT_LE(r.table.size(), 6u);
+  for (std::size_t newest = 0; newest < r.table.size(); ++newest) {
+    SCOPED_TRACE(newest);
+    const double seconds = static_cast<double>(*kartivo::lapTimeHundredths(r.table[newest].cells[1])) / 100;
+    EXPECT_NEAR(seconds, r.crossings[6 - newest].lapSeconds, 0.1);
+    EXPECT_NEAR(kartivo::textToDouble(r.table[newest].cells[5].c_str()), 1292, 30);  // on the ground
+  }
+}
+
+TEST(LapsAnywhere, EveryLapAtEveryLatitude) {
+  const struct {
+    const char* label;
+    gpssim::GeoPoint origin;
+  } places[] = {
+      {"28 N", {28.4, -81.4}},  {"0.5 N", {0.5, 10.0}}, {"the equator", {0.0, 10.0}},
+      {"34 S", {-34.0, 151.0}}, {"60 N", {60.0, 25.0}},
+  };
+  for (const auto& p : places) {
+    SCOPED_TRACE(p.label);
+    for (int rate : {1, 10}) {
+      SCOPED_TRACE(rate);
+      expectEveryLap(timeMovedCircuit(p.origin, 0, rate));
+    }
+  }
+}
+
+TEST(LapsAnywhere, AltitudeWanderChangesNoLapTime) {
+  const MovedRun steady = timeMovedCircuit({28.4, -81.4}, 0, 10);
+  const MovedRun wandering = timeMovedCircuit({28.4, -81.4}, 3, 10);
+  expectEveryLap(wandering);
+  ASSERT_EQ(wandering.table.size(), steady.table.size());
+  for (std::size_t i = 0; i < steady.table.size(); ++i) {
+    SCOPED_TRACE(i);
+    for (std::size_t cell : {1u, 5u, 6u, 7u}) EXPECT_EQ(wandering.table[i].cells[cell], steady.table[i].cells[cell]);
   }
 }
 

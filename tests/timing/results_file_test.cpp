@@ -47,12 +47,20 @@ TEST(ResultsFile, SaveThenLoadGivesTheSameTable) {
   const auto lines = crlfLines(readFile(rig.path()));
   ASSERT_EQ(lines.size(), 5u);
   const auto line1 = split(lines[0]);
-  ASSERT_EQ(line1.size(), 8u);
+  // The planar fields, then where the line lies on the Earth, as the track dialog writes it.
+  ASSERT_EQ(line1.size(), 20u);
+  const TrackLines read = parseTrackFileLine(lines[0]);
+  ASSERT_TRUE(read.definition);
+  EXPECT_FALSE(read.definition->finish);
+  const TrackLine again = planarLine(read.definition->start);
+  // Six decimals of a degree: about a tenth of a metre.
+  EXPECT_NEAR(again.xA, start.xA, 0.1);
+  EXPECT_NEAR(again.yB, start.yB, 0.1);
   EXPECT_EQ(line1[0], kartivo::formatFixed(start.xA, 6));
   EXPECT_EQ(line1[1], kartivo::formatFixed(start.yA, 6));
   EXPECT_EQ(line1[2], kartivo::formatFixed(start.xB, 6));
   EXPECT_EQ(line1[3], kartivo::formatFixed(start.yB, 6));
-  EXPECT_EQ(std::vector<std::string>(line1.begin() + 4, line1.end()),
+  EXPECT_EQ(std::vector<std::string>(line1.begin() + 4, line1.begin() + 8),
             std::vector<std::string>(line1.begin(), line1.begin() + 4));
   const LapRow& newest = saved[0];
   EXPECT_EQ(lines[1], newest.cells[0] + ";" + newest.cells[1] + ";" + newest.cells[3] + ";" + newest.cells[4] + ";" +
@@ -75,14 +83,43 @@ TEST(ResultsFile, SaveThenLoadGivesTheSameTable) {
   EXPECT_TRUE(other.screen.buttons[TimingButton::Stop].shown);
   EXPECT_FALSE(other.model.laps.unsavedResults);
 
-  // Timing goes on: the next laps are numbered after the loaded ones.
+  // Timing goes on: the next laps are numbered after the loaded ones. The run begins two
+  // seconds on, away from the line (a fix on the line itself starts nothing).
   StreamOptions later;
   later.startTenths = 11 * 36000;
-  other.run(nmeatest::fourLapRun().stream(later));
+  const std::string stream = nmeatest::fourLapRun().stream(later);
+  other.run(stream.substr(stream.find("$GPGGA,110002.0")));
   ASSERT_EQ(other.model.laps.lapTable.size(), 8u);
   EXPECT_EQ(other.model.laps.lapTable[0].cells[0], "8");
   EXPECT_EQ(other.model.laps.lapTable[3].cells[0], "5");
   EXPECT_EQ(other.model.laps.lapTable[3].cells[6], "11:01:00:05");  // the first crossing starts lap 5
+}
+
+// A file that holds the lines as planar values alone (as saved before they were kept with
+// their latitude and longitude) loads and times the next run as well.
+TEST(ResultsFile, PlanarLinesAloneStillTime) {
+  ResultsRig rig("planar-only");
+  rig.fourLaps();
+  ASSERT_TRUE(rig.model.saveResults());
+  const auto lines = crlfLines(readFile(rig.path()));
+  const auto fields = split(lines[0]);
+  std::string content;
+  for (int i = 0; i < 8; ++i) content += (i ? ";" : "") + fields[static_cast<std::size_t>(i)];
+  content += "\r\n";
+  for (std::size_t i = 1; i < lines.size(); ++i) content += lines[i] + "\r\n";
+  timingtest::writeFile(rig.path(), content);
+
+  Rig other;
+  other.model.settings = rig.model.settings;
+  ASSERT_TRUE(other.model.loadResults());
+  EXPECT_FALSE(other.model.laps.lineDefinition);  // until a fix gives altitude and hemisphere
+  StreamOptions later;
+  later.startTenths = 11 * 36000;
+  other.run(nmeatest::fourLapRun().stream(later));
+  ASSERT_TRUE(other.model.laps.lineDefinition);
+  ASSERT_EQ(other.model.laps.lapTable.size(), 8u);
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(other.model.laps.lapTable[i].cells[1], rig.model.laps.lapTable[i].cells[1]);
 }
 
 TEST(ResultsFile, EmptyTable) {

@@ -322,7 +322,7 @@ TEST(TimingScreenSession, GenetsFromStartToReloadedResults) {
     if (s.timing.laps.startLineDefined) placedAt = i;
   }
   ASSERT_GT(placedAt, 1u);
-  const TrackLine& line = s.timing.laps.startLine;
+  const TrackLine& line = s.timing.laps.startGround;  // in the plane of the path
   EXPECT_NEAR((line.xA + line.xB) / 2, first.X, 1e-3);
   EXPECT_NEAR((line.yA + line.yB) / 2, first.Y, 1e-3);
   {

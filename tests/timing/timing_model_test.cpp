@@ -57,11 +57,9 @@ TEST_P(OneLineStream, TimesEveryLapFromTheLineThroughTheFirstFix) {
   // Green for a new best, red otherwise (lap 3 is slower than lap 2).
   EXPECT_EQ(rig.screen.lapColours, (std::vector<LapColour>{NewBest, NewBest, NotBest, NewBest}));
 
-  // Distance: the circle as the equatorial plane sees it, an ellipse of half axes R and
-  // R sin(latitude). Maximum speed: the faster half of the lap.
-  const double a = circle.radius, b = circle.radius * std::sin(o.latitude * Pi / 180);
-  const double h = (a - b) * (a - b) / ((a + b) * (a + b));
-  const double perimeter = Pi * (a + b) * (1 + 3 * h / (10 + std::sqrt(4 - 3 * h)));
+  // Distance: the circle as driven on the ground. Maximum speed: the faster half of the lap.
+  const double a = circle.radius;
+  const double perimeter = 2 * Pi * a;
   const double halves[] = {30.055, 31.225, 29.015, 32.985, 25.605};
   for (int lap = 1; lap <= 4; ++lap) {
     SCOPED_TRACE(lap);
@@ -173,13 +171,14 @@ TEST(TimingModel, CrossingTimeIsInterpolatedBetweenTheFixes) {
   rig.run(nmeatest::fixSentences(o, 12 * 36000, g1, 36));
   ASSERT_EQ(rig.model.laps.pathPoints.size(), 1u);
   // The line a quarter of the way from the first fix to the second, across the segment.
-  const PlanarPosition p2 = geodeticToPlanar(rig.parser.fix.latitude + 10 / nmeatest::MetresPerDegree,
-                                             rig.parser.fix.longitude, rig.parser.fix.altitude);
+  const PlanarPoint p2 =
+      rig.model.laps.plane.toLocal(rig.parser.fix.latitude + 10 / nmeatest::MetresPerDegree, rig.parser.fix.longitude);
   const PlanarPoint older = rig.model.laps.pathPoints[0];
   const PlanarPoint newer{kartivo::textToDouble(kartivo::formatFixed(p2.X, 6).c_str()),
                           kartivo::textToDouble(kartivo::formatFixed(p2.Y, 6).c_str())};
   const PlanarPoint quarter{older.X + 0.25 * (newer.X - older.X), older.Y + 0.25 * (newer.Y - older.Y)};
-  rig.model.laps.startLine = rig.model.laps.finishLine = makeTimingLine(quarter, newer);
+  rig.model.laps.startGround = rig.model.laps.finishGround = makeTimingLine(quarter, newer);
+  rig.model.laps.startLine = rig.model.laps.finishLine = rig.model.laps.startGround;
   rig.model.laps.startLineDefined = true;
 
   rig.run(nmeatest::fixSentences(o, 12 * 36000 + 10, g2, 36));
@@ -188,7 +187,11 @@ TEST(TimingModel, CrossingTimeIsInterpolatedBetweenTheFixes) {
   EXPECT_EQ(rig.model.laps.lapStartTime, (ClockTime{12, 0, 0, 25}));
   EXPECT_EQ(rig.model.laps.lapStartIndex, 0);
   EXPECT_EQ(rig.model.statusText, "Timing in progress... Be careful !");
-  EXPECT_NEAR(rig.model.laps.lapDistance, 7.5 * std::sin(47 * Pi / 180), 0.01);  // the rest of the segment
+  // The rest of the segment, on the ground: 7.5 of the 10 m driven north.
+  const PlanarPoint recorded = rig.model.laps.pathPoints[1];
+  const double t = 0.25 * std::hypot(newer.X - older.X, newer.Y - older.Y);
+  EXPECT_NEAR(rig.model.laps.lapDistance, std::hypot(recorded.X - older.X, recorded.Y - older.Y) - t, 1e-3);
+  EXPECT_NEAR(rig.model.laps.lapDistance, 7.5, 0.05);
 }
 
 TEST(TimingModel, BestLapIsForgottenByAReset) {
@@ -305,9 +308,20 @@ TEST(TimingModel, SignalCheck) {
     EXPECT_EQ(rig.model.laps.lapTable.size(), 4u);
   }
   {
-    o.latitude = -33.9;  // southern hemisphere, no satellites counted: unusable
+    o.latitude = -33.9;  // southern hemisphere, no satellites counted: as usable as the north
     Rig rig(false);
     rig.run(nmeatest::fourLapRun().stream(o), [&](long step) {
+      if (step == 1) rig.model.startRun();
+    });
+    EXPECT_EQ(rig.model.laps.lapTable.size(), 4u);
+  }
+  {
+    Rig rig(false);  // RMC alone: no position received (0, 0, 0), nothing is recorded
+    std::string rmc;
+    for (int i = 0; i < 5; ++i)
+      rmc += nmeatest::sentence("GPRMC,10000" + std::to_string(i) +
+                                ".0,A,4700.0000,N,00100.0000,E,10.000,90.0,221226,,,A");
+    rig.run(rmc, [&](long step) {
       if (step == 1) rig.model.startRun();
     });
     EXPECT_TRUE(rig.model.laps.pathX.empty());
@@ -355,38 +369,22 @@ TEST(TimingModel, TimingStepIsLinearInTheLap) {
 }
 
 TEST(TimingModel, LapOfZeroTenthsHasNoAverageSpeed) {
-  // A fix exactly on the line is crossed twice: as the end of one segment and as the start
-  // of the next, so the lap between the two crossings lasts 0 tenths.
+  // Across the line and straight back within two hundredths: a lap of 0 tenths.
   StreamOptions o;
   Rig rig;
   rig.model.startRun();
-  rig.run(nmeatest::fixSentences(o, 36000, nmeatest::toGeo(o, {0, -10}), 36));
-  rig.run(nmeatest::fixSentences(o, 36010, nmeatest::toGeo(o, {0, 0}), 36));
-  const PlanarPoint on = rig.model.laps.pathPoints[1];
-  const PlanarPoint before = rig.model.laps.pathPoints[0];
-  // The line through the second fix, across the path; the older segment is tested again.
-  TrackLine line;
-  line.xA = on.X - (on.Y - before.Y);
-  line.yA = on.Y + (on.X - before.X);
-  line.xB = on.X + (on.Y - before.Y);
-  line.yB = on.Y - (on.X - before.X);
-  double fraction = -1, distance = 0, remainder = -1;
-  ASSERT_TRUE(crossTimingLine(line, on, before, fraction, distance, remainder));
+  rig.run(nmeatest::fixSentences(o, 36000, nmeatest::toGeo(o, {0, -9}), 36));
+  const PlanarPoint first = rig.model.laps.pathPoints.at(0);
+  const TrackLine line{first.X - 50, first.X + 50, first.Y + 9, first.Y + 9};  // 9 m north, east-west
+  rig.model.laps.startGround = rig.model.laps.finishGround = line;
   rig.model.laps.startLine = rig.model.laps.finishLine = line;
   rig.model.laps.startLineDefined = true;
-  rig.model.laps.pathX.pop_back();
-  rig.model.laps.pathY.pop_back();
-  rig.model.laps.pathSpeed.pop_back();
-  rig.model.laps.pathTime.pop_back();
-  rig.model.laps.pathPoints.pop_back();
-  rig.model.lastRmcCount = -1;
-  rig.model.timingStep();  // the second fix again: the run starts on it
+  rig.run(nmeatest::fixSentences(o, 36001, nmeatest::toGeo(o, {0, 1}), 36));
   ASSERT_FALSE(rig.model.laps.waitingForStart);
-  rig.run(nmeatest::fixSentences(o, 36020, nmeatest::toGeo(o, {0, 10}), 36));
+  rig.run(nmeatest::fixSentences(o, 36002, nmeatest::toGeo(o, {0, -9}), 36));
   ASSERT_EQ(rig.model.laps.lapTable.size(), 1u);
   EXPECT_EQ(rig.column(1), (std::vector<std::string>{"0''0"}));
   EXPECT_EQ(rig.column(4), (std::vector<std::string>{"-"}));
-  EXPECT_EQ(rig.column(6), rig.column(7));
 }
 
 }  // namespace

@@ -99,8 +99,9 @@ TEST(TrajectoryLog, RecordsOfARun) {
   EXPECT_EQ(a[0] + a[1] + a[2] + a[6], "???0");
   const double midX = (kartivo::textToDouble(a[4].c_str()) + kartivo::textToDouble(b[4].c_str())) / 2;
   const double midY = (kartivo::textToDouble(a[5].c_str()) + kartivo::textToDouble(b[5].c_str())) / 2;
-  EXPECT_NEAR(midX, kartivo::textToDouble(first[4].c_str()), 2e-6);
-  EXPECT_NEAR(midY, kartivo::textToDouble(first[5].c_str()), 2e-6);
+  // Placed on the ground and stored as planar values: symmetric to the millimetre.
+  EXPECT_NEAR(midX, kartivo::textToDouble(first[4].c_str()), 1e-3);
+  EXPECT_NEAR(midY, kartivo::textToDouble(first[5].c_str()), 1e-3);
   EXPECT_EQ(a[4], kartivo::formatFixed(rig.model.laps.startLine.xA, 6));
   EXPECT_EQ(b[5], kartivo::formatFixed(rig.model.laps.startLine.yB, 6));
   // Every other record is a fix.

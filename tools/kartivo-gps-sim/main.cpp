@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -40,6 +41,12 @@ const char* const usage =
     "  --satellites N        satellites in use, 0 to 12, in GGA, GSA and GSV (default 8);\n"
     "                        below 3 the receiver reports no fix\n"
     "  --altitude METRES     GGA altitude (default: the circuit's, else 100)\n"
+    "  --altitude-wander METRES\n"
+    "                        the GGA altitude drifts slowly within +-METRES, 0 to 100\n"
+    "                        (swells of 240 s and 67 s, phases from the seed; default 0)\n"
+    "  --origin LAT,LON      moves the circuit so that its first point lies at LAT,LON\n"
+    "                        (degrees, latitude -85 to 85), keeping its shape, size and\n"
+    "                        bearings on the ground; also for --write-track\n"
     "  --start HH:MM:SS[.s]  UTC time of the first fix (default 10:00:00.0)\n"
     "  --date YYYY-MM-DD     UTC date of the first fix (default 2026-06-01)\n"
     "  --lap-spread PERCENT  each lap's speeds scaled by a random factor within\n"
@@ -127,6 +134,19 @@ bool parseDate(const std::string& s, gpssim::CalendarDate& date) {
   return gpssim::validDate(date);
 }
 
+// LAT,LON in degrees.
+bool parseOrigin(const std::string& s, gpssim::GeoPoint& origin) {
+  const std::size_t comma = s.find(',');
+  if (comma == std::string::npos) return false;
+  gpssim::GeoPoint p;
+  if (!gpssim::parseNumber(std::string_view(s).substr(0, comma), p.latitude) ||
+      !gpssim::parseNumber(std::string_view(s).substr(comma + 1), p.longitude))
+    return false;
+  if (p.latitude < -85.0 || p.latitude > 85.0 || p.longitude < -180.0 || p.longitude > 180.0) return false;
+  origin = p;
+  return true;
+}
+
 bool readWholeFile(const std::string& path, std::string& text, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -151,6 +171,7 @@ int main(int argc, char** argv) {
   bool pty = false;
   double speed = 1.0;
   bool simulationOption = false;
+  std::optional<gpssim::GeoPoint> origin;
 
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -216,6 +237,16 @@ int main(int argc, char** argv) {
       if (!number(-1000, 10000, d)) return usageError("--altitude takes metres from -1000 to 10000");
       options.altitude = d;
       simulationOption = true;
+    } else if (arg == "--altitude-wander") {
+      if (!number(0, 100, d)) return usageError("--altitude-wander takes metres from 0 to 100");
+      options.altitudeWanderMetres = d;
+      simulationOption = true;
+    } else if (arg == "--origin") {
+      gpssim::GeoPoint place;
+      if (!takeValue(text) || !parseOrigin(text, place))
+        return usageError("--origin takes LATITUDE,LONGITUDE in degrees (latitude -85 to 85)");
+      origin = place;
+      simulationOption = true;
     } else if (arg == "--start") {
       if (!takeValue(text) || !parseTimeOfDay(text, options.startTenths))
         return usageError("--start takes a UTC time HH:MM:SS or HH:MM:SS.s");
@@ -267,6 +298,7 @@ int main(int argc, char** argv) {
   std::string replayData;
   if (replayPath.empty()) {
     if (!gpssim::loadCircuit(circuitPath, circuit, error)) return failure(error);
+    if (origin) circuit = gpssim::movedCircuit(circuit, *origin);
   } else if (!readWholeFile(replayPath, replayData, error)) {
     return failure(error);
   }

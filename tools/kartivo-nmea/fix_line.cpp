@@ -14,7 +14,7 @@ std::string fixLine(const GpsFix& fix) {
   line += ';' + formatFixed(fix.latitude, 6);
   line += ';' + formatFixed(fix.longitude, 6);
   line += ';' + formatFixed(fix.altitude, 2);
-  line += ';' + formatFixed(fix.speedKnots * 1.852, 2);
+  line += ';' + formatFixed(speedKmh(fix), 2);
   line += ';' + std::to_string(fix.satellitesUsed);
   line += ';' + formatFixed(p.X, 6);
   line += ';' + formatFixed(p.Y, 6);

@@ -1,6 +1,8 @@
-// kartivo-nmea: shows what a GPS receiver sends, one line per RMC sentence.
+// kartivo-nmea: shows what a GPS receiver sends, one line per RMC sentence, and what it
+// sent in sum (--summary, and after a port run).
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,24 +18,31 @@
 #include "gps/nmea_parser.h"
 #include "gps/serial_port.h"
 #include "platform/message_box.h"
+#include "receiver_summary.h"
 
 namespace {
 
 const char* const usage =
     "Usage: kartivo-nmea [FILE]\n"
     "       kartivo-nmea --port N|PATH [--baud B]\n"
-    "       either form with [--count N] [--seconds S]\n"
+    "       either form with [--summary] [--count N] [--seconds S]\n"
     "Reads NMEA 0183 from FILE (standard input without FILE), or from a serial port, and\n"
-    "prints one line for every GPRMC sentence, with the values in force when it was decoded:\n"
+    "prints one line for every RMC sentence, with the values in force when it was decoded:\n"
     "  UTC time of the GGA position hh:mm:ss.cc; latitude; longitude (degrees, %.6f);\n"
     "  altitude (m, %.2f); RMC speed (km/h, %.2f); satellites used (GSA);\n"
     "  planar X; Y (metres, %f)\n"
-    "fields separated by ';'. Only GPGGA, GPGSA and GPRMC sentences are decoded.\n"
+    "fields separated by ';'. GGA, GSA and RMC sentences are decoded for the talkers GP, GL,\n"
+    "GA, GB, BD, GQ, QZ, GI and GN; the satellites of consecutive GSA sentences add up.\n"
     "  --port N|PATH  read the serial port N (its device from the settings' device table)\n"
     "                 or the device PATH, every 10 ms as the screens do\n"
     "  --baud B       baud rate of the port (default 9600)\n"
+    "  --summary      at the end, print on standard error the sentences seen per talker and\n"
+    "                 type, the checksum failures, the fix rates, the satellites used and a\n"
+    "                 hint for each reason nothing would be timed; a port run prints it\n"
+    "                 anyway, unless it stops after --count lines\n"
     "  --count N      stop after N lines\n"
-    "  --seconds S    stop after S seconds\n";
+    "  --seconds S    stop after S seconds\n"
+    "Ctrl-C ends a run that prints the summary, and prints it.\n";
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -43,8 +52,29 @@ struct Options {
   bool usePort = false;
   long baud = 9600;
   long count = -1;  // no limit
+  bool summary = false;
   std::optional<SteadyClock::time_point> deadline;
 };
+
+volatile sig_atomic_t stopRequested = 0;
+
+void requestStop(int) { stopRequested = 1; }
+
+// Ctrl-C and SIGTERM end the run (the loops see the flag, a blocked read returns EINTR).
+void stopOnSignals() {
+  struct sigaction action = {};
+  action.sa_handler = requestStop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+void printSummary(const ReceiverSummary& summary, double wallSeconds) {
+  std::fflush(stdout);
+  const std::string text = summary.text(wallSeconds);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
 
 int usageError(const std::string& message) {
   std::fprintf(stderr, "kartivo-nmea: %s\n%s", message.c_str(), usage);
@@ -59,11 +89,12 @@ bool positiveInteger(const std::string& text, long& value) {
 
 // Feeds the bytes one by one and prints a line at every new RMC sentence.
 // Returns the number of lines printed, at most `room` (no limit when negative).
-long feed(CNmeaParser& parser, const std::uint8_t* bytes, long size, long room) {
+long feed(CNmeaParser& parser, ReceiverSummary& summary, const std::uint8_t* bytes, long size, long room) {
   long printed = 0;
   for (long i = 0; i < size && (room < 0 || printed < room); ++i) {
     const std::int32_t before = parser.fix.rmcCount;
     parser.feed(&bytes[i], 1);
+    summary.watch(parser);
     if (parser.fix.rmcCount != before) {
       std::string line = fixLine(parser.fix);
       line += '\n';
@@ -83,22 +114,31 @@ int readPort(const Options& o) {
                                        : port.open(static_cast<int>(kartivo::textToLong(o.port.c_str())),
                                                    static_cast<int>(o.baud), 0, 8, 0, false);
   if (!opened) return 1;
+  // The receiver check: a port run ends with the summary, unless it was asked for a number
+  // of lines only.
+  const bool summarise = o.summary || o.count < 0;
+  if (summarise) stopOnSignals();
+  const auto started = SteadyClock::now();
+  const auto wallSeconds = [&] { return std::chrono::duration<double>(SteadyClock::now() - started).count(); };
   CNmeaParser parser;
+  ReceiverSummary summary;
   long left = o.count;
   std::uint8_t chunk[255];  // what the 10 ms timer reads at most
-  while (left != 0 && !timeIsUp(o)) {
+  while (left != 0 && !timeIsUp(o) && !stopRequested) {
     const int n = port.read(chunk, sizeof chunk);
     if (n > 0) {
-      const long printed = feed(parser, chunk, n, left);
+      const long printed = feed(parser, summary, chunk, n, left);
       if (left > 0) left -= printed;
       if (printed) std::fflush(stdout);
     } else if (port.device.lost()) {
       std::fprintf(stderr, "kartivo-nmea: %s: the device went away\n", port.device.path().c_str());
+      if (summarise) printSummary(summary, wallSeconds());
       std::fflush(stdout);
       return 1;
     }
     if (left != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  if (summarise) printSummary(summary, wallSeconds());
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
@@ -111,17 +151,19 @@ int readFile(const Options& o) {
       return 1;
     }
   }
+  if (o.summary) stopOnSignals();
   CNmeaParser parser;
+  ReceiverSummary summary;
   long left = o.count;
   std::uint8_t chunk[255];
   int status = 0;
-  while (left != 0) {
+  while (left != 0 && !stopRequested) {
     if (o.deadline) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*o.deadline - SteadyClock::now()).count();
       if (ms <= 0) break;
       pollfd p{fd, POLLIN, 0};
       const int ready = ::poll(&p, 1, static_cast<int>(ms));
-      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0 && errno == EINTR) continue;  // the loop sees a stop request
       if (ready == 0) break;
     }
     ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -132,11 +174,12 @@ int readFile(const Options& o) {
       break;
     }
     if (n == 0) break;
-    const long printed = feed(parser, chunk, n, left);
+    const long printed = feed(parser, summary, chunk, n, left);
     if (left > 0) left -= printed;
     if (printed && !o.path) std::fflush(stdout);
   }
   if (fd > 0) ::close(fd);
+  if (o.summary) printSummary(summary, 0);
   if (std::fflush(stdout) != 0) status = 1;
   return status;
 }
@@ -172,6 +215,10 @@ int main(int argc, char** argv) {
         o.deadline = SteadyClock::now() +
                      std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
       }
+      continue;
+    }
+    if (arg == "--summary") {
+      o.summary = true;
       continue;
     }
     if (arg.size() > 1 && arg[0] == '-') return usageError("unknown option " + arg);

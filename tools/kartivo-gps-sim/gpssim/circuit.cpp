@@ -10,8 +10,6 @@ namespace gpssim {
 
 namespace {
 
-constexpr double EarthRadius = 6378137.0;
-constexpr double Pi = 3.14159265358979323846;
 constexpr double MaxSpeedKmh = 500.0;
 constexpr double MinSegmentMetres = 0.01;
 
@@ -61,18 +59,27 @@ bool parseNumber(std::string_view text, double& value) {
   return std::isfinite(value);
 }
 
-LocalPlane::LocalPlane(GeoPoint origin)
-    : origin_(origin),
-      metresPerDegreeLat_(EarthRadius * Pi / 180.0),
-      metresPerDegreeLon_(EarthRadius * Pi / 180.0 * std::cos(origin.latitude * Pi / 180.0)) {}
-
-LocalPoint LocalPlane::toLocal(GeoPoint p) const {
-  return {(p.longitude - origin_.longitude) * metresPerDegreeLon_,
-          (p.latitude - origin_.latitude) * metresPerDegreeLat_};
+LocalPoint GroundPlane::toLocal(GeoPoint p) const {
+  const PlanarPoint q = plane_.toLocal(p.latitude, p.longitude);
+  return {q.X, q.Y};
 }
 
-GeoPoint LocalPlane::toGeo(LocalPoint p) const {
-  return {origin_.latitude + p.north / metresPerDegreeLat_, origin_.longitude + p.east / metresPerDegreeLon_};
+GeoPoint GroundPlane::toGeo(LocalPoint p) const {
+  GeoPoint g;
+  plane_.toGeodetic({p.east, p.north}, g.latitude, g.longitude);
+  return g;
+}
+
+Circuit movedCircuit(const Circuit& circuit, GeoPoint origin) {
+  Circuit moved = circuit;
+  if (circuit.points.empty()) return moved;
+  const GroundPlane from(circuit.points[0].position), to(origin);
+  auto move = [&](GeoPoint p) { return to.toGeo(from.toLocal(p)); };
+  for (CircuitPoint& p : moved.points) p.position = move(p.position);
+  moved.points[0].position = origin;
+  if (moved.startA) moved.startA = move(*moved.startA);
+  if (moved.startB) moved.startB = move(*moved.startB);
+  return moved;
 }
 
 bool parseCircuit(std::string_view text, const std::string& source, Circuit& circuit, std::string& error) {
@@ -124,7 +131,7 @@ bool parseCircuit(std::string_view text, const std::string& source, Circuit& cir
     error = source + ": a circuit needs at least 3 points";
     return false;
   }
-  const LocalPlane plane(result.points[0].position);
+  const GroundPlane plane(result.points[0].position);
   for (std::size_t i = 0; i < result.points.size(); ++i) {
     const std::size_t j = (i + 1) % result.points.size();
     if (distance(plane.toLocal(result.points[i].position), plane.toLocal(result.points[j].position)) <
@@ -174,7 +181,7 @@ void startLine(const Circuit& circuit, GeoPoint& a, GeoPoint& b) {
     b = *circuit.startB;
     return;
   }
-  const LocalPlane plane(circuit.points[0].position);
+  const GroundPlane plane(circuit.points[0].position);
   const LocalPoint p0 = plane.toLocal(circuit.points[0].position);
   const LocalPoint p1 = plane.toLocal(circuit.points[1].position);
   const double length = distance(p0, p1);

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "geometry/geometry.h"
+
 namespace gpssim {
 
 struct GeoPoint {
@@ -56,25 +58,28 @@ std::string circuitText(const Circuit& circuit);
 // The start line of the circuit: the one it names, or the default one.
 void startLine(const Circuit& circuit, GeoPoint& a, GeoPoint& b);
 
-// Metres east and north of a reference point on a local flat Earth (equirectangular,
-// radius 6378137 m): linear in latitude and longitude, so straight lines in degrees stay
-// straight here. Good to millimetres over a few kilometres.
+// Metres east and north of a reference point, in the east-north tangent plane of the
+// WGS-84 ellipsoid there (heights ignored): true ground distances at any latitude, in
+// either hemisphere and across the 180th meridian, within millimetres over a few
+// kilometres. The circuit's path and start line are straight in this plane.
 struct LocalPoint {
   double east = 0;
   double north = 0;
 };
 
-class LocalPlane {
+class GroundPlane {
  public:
-  explicit LocalPlane(GeoPoint origin);
+  explicit GroundPlane(GeoPoint origin) : plane_(LocalPlane::at(origin.latitude, origin.longitude)) {}
   LocalPoint toLocal(GeoPoint p) const;
   GeoPoint toGeo(LocalPoint p) const;
 
  private:
-  GeoPoint origin_;
-  double metresPerDegreeLat_;
-  double metresPerDegreeLon_;
+  LocalPlane plane_;
 };
+
+// The circuit moved so that its first point lies at `origin`: every point and the start
+// line keep their distances and bearings on the ground from the first point.
+Circuit movedCircuit(const Circuit& circuit, GeoPoint origin);
 
 // Strict decimal number: optional sign, digits, optional '.' and digits, nothing else.
 bool parseNumber(std::string_view text, double& value);

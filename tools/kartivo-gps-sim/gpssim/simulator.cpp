@@ -12,6 +12,8 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 constexpr double DefaultAltitude = 100.0;
+constexpr double WanderPeriods[2] = {240.0, 67.0};  // seconds
+constexpr double WanderWeights[2] = {0.65, 0.35};
 constexpr std::int64_t TenthsPerDay = 864000;
 // Where along a segment a crossing lies, as a share of the segment: a crossing within
 // this of a segment's end belongs to the next segment, so a line through a point is met once.
@@ -69,6 +71,8 @@ std::string validateOptions(const SimOptions& o) {
   if (!validDate(o.date)) return "the date must be a real day of 2000 to 2099";
   if (!(o.lapSpreadPercent >= 0.0 && o.lapSpreadPercent <= 50.0)) return "the lap spread must be 0 to 50 %";
   if (!(o.runOutMetres >= 0.0 && o.runOutMetres <= 100000.0)) return "the run-out must be 0 to 100000 m";
+  if (!(o.altitudeWanderMetres >= 0.0 && o.altitudeWanderMetres <= 100.0))
+    return "the altitude wander must be 0 to 100 m";
   return {};
 }
 
@@ -77,6 +81,9 @@ CGpsSimulator::CGpsSimulator(const Circuit& circuit, const SimOptions& options)
       options_(options),
       plane_(circuit.points.empty() ? GeoPoint{} : circuit.points[0].position),
       noise_(options.seed) {
+  // Its own engine, so that the wander leaves the position noise as it is.
+  std::mt19937 wander(options.seed ^ 0x2545f491u);
+  for (double& phase : wanderPhases_) phase = 2.0 * Pi * (static_cast<double>(wander()) / 4294967296.0);
   error_ = validateOptions(options_);
   if (error_.empty() && circuit_.points.size() < 3) error_ = "a circuit needs at least 3 points";
   if (error_.empty()) plan();
@@ -86,6 +93,13 @@ double CGpsSimulator::altitude() const {
   if (options_.altitude) return *options_.altitude;
   if (circuit_.altitude) return *circuit_.altitude;
   return DefaultAltitude;
+}
+
+double CGpsSimulator::altitudeErrorAt(double seconds) const {
+  double swell = 0;
+  for (int k = 0; k < 2; ++k)
+    swell += WanderWeights[k] * std::sin(2.0 * Pi * seconds / WanderPeriods[k] + wanderPhases_[k]);
+  return options_.altitudeWanderMetres * swell;
 }
 
 bool CGpsSimulator::plan() {
@@ -175,7 +189,9 @@ bool CGpsSimulator::plan() {
       t += leg.duration;
       if (cut >= 0) {
         duration_ = t;
-        fixCount_ = static_cast<std::int64_t>(std::floor(duration_ * options_.rateHz + 1e-9)) + 1;
+        // A fix due within a microsecond of the end is still given: the plane's round trip
+        // from metres to degrees and back costs nanometres.
+        fixCount_ = static_cast<std::int64_t>(std::floor((duration_ + 1e-6) * options_.rateHz)) + 1;
         return true;
       }
     }
@@ -217,7 +233,7 @@ bool CGpsSimulator::next(SimFix& fix) {
   fix.report.date = addDays(options_.date, tenths / TenthsPerDay);
   fix.report.latitude = fix.position.latitude;
   fix.report.longitude = fix.position.longitude;
-  fix.report.altitude = altitude();
+  fix.report.altitude = altitude() + altitudeErrorAt(fix.seconds);
   fix.report.speedKmh = fix.speedKmh;
   fix.report.courseDegrees = fix.courseDegrees;
   fix.report.satellites = options_.satellites;
@@ -281,7 +297,7 @@ std::string crossingReportLine(const CGpsSimulator& sim, const Crossing& c) {
 }
 
 Circuit circuitFromLocal(GeoPoint origin, const std::vector<LocalPoint>& points, const std::vector<double>& speedsKmh) {
-  const LocalPlane plane(origin);
+  const GroundPlane plane(origin);
   Circuit c;
   for (std::size_t i = 0; i < points.size(); ++i)
     c.points.push_back({plane.toGeo(points[i]), i < speedsKmh.size() ? speedsKmh[i] : speedsKmh.back()});

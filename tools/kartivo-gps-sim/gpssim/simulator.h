@@ -3,10 +3,12 @@
 // each written as GGA, GSA, GSV (once a second) and RMC sentences.
 //
 // The car starts at the first circuit point at the speed given there and drives until it
-// has crossed the start line laps + 1 times, then the run-out distance further. The
-// crossings are the instants its continuous path meets the start line (computed exactly
-// from the even acceleration between points, not from the fixes); the first one begins
-// lap 1 and is at 0 s when the line runs through the first point (or up to 5 cm behind it).
+// has crossed the start line laps + 1 times, then the run-out distance further. Between
+// points it runs straight on the ground (in the circuit's GroundPlane). The crossings are
+// the instants its continuous path meets the start line (computed exactly from the even
+// acceleration between points, not from the fixes); the first one begins lap 1 and is at
+// 0 s when the line runs through the first point (or up to 5 cm behind it). Position
+// noise and altitude wander change what the sentences report, never the path.
 //
 // Usage, in-process:
 //   gpssim::Circuit circuit;  std::string error;
@@ -34,6 +36,7 @@ struct SimOptions {
   std::uint32_t seed = 1;                 // for the noise and the lap spread
   int satellites = 8;                     // in use (GGA, GSA, GSV), 0 to 12; below 3 there is no fix
   std::optional<double> altitude;         // GGA altitude; default the circuit's, else 100 m
+  double altitudeWanderMetres = 0;        // the GGA altitude drifts slowly within +-this
   std::int64_t startTenths = 36000 * 10;  // UTC time of day of the first fix, tenths of a second
   CalendarDate date;                      // UTC date of the first fix
   double lapSpreadPercent = 0;            // each lap's speeds scaled by a factor within +-this
@@ -84,6 +87,9 @@ class CGpsSimulator {
   const Circuit& circuit() const { return circuit_; }
   const SimOptions& options() const { return options_; }
   double altitude() const;
+  // The altitude error of the receiver at a time since the first fix: two slow swells
+  // (periods of 240 s and 67 s, phases from the seed), together within +-the wander.
+  double altitudeErrorAt(double seconds) const;
 
  private:
   struct Leg {
@@ -103,13 +109,14 @@ class CGpsSimulator {
   Circuit circuit_;
   SimOptions options_;
   std::string error_;
-  LocalPlane plane_;
+  GroundPlane plane_;
   std::vector<Leg> legs_;
   std::vector<Crossing> crossings_;
   double duration_ = 0;
   std::int64_t fixCount_ = 0;
   std::int64_t nextIndex_ = 0;
   std::mt19937 noise_;
+  double wanderPhases_[2] = {0, 0};
 };
 
 // The whole session as one text. False with `error` set when the circuit or the options
