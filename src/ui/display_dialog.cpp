@@ -54,6 +54,11 @@ void CDisplayDialog::expandToScreen() {
       int h = (r.bottom - r.top) * screenHeight / designHeight;
       if (c.kind == platform::ControlKind::ComboEdit || c.kind == platform::ControlKind::ComboList) h = 100;
       moveControlAt(i, platform::Rect{x, y, x + w, y + h}, false);
+      // A list's columns widen with it, so that their headings and cells stay readable.
+      if (c.kind == platform::ControlKind::ListView) {
+        for (int col = 0; col < listColumnCount(c.id); ++col)
+          listSetColumnWidth(c.id, col, listColumn(c.id, col).width * screenWidth / designWidth);
+      }
     }
   }
   invalidate(true);

@@ -34,7 +34,8 @@ class CDisplayDialog : public platform::Dialog {
   void onLButtonDblClk(int x, int y) override;
 
   // Moves the dialog to (0, 0) at the screen size and every control in proportion;
-  // combo boxes get the height 100 (the closed box and its list). Runs once per opening.
+  // combo boxes get the height 100 (the closed box and its list), the columns of list
+  // views the width ratio of the controls. Runs once per opening.
   void expandToScreen();
 
   void showSoftKeyboard();

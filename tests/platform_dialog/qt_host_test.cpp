@@ -337,6 +337,51 @@ TEST_F(QtHostTest, ClicksAndTypingReachTheDialog) {
   EXPECT_EQ(typed, "472");
 }
 
+// A key goes to the focused widget and, when the widget ignores it, up to the dialog's
+// window; the dialog examines its character once on that way, whatever has the focus.
+TEST_F(QtHostTest, EachCharacterIsExaminedOnceWhateverHasTheFocus) {
+  struct Case {
+    const char* label;
+    int focus;             // control id; NoId: the dialog's window itself
+    const char* expected;  // text of edit 11 afterwards
+  } cases[] = {
+      {"button", 2, ""},     {"default button", 1, ""}, {"edit", 11, "7"},      {"number edit", 12, ""},
+      {"check box", 13, ""}, {"radio", 15, ""},         {"combo edit", 17, ""}, {"combo list", 18, ""},
+      {"list view", 19, ""}, {"slider", 20, ""},        {"nothing", NoId, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    struct Counting : Scripted {
+      using Scripted::Scripted;
+      std::vector<int> chars;
+      bool onChar(int ch) override {
+        chars.push_back(ch);
+        return false;  // the key is processed normally afterwards
+      }
+    };
+    Counting d(&testdialogs::form, [&](Scripted& self) {
+      QWidget* window = host.window(self);
+      self.show(19, true);
+      QWidget* target = window;
+      if (k.focus != NoId) {
+        target = host.controlWidget(self, k.focus);
+        target->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(window->focusWidget(), target);
+      } else if (QWidget* focused = window->focusWidget()) {
+        focused->clearFocus();
+      }
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+      QApplication::sendEvent(target, &press);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+      QApplication::sendEvent(target, &release);
+      EXPECT_EQ(self.isOpen(), true);
+    });
+    d.doModal();
+    EXPECT_EQ(d.chars, std::vector<int>{'7'});
+    EXPECT_EQ(d.text(11), k.expected);
+  }
+}
+
 TEST_F(QtHostTest, ControlColoursAndLargeFontsApply) {
   const DialogTemplate* timing = resources::findDialogTemplate(resources::DialogTiming);
   ASSERT_NE(timing, nullptr);

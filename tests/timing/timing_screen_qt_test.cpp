@@ -9,7 +9,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <filesystem>
@@ -36,6 +40,151 @@ using namespace resources::timing;
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One application for the whole run.
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "timing_screen_qt_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* application = new QApplication(argc, argv);
+  return *application;
+}
+
+// The screen on a silent pseudo-terminal, English texts, in a fresh program folder.
+struct QuietScreen {
+  explicit QuietScreen(const std::string& name) : folder(testing::TempDir() + name + "/") {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::string error;
+    opened = gps.open(error);
+    EXPECT_TRUE(opened) << error;
+    store.open();
+    store.writeString("Device1", gps.slavePath());
+    store.writeString("Port", "1");
+    store.writeString("Fichier", "keys");
+    store.writeDword("PleinEcran", 0);
+    store.close();
+    platform::setUserLocale(&english);
+    services.settingsStore = &store;
+    services.locale = &english;
+    services.programFolder = folder;
+  }
+  ~QuietScreen() { platform::setUserLocale(nullptr); }
+
+  std::string folder;
+  gpssim::CPseudoTerminal gps;
+  bool opened = false;
+  platform::MemorySettingsStore store;
+  platform::FixedUserLocale english{platform::kLcidEnglishUs};
+  ScreenServices services;
+};
+
+// Types `key` as the keyboard delivers it: to the widget that has the focus.
+void typeKey(QWidget* window, char key) {
+  QWidget* focused = window->focusWidget();
+  QWidget* target = focused ? focused : window;
+  const QString text(QLatin1Char{key});
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (key - '0'), Qt::NoModifier, text);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + (key - '0'), Qt::NoModifier, text);
+  QApplication::sendEvent(target, &release);
+}
+
+// With a button, the lap table or nothing focused, "7" toggles Stop/Go once, "4" saves
+// once (a second save of the empty table would ask to erase the file it just wrote) and
+// "8" closes.
+TEST(TimingScreenOnQt, KeysActOnceWhateverHasTheFocus) {
+  app();
+  QuietScreen rig("kartivo-qt-keys");
+  ASSERT_TRUE(rig.opened);
+  platform::QtHost host;
+  CTimingDialog screen(rig.services);
+  screen.autoFullScreen = 0;
+  std::vector<std::string> boxes;
+  QTimer answering;
+  QObject::connect(&answering, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxes.push_back(box->text().toStdString());
+      QAbstractButton* answer = box->button(QMessageBox::No);
+      if (!answer) answer = box->button(QMessageBox::Ok);
+      if (answer) answer->click();
+    }
+  });
+  answering.start(20);
+  bool scripted = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* window = host.window(screen);
+    ASSERT_NE(window, nullptr);
+    auto focusOn = [&](int id) {
+      QWidget* w = host.controlWidget(screen, id);
+      w->setFocus(Qt::TabFocusReason);
+      ASSERT_EQ(window->focusWidget(), w) << id;
+    };
+    // The run starts stopped: "7" goes (figures), "7" stops (lap table), "7" goes again.
+    focusOn(IdLoad);
+    typeKey(window, '7');
+    EXPECT_FALSE(screen.paused());
+    EXPECT_EQ(screen.text(IdStopGo), "Stop !");
+    focusOn(IdClose);
+    typeKey(window, '7');
+    EXPECT_TRUE(screen.paused());
+    EXPECT_EQ(screen.text(IdStopGo), "Go !");
+    EXPECT_TRUE(host.controlWidget(screen, IdLapList)->isVisible());
+    EXPECT_FALSE(host.controlWidget(screen, IdLastLap)->isVisible());
+    focusOn(IdLapList);
+    typeKey(window, '7');
+    EXPECT_FALSE(screen.paused());
+    EXPECT_TRUE(host.controlWidget(screen, IdLastLap)->isVisible());
+    // Nothing focused: the key goes to the window itself.
+    window->focusWidget()->clearFocus();
+    typeKey(window, '7');
+    EXPECT_TRUE(screen.paused());
+
+    focusOn(IdSave);
+    typeKey(window, '4');
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(std::filesystem::exists(rig.folder + "keys.resultat.txt"));
+    scripted = true;
+    typeKey(window, '8');
+  });
+  QTimer::singleShot(30000, [&] { screen.endDialog(platform::IdCancel); });  // never hang
+  screen.doModal();
+  answering.stop();
+  EXPECT_TRUE(scripted);
+  EXPECT_FALSE(screen.isOpen());
+  for (const std::string& box : boxes) ADD_FAILURE() << "unexpected box: " << box;
+}
+
+// After the full-screen expansion the lap table's columns have the list's new scale: the
+// headings "MaxSp" and "AvrSp" are not cut.
+TEST(TimingScreenOnQt, LapTableColumnsWidenWithTheScreen) {
+  app();
+  QuietScreen rig("kartivo-qt-columns");
+  ASSERT_TRUE(rig.opened);
+  platform::QtHost host;
+  CTimingDialog screen(rig.services);
+  screen.autoFullScreen = 0;
+  QTimer::singleShot(0, [&] {
+    const int widths[] = {20, 50, 40, 30, 30, 50, 80, 80};
+    screen.expandToScreen();
+    host.flush(screen);
+    ASSERT_GT(screen.designWidth, 0);
+    auto* table = static_cast<QTableWidget*>(host.controlWidget(screen, IdLapList));
+    ASSERT_EQ(table->columnCount(), 8);
+    for (int i = 0; i < 8; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(screen.listColumn(IdLapList, i).width, widths[i] * screen.screenWidth / screen.designWidth);
+      EXPECT_EQ(table->columnWidth(i), screen.listColumn(IdLapList, i).width);
+    }
+    const QFontMetrics fm(table->horizontalHeader()->font());
+    for (int i : {3, 4}) {
+      const QString heading = table->horizontalHeaderItem(i)->text();
+      EXPECT_GT(table->columnWidth(i), fm.horizontalAdvance(heading) + 8) << heading.toStdString();
+    }
+    screen.endDialog(platform::IdCancel);
+  });
+  screen.doModal();
 }
 
 TEST(TimingScreenOnQt, LapsReachTheScreenFromAPseudoTerminal) {
@@ -66,10 +215,7 @@ TEST(TimingScreenOnQt, LapsReachTheScreenFromAPseudoTerminal) {
   platform::FixedUserLocale english(platform::kLcidEnglishUs);
   platform::setUserLocale(&english);
 
-  int argc = 1;
-  char name[] = "timing_screen_qt_test";
-  char* argv[] = {name, nullptr};
-  QApplication application(argc, argv);
+  app();
   {
     platform::QtHost host;
     ScreenServices services;

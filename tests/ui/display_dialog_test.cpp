@@ -85,6 +85,31 @@ TEST(DisplayDialog, WideScreenIsCappedTo800By600) {
   EXPECT_EQ(after.height(), before.height() * 600 / d.designHeight);
 }
 
+// The lap table's columns on a 240-pixel dialog stretched to 800 pixels: each column
+// widens as the list does (800 / 240, truncated), so headings such as "MaxSp" still fit.
+TEST(DisplayDialog, ListColumnsWidenWithTheScreen) {
+  HeadlessHost host(handheld());
+  host.setScreenSize({1024, 768});
+  Screen d;
+  ASSERT_TRUE(host.open(d));
+  const int widths[] = {20, 50, 40, 30, 30, 50, 80, 80};
+  for (int i = 0; i < 8; ++i) d.listInsertColumn(5, i, "c" + std::to_string(i), widths[i], Align::Right);
+  const int listBefore = d.controlRect(5).width();
+  host.advance(3000);
+  ASSERT_EQ(d.expanded, 1);
+  EXPECT_EQ(d.controlRect(5).width(), listBefore * 800 / 240);
+  ASSERT_EQ(d.listColumnCount(5), 8);
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(d.listColumn(5, i).width, widths[i] * 800 / 240);
+    EXPECT_EQ(d.listColumn(5, i).title, "c" + std::to_string(i));
+    EXPECT_EQ(d.listColumn(5, i).align, Align::Right);
+  }
+  // Expanded once: a corner tap does not widen them again.
+  host.lButtonDown(d, 0, 0);
+  EXPECT_EQ(d.listColumn(5, 3).width, 100);
+}
+
 TEST(DisplayDialog, ScreenUpTo800IsTakenAsItIs) {
   HeadlessHost host;
   host.setScreenSize({800, 480});

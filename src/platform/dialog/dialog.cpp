@@ -385,6 +385,13 @@ int Dialog::listInsertColumn(int id, int index, const std::string& title, int wi
   return index;
 }
 
+void Dialog::listSetColumnWidth(int id, int index, int width) {
+  ControlState* c = find(id);
+  if (!c || index < 0 || index >= static_cast<int>(c->columns.size())) return;
+  c->columns[static_cast<std::size_t>(index)].width = width;
+  changed(*c, ChangeItems);
+}
+
 int Dialog::listColumnCount(int id) const {
   const ControlState* c = find(id);
   return c ? static_cast<int>(c->columns.size()) : 0;

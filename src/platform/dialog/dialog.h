@@ -175,6 +175,7 @@ class Dialog {
   // `styles`: StyleCheckBoxes, StyleFullRow, StyleGridLines, or-ed.
   void listSetStyles(int id, std::uint32_t styles);
   int listInsertColumn(int id, int index, const std::string& title, int width, Align align = Align::Left);
+  void listSetColumnWidth(int id, int index, int width);
   int listColumnCount(int id) const;
   ListColumn listColumn(int id, int index) const;
   // Inserts a row at `index` (clamped to the end); its index.
@@ -266,8 +267,8 @@ class Dialog {
   virtual void onOK() { endDialog(IdOk); }
   virtual void onCancel() { endDialog(IdCancel); }
   virtual void onTimer(int /*id*/) {}
-  // A character typed anywhere in the dialog, before the focused control gets it
-  // (Return and Escape excepted); return true to swallow it.
+  // A character typed anywhere in the dialog, once per key whatever has the focus, before
+  // the focused control gets it (Return and Escape excepted); return true to swallow it.
   virtual bool onChar(int /*character*/) { return false; }
   virtual void onPaint(Canvas& /*canvas*/) {}
   // Colours and font of control `id`; fill `colors` and return true to change them.

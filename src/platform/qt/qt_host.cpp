@@ -301,9 +301,10 @@ class QtHost::Window : public QDialog {
       dialog_.onCommand(HostAccess::defaultButton(dialog_), Notification::Clicked);
       return;
     }
-    // Characters typed while no control has the focus.
+    // Characters typed while no control has the focus (a key that came up from a control
+    // was examined there).
     const QString text = e->text();
-    if (!text.isEmpty() && e->key() != Qt::Key_Escape) {
+    if (e != examined_ && !text.isEmpty() && e->key() != Qt::Key_Escape) {
       const char32_t ch = text.toUcs4().value(0);
       if (ch >= 0x20 && dialog_.onChar(static_cast<int>(ch))) return;
     }
@@ -316,6 +317,7 @@ class QtHost::Window : public QDialog {
     const ControlState& c = dialog_.controlAt(index);
     switch (event->type()) {
       case QEvent::KeyPress: {
+        if (event == examined_) break;  // on its way up from the control that examined it
         auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
         if (!text.isEmpty()) {
@@ -328,6 +330,8 @@ class QtHost::Window : public QDialog {
             QApplication::beep();
             return true;
           }
+          deliverExamined(object, key);
+          return true;
         }
         break;
       }
@@ -352,6 +356,19 @@ class QtHost::Window : public QDialog {
   }
 
  private:
+  // The normal processing of a key whose character the dialog has examined: the control
+  // gets it and, when it ignores it, its parents up to this window, as Qt passes keys on;
+  // none of them examines the character again. The key ends there, accepted, so that the
+  // delivery that brought it to the control does not pass it on a second time.
+  void deliverExamined(QObject* receiver, QKeyEvent* key) {
+    QPointer<Window> self(this);
+    QEvent* const outer = examined_;
+    examined_ = key;
+    QCoreApplication::instance()->notify(receiver, key);  // as delivered: spontaneous stays so
+    if (self) examined_ = outer;
+    key->accept();
+  }
+
   int indexOf(QObject* object) const {
     for (QObject* o = object; o && o != this; o = o->parent()) {
       auto it = index_.find(o);
@@ -644,6 +661,7 @@ class QtHost::Window : public QDialog {
   bool erase_ = true;
   bool syncing_ = false;
   bool painting_ = false;
+  QEvent* examined_ = nullptr;  // the key being delivered by deliverExamined
 };
 
 struct QtHost::Impl {

@@ -1,0 +1,208 @@
+#!/usr/bin/env bash
+# The real program on a real X server, driven by real key events: kartivo's timing
+# screen reads the bundled Genets session from the GPS simulator on a pseudo-terminal,
+# the reload question is answered with Return, Tab puts the focus on a button, then
+# "7" must stop the run once (the lap table replaces the figures: read back from a
+# screenshot), "4" must save once (the results file is renamed into place exactly once,
+# with the laps) and "8" closes the program.
+#
+#   real_screen_test.sh KARTIVO GPS_SIM SOURCE_DIR WORK_DIR
+#
+# Exit 0 on success, 1 on a failure, 77 when a tool is missing (Xvfb, xdotool,
+# ImageMagick, inotifywait: scripts/install-deps.sh installs them). WORK_DIR keeps the
+# logs and the screenshots (running.png, paused.png) for whoever wants to look.
+set -uo pipefail
+
+if [ $# -ne 4 ]; then
+  echo "usage: $0 KARTIVO GPS_SIM SOURCE_DIR WORK_DIR" >&2
+  exit 2
+fi
+kartivo=$1
+sim=$2
+source=$3
+work=$4
+
+for tool in Xvfb xdotool import convert inotifywait; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is missing (scripts/install-deps.sh installs it)"
+    exit 77
+  fi
+done
+
+rm -rf "$work"
+mkdir -p "$work/data" "$work/config" "$work/runtime"
+chmod 700 "$work/runtime"
+cp "$source/samples/genets.resultat.txt" "$work/data/"
+data=$work/data
+results=$data/genets.resultat.txt
+events=$work/events.txt
+
+xvfb_pid="" sim_pid="" watch_pid="" kartivo_pid=""
+stop() {
+  local pid=$1
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+cleanup() {
+  stop "$kartivo_pid"
+  stop "$sim_pid"
+  stop "$watch_pid"
+  stop "$xvfb_pid"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+# A failure after which nothing can be checked: what the screen and the logs show, then out.
+abort() {
+  fail "$@"
+  if [ -n "${DISPLAY:-}" ]; then
+    import -window root "$work/failure.png" 2>/dev/null && echo "screen: $work/failure.png" >&2
+    echo "windows:" >&2
+    xdotool search --name . 2>/dev/null | while read -r w; do
+      echo "  $w $(xdotool getwindowname "$w" 2>/dev/null)" >&2
+    done
+  fi
+  for log in kartivo.log gps-sim.log xvfb.log; do
+    [ -s "$work/$log" ] && { echo "--- $log" >&2; tail -n 20 "$work/$log" >&2; }
+  done
+  exit 1
+}
+
+# wait_for SECONDS COMMAND...: polls COMMAND until it succeeds; fails after SECONDS, or
+# as soon as the program has ended when it was started.
+wait_for() {
+  local limit=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    if [ -n "$kartivo_pid" ] && ! kill -0 "$kartivo_pid" 2>/dev/null; then return 1; fi
+    [ "$SECONDS" -lt "$limit" ] || return 1
+    sleep 0.1
+  done
+}
+
+# --- X server on a free display number
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+display_ready() { grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; }
+wait_for 30 display_ready || abort "Xvfb did not start"
+display=$(cat "$work/display")
+export DISPLAY=":$display"
+export XDG_RUNTIME_DIR=$work/runtime
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+export LANG=C.UTF-8 LC_ALL=C.UTF-8  # English texts
+
+# --- Every file that appears in the data folder, in order
+inotifywait -m -e create -e moved_to --format '%e %f' "$data" >"$events" 2>"$work/inotify.log" &
+watch_pid=$!
+watching() { grep -q 'Watches established' "$work/inotify.log"; }
+wait_for 30 watching || abort "inotifywait did not start"
+
+# --- The GPS: the bundled session at eight times its pace (five laps of some 52 s)
+"$sim" --pty --speed 8 --replay "$source/samples/genets-session.nmea" 2>"$work/gps-sim.log" &
+sim_pid=$!
+pty_ready() { grep -q '^pty: ' "$work/gps-sim.log"; }
+wait_for 30 pty_ready || abort "the GPS simulator opened no pseudo-terminal"
+pty=$(sed -n 's/^pty: //p' "$work/gps-sim.log" | head -n 1)
+
+cat >"$work/config/settings.txt" <<SETTINGS
+[Software\\Kartivo]
+"Port"="1"
+"Device1"="$pty"
+"Baud"="9600"
+"Fichier"="genets"
+"Log"=dword:00000001
+"Ajout"=dword:00000001
+"SignalFiable"=dword:00000001
+"PleinEcran"=dword:00000001
+"ModePerf"=dword:00000000
+SETTINGS
+
+"$kartivo" --program-folder "$data" --config-dir "$work/config" >"$work/kartivo.log" 2>&1 &
+kartivo_pid=$!
+
+window_named() { xdotool search --name "$1" 2>/dev/null | head -n 1; }
+
+# --- The reload question, answered Yes with the keyboard (Return: its default button)
+question_shown() { [ -n "$(window_named '^Question$')" ]; }
+wait_for 60 question_shown || abort "no reload question"
+question=$(window_named '^Question$')
+timeout 30 xdotool windowfocus --sync "$question" key Return
+question_gone() { [ -z "$(window_named '^Question$')" ]; }
+wait_for 30 question_gone || abort "the reload question stayed open"
+
+# --- The screen, expanded to 800 x 600 (the 1024 x 768 screen is capped)
+screen=$(window_named '^Kartivo !$')
+[ -n "$screen" ] || abort "no timing screen"
+expanded() { xdotool getwindowgeometry --shell "$screen" 2>/dev/null | grep -qx 'WIDTH=800' &&
+  xdotool getwindowgeometry --shell "$screen" 2>/dev/null | grep -qx 'HEIGHT=600'; }
+wait_for 30 expanded || abort "the screen did not expand to 800 x 600"
+
+# --- Two laps done: the trajectory log has reached 14:07:40 (crossings 14:05:52,
+# 14:06:43, 14:07:35)
+two_laps() { awk -F';' '$4 >= "14:07:40" { found = 1; exit } END { exit !found }' "$data/genets.log.txt" 2>/dev/null; }
+wait_for 180 two_laps || abort "the session did not reach its third lap"
+
+# The part of the screen where the figures or, while stopped, the lap table are: the
+# share of its pixels that are white (the table's background).
+white_share() {
+  import -window root "$1" 2>/dev/null &&
+    convert "$1" -crop 800x230+0+110 +repage -fill black +opaque white -format '%[fx:mean]' info:
+}
+share=$(white_share "$work/running.png") || abort "no screenshot"
+awk -v s="$share" 'BEGIN { exit !(s < 0.5) }' || fail "the figures do not show while running (white share $share)"
+
+# --- Focus on a button (every control that takes the focus while running is one), then "7"
+timeout 30 xdotool windowfocus --sync "$screen" key Tab key 7
+table_shown() {
+  share=$(white_share "$work/paused.png") && awk -v s="$share" 'BEGIN { exit !(s > 0.7) }'
+}
+wait_for 20 table_shown || fail "one 7 did not stop the run: no lap table (white share ${share:-?})"
+
+# --- "4" saves, "8" closes (nothing is unsaved, so no question)
+xdotool key 4
+saved() { grep -q '^MOVED_TO genets.resultat.txt$' "$events"; }
+wait_for 30 saved || abort "4 did not save the results"
+xdotool key 8
+kartivo_ended() { ! kill -0 "$kartivo_pid" 2>/dev/null; }
+limit=$((SECONDS + 30))
+until kartivo_ended || [ "$SECONDS" -ge "$limit" ]; do sleep 0.1; done
+kartivo_ended || abort "8 did not close the program"
+wait "$kartivo_pid"
+status=$?
+kartivo_pid=""
+[ "$status" -eq 0 ] || fail "kartivo exited with status $status"
+
+# Every event of the program is listed once this marker, made after it ended, is.
+touch "$data/end-of-events"
+marked() { grep -q '^CREATE end-of-events$' "$events"; }
+wait_for 30 marked || abort "the file events did not arrive"
+saves=$(grep -c '^MOVED_TO genets.resultat.txt$' "$events")
+[ "$saves" -eq 1 ] || fail "one 4 saved the results $saves times"
+
+# --- The saved file: the lines of the circuit, then the laps, newest first, about 52 s each
+first=$(head -n 1 "$results" | tr -d '\r' | cut -d';' -f1-8)
+expected=$(head -n 1 "$source/samples/genets.resultat.txt" | tr -d '\r' | cut -d';' -f1-8)
+[ "$first" = "$expected" ] || fail "line 1 of the results begins '$first', not '$expected'"
+laps=$(tail -n +2 "$results" | tr -d '\r')
+count=$(printf '%s\n' "$laps" | grep -c .)
+[ "$count" -ge 2 ] || fail "the results hold $count laps, not at least 2"
+bad=$(printf '%s\n' "$laps" | grep -v -E "^[0-9]+;5[0-3]''[0-9];[0-9]+;[0-9]+;[0-9]+;14:[0-9:]{8};14:[0-9:]{8}$")
+[ -z "$bad" ] || fail "unexpected lap rows: $bad"
+numbers=$(printf '%s\n' "$laps" | cut -d';' -f1 | tr '\n' ' ')
+[ "$numbers" = "$(seq "$count" -1 1 | tr '\n' ' ')" ] || fail "lap numbers $numbers"
+
+if [ "$failures" -gt 0 ]; then
+  echo "--- results" >&2
+  cat "$results" >&2
+  exit 1
+fi
+echo "ok: $count laps saved once; screenshots in $work"
