@@ -142,6 +142,13 @@ void CSettingsDialog::onCommand(int id, Notification code) {
 }
 
 void CSettingsDialog::onOK() {
+  const bool frenchUi = services.frenchUi();
+  if (!isValidTrackName(text(IdTrackName))) {
+    messageBox(invalidTrackNameText(frenchUi), frenchUi ? "Erreur" : "Error", platform::MessageButtons::Ok,
+               platform::MessageIcon::Error);
+    setFocus(IdTrackName);
+    return;
+  }
   takeFieldsFromControls();
   // The key may be unwritable: the changes then last until the next load.
   saveGeneralSettings(settingsStore(), fields());

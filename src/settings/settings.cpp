@@ -1,6 +1,24 @@
 #include "settings/settings.h"
 
+#include <cstdio>
+
 const char* defaultTrackName(bool frenchUi) { return frenchUi ? "circuit" : "track"; }
+
+bool isValidTrackName(std::string_view name) {
+  if (name.empty() || name.find("..") != std::string_view::npos) return false;
+  std::size_t characters = 0;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == '/' || c == '\\') return false;
+    if ((byte & 0xC0) != 0x80) ++characters;  // not a continuation byte
+  }
+  return characters <= MaxTrackNameCharacters;
+}
+
+const char* invalidTrackNameText(bool frenchUi) {
+  return frenchUi ? "Nom de circuit invalide : ni / \\ .. ni caractère de contrôle, 100 caractères au plus."
+                  : "Invalid track name: no / \\ .. or control characters, at most 100 characters.";
+}
 
 namespace {
 
@@ -28,10 +46,14 @@ bool loadGeneralSettings(platform::SettingsStore& store, SettingsFields& fields,
   readFlag(store, settings::kCheckSignal, fields.checkSignal);
   readFlag(store, settings::kLog, fields.recordTracks);
   readFlag(store, settings::kAppend, fields.appendLog);
-  if (auto v = store.readString(settings::kTrackName))
-    fields.trackName = *v;
-  else
+  if (auto v = store.readString(settings::kTrackName)) {
+    if (isValidTrackName(*v))
+      fields.trackName = *v;
+    else
+      std::fprintf(stderr, "kartivo: the stored track name (Fichier) is not a file name; ignored\n");
+  } else {
     fields.trackName = defaultTrackName(frenchUi);
+  }
   readText(store, settings::kPort, fields.portText);
   readText(store, settings::kBaud, fields.baudText);
   store.close();

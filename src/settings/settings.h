@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/settings_store.h"
 
@@ -70,11 +71,20 @@ struct SettingsFields {
 // The track name used when Fichier is absent: "circuit" for a French interface, else "track".
 const char* defaultTrackName(bool frenchUi);
 
+// A track name names the files of the program folder (NAME.resultat.txt, NAME.log.txt), so
+// it is a file name: not empty, no "/" or "\", no "..", no control character, at most 100
+// characters (UTF-8).
+inline constexpr std::size_t MaxTrackNameCharacters = 100;
+bool isValidTrackName(std::string_view name);
+// What a user is told when a typed name is refused.
+const char* invalidTrackNameText(bool frenchUi);
+
 // The general settings load. When the key cannot be opened every field is left as it is and
 // false is returned. Otherwise the stored values replace their fields (an absent PleinEcran
-// gives 1, an absent Fichier the default track name, other absent values leave their
-// fields), the key is closed, and then `loadObd` runs (the OBD settings load, which opens
-// the key again for its own batch).
+// gives 1, an absent Fichier the default track name, a Fichier that is not a valid track name
+// is ignored with a warning on standard error, other absent values leave their fields), the
+// key is closed, and then `loadObd` runs (the OBD settings load, which opens the key again
+// for its own batch).
 bool loadGeneralSettings(platform::SettingsStore& store, SettingsFields& fields, bool frenchUi,
                          const std::function<void()>& loadObd = {});
 

@@ -275,7 +275,8 @@ bool CTimingDialog::onChar(int character) {
 void CTimingDialog::onCancel() { onClose(); }
 
 void CTimingDialog::onClose() {
-  timing.askSaveResults();
+  // A save that failed keeps the screen open: Close again, answering No, gives up knowingly.
+  if (!timing.askSaveResults()) return;
   endDialog(platform::IdCancel);
 }
 

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "common/file_replace.h"
 #include "common/numtext.h"
 #include "timing/timing_texts.h"
@@ -96,8 +99,9 @@ void CTimingPresenter::timingStep() {
   if (step.tested) screen_.showRunningDisplay();
 }
 
-void CTimingPresenter::askSaveResults() {
-  if (laps.unsavedResults && ask(tt::SaveQuestion.in(frenchUi))) saveResults();
+bool CTimingPresenter::askSaveResults() {
+  if (laps.unsavedResults && ask(tt::SaveQuestion.in(frenchUi))) return saveResults();
+  return true;
 }
 
 void CTimingPresenter::askReloadResults() {
@@ -183,7 +187,12 @@ bool CTimingPresenter::saveResults() {
       formatResultsFile(laps.startLine, laps.finishLine, laps.lapTable, &skipped, laps.lineDefinition);
   for (int i = 0; i < skipped; ++i) messages_.beep(platform::MessageIcon::Warning);
   if (!kartivo::replaceFile(resultsFileName(), content)) {
+    const int error = errno;
     laps.unsavedResults = wasUnsaved;
+    std::string text = tt::CannotSave.in(frenchUi);
+    text.replace(text.find("%s"), 2, resultsFileName());
+    text.replace(text.find("%s"), 2, std::strerror(error));
+    messages_.show(tt::ErrorCaption.in(frenchUi), text, platform::MessageButtons::Ok, platform::MessageIcon::Error);
     return false;
   }
   return true;

@@ -32,7 +32,9 @@ class CTimingPresenter {
   bool placeFinishLine();
   void toggleStop();
   void timingStep();
-  void askSaveResults();
+  // False when the user wanted the results saved and they could not be (the error shown):
+  // a screen about to close then stays open, so nothing is lost unknowingly.
+  bool askSaveResults();
   void askReloadResults();
 
   // Trajectory log.
@@ -49,8 +51,8 @@ class CTimingPresenter {
   FixRecord fixRecord(const TimingSample& sample) const;
 
   // Results file. saveResults is true when the file now holds the table (or the user kept
-  // the old file); false when it could not be written, the old file then being untouched
-  // and the results still counting as unsaved.
+  // the old file); false when it could not be written: an error names the file and the
+  // reason, the old file is untouched and the results still count as unsaved.
   std::string resultsFileName() const;
   bool resultsFileExists() const;
   bool saveResults();

@@ -29,6 +29,9 @@ inline constexpr Text ReloadQuestion{"Do you want to reload previous timing (%s)
 inline constexpr Text EraseResultsQuestion{"Do you want to erase previous timing file ?",
                                            "Confirmez-vous l'effacement du fichier de chronométrage ?"};
 inline constexpr Text NoResultFile{"No result file", "Pas de fichier résultat"};
+// %s: the file, then the reason.
+inline constexpr Text CannotSave{"The timing could not be saved to %s: %s",
+                                 "Les chronométrages n'ont pas pu être enregistrés dans %s : %s"};
 inline constexpr Text DeleteRecordsQuestion{"Do you want to delete previous records ?",
                                             "Confirmez-vous l'effacement des trajets précédents ?"};
 inline constexpr Text CannotRecord{"Impossible to record the ways !", "Impossible d'enregistrer les trajets !"};

@@ -7,6 +7,7 @@
 #include "common/numtext.h"
 #include "gps/nmea_parser.h"
 #include "resources/resources.h"
+#include "settings/settings.h"
 #include "track/track_file.h"
 #include "ui/dialog_language.h"
 
@@ -138,6 +139,11 @@ void CTrackDialog::onCommand(int id, platform::Notification code) {
 void CTrackDialog::onOK() {
   if (!takeMembersFromControls()) return;
   if (fileName.empty()) return;
+  if (!isValidTrackName(fileName)) {
+    messageBox(invalidTrackNameText(frenchUi), frenchUi ? "Erreur" : "Error", platform::MessageButtons::Ok,
+               platform::MessageIcon::Error);
+    return;
+  }
   const std::string path = trackFilePath();
   if (fileExists(path)) {
     const char* question = frenchUi ? "Confirmez-vous l'\xC3\xA9"

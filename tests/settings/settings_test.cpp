@@ -76,6 +76,8 @@ TEST(GeneralSettings, AbsentValues) {
 }
 
 TEST(GeneralSettings, TrackName) {
+  std::string euros;
+  for (int i = 0; i < 100; ++i) euros += "€";
   struct Case {
     const char* label;
     std::string stored;
@@ -83,11 +85,17 @@ TEST(GeneralSettings, TrackName) {
     std::string expected;
   };
   const Case cases[] = {
-      {"199 characters kept", std::string(199, 'x'), true, std::string(199, 'x')},
+      {"100 characters kept", std::string(100, 'x'), true, std::string(100, 'x')},
+      {"100 euro signs kept (300 bytes)", euros, true, euros},
       {"200 characters count as absent", std::string(200, 'x'), true, "circuit"},
       {"a French name stays under an English interface", "circuit", false, "circuit"},
       {"an English name stays under a French interface", "track", true, "track"},
-      {"an empty name is a name", "", false, ""},
+      // Not file names: ignored, the field keeps what it held.
+      {"101 characters", std::string(101, 'x'), false, "circuit"},
+      {"a path out of the folder", "../escape/pwn", false, "circuit"},
+      {"a backslash", "a\\b", false, "circuit"},
+      {"a line end", "spa\nfrancorchamps", false, "circuit"},
+      {"empty", "", false, "circuit"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
