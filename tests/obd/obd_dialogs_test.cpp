@@ -220,7 +220,8 @@ TEST_F(ObdDialogsTest, NothingIsSavedFromBadInputOrAClosedKey) {
   host.setUnanswered(platform::HeadlessHost::Unanswered::Default);
   ASSERT_TRUE(host.open(settings));
   host.click(settings, ids::IdUseObd);
-  for (const char* delay : {"abc", "0", "-5", ""}) {
+  // Beyond the adapter's own range too: 1001 ms, and a number that overflows a long.
+  for (const char* delay : {"abc", "0", "-5", "", "1001", "100000", "99999999999999999999"}) {
     SCOPED_TRACE(delay);
     host.editText(settings, ids::IdDelay, delay);
     host.click(settings, resources::IdOk);
@@ -236,6 +237,16 @@ TEST_F(ObdDialogsTest, NothingIsSavedFromBadInputOrAClosedKey) {
   host.click(settings, resources::IdCancel);
   EXPECT_FALSE(settings.isOpen());
   EXPECT_TRUE(store.stored().empty());
+}
+
+// A delay out of range in a hand-edited key is held at the nearer bound: no 17-minute start.
+TEST_F(ObdDialogsTest, StoredDelayIsHeldWithinItsRange) {
+  for (const auto& [stored, used] : std::vector<std::pair<std::string, int>>{
+           {"1000", 1000}, {"1", 1}, {"100000", 1000}, {"99999999999", 1000}, {"0", 1}, {"-4", 1}}) {
+    SCOPED_TRACE(stored);
+    settings.obdDelayText = stored;
+    EXPECT_EQ(settings.responseDelayMs(), used);
+  }
 }
 
 TEST_F(ObdDialogsTest, SoftKeyboardFollowsTheTextFields) {

@@ -390,6 +390,23 @@ TEST_F(ObdLinkTest, TraceThatCannotBeCreatedIsReportedAndSkipped) {
   EXPECT_TRUE(link.exchange(0x0D, value));
 }
 
+// A symbolic link planted in the data folder in the trace's place is not followed.
+TEST_F(ObdLinkTest, TraceNeverFollowsASymbolicLink) {
+  const std::string target = temp.folder() + "elsewhere.txt";
+  {
+    std::ofstream out(target, std::ios::binary);
+    out << "precious\n";
+  }
+  ASSERT_EQ(::symlink(target.c_str(), (temp.folder() + "obd.log.txt").c_str()), 0);
+  link.traceEnabled = true;
+  ASSERT_TRUE(open(100));
+  EXPECT_EQ(boxes.shown, std::vector<std::string>{"Information|OBD Trace impossible"});
+  EXPECT_EQ(link.traceFile, -1);
+  link.sendRequest(0x0D);
+  link.close();
+  EXPECT_EQ(readFile(target), "precious\n");
+}
+
 TEST_F(ObdLinkTest, NoTraceUnlessEnabled) {
   ASSERT_TRUE(open(100));
   quietAdapter();

@@ -133,6 +133,26 @@ TEST_F(SettingsDialogTest, OkTakesEveryControlAndSavesATypedNewTrack) {
   EXPECT_EQ(stored, expected);
 }
 
+// A track name names files of the program folder: one that would reach outside it, or make
+// odd or hidden files, is refused where it is typed, and nothing is saved.
+TEST_F(SettingsDialogTest, TrackNameThatIsNoFileNameIsRefused) {
+  for (const std::string& typed : {std::string("../escape/pwn"), std::string("a\\b"), std::string("line\nend"),
+                                   std::string(101, 'x'), std::string()}) {
+    SCOPED_TRACE(typed);
+    host.setUnanswered(platform::HeadlessHost::Unanswered::Default);
+    CSettingsDialog d;
+    open(d);
+    host.editText(d, IdTrackName, typed);
+    host.click(d, resources::IdOk);
+    EXPECT_TRUE(d.isOpen());
+    ASSERT_FALSE(host.messageBoxes().empty());
+    EXPECT_EQ(host.messageBoxes().back().text,  // the fixture's interface is French
+              "Nom de circuit invalide : ni / \\ .. ni caractère de contrôle, 100 caractères au plus.");
+    EXPECT_TRUE(store.stored().empty());
+    host.close(d);
+  }
+}
+
 TEST_F(SettingsDialogTest, OkOnAnUnwritableKeyStillCloses) {
   store.setOpenable(false);
   CSettingsDialog d;

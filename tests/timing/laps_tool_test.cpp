@@ -170,6 +170,11 @@ TEST_F(LapsTool, ClearErrors) {
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos);
   EXPECT_EQ(outputLines(unwritable.out).size(), 4u);
+  // A log on a full card: the laps are still timed, and the exit status tells.
+  const ToolResult full = runTool("--log /dev/full " + session);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("cannot write every record to /dev/full"), std::string::npos) << full.err;
+  EXPECT_EQ(outputLines(full.out).size(), 4u);
 }
 
 TEST(LapsTriggers, Parse) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -894,6 +895,79 @@ TEST(TimingScreenLog, ReadsBackAsRecords) {
   EXPECT_NEAR((lines[0].y + lines[1].y) / 2, recorded[0].y, 1e-3);
   EXPECT_NEAR(lines[0].x, s.timing.laps.startLine.xA, 1e-6);  // six decimals in the file
   EXPECT_NEAR(lines[1].y, s.timing.laps.startLine.yB, 1e-6);
+}
+
+// A receiver that goes away (unplugged, out of range) is said in the status line, without a
+// stale speed; it is reopened on the same path once it is back, and the run goes on where it
+// was: nothing reset, no lap lost, no message box.
+TEST(TimingScreenGps, ReceiverThatGoesAwayIsReopenedAndTheRunGoesOn) {
+  Bench b("gps-lost");
+  const std::string link = b.folder + "gps";
+  ASSERT_EQ(::symlink(b.gps.slavePath().c_str(), link.c_str()), 0);
+  b.set(platform::serialDeviceValueName(1), link);
+  ScreenUnderTest& s = b.open();
+  const auto& fixes = genetsFixes();
+  b.fix(fixes[0]);
+  b.host.click(s, IdStart);
+  std::size_t i = 1;
+  for (; i < 600; ++i) b.fix(fixes[i]);
+  ASSERT_TRUE(s.timing.laps.startLineDefined);
+  const std::string status = s.text(IdStatus);
+  const std::size_t recorded = s.timing.laps.pathX.size();
+
+  b.gps.close();  // the device goes away
+  b.run(200);
+  EXPECT_EQ(s.text(IdStatus), "GPS lost");
+  EXPECT_EQ(s.text(IdSpeed), "-");
+  b.run(3000);  // tried again every second, silently
+  EXPECT_EQ(s.text(IdStatus), "GPS lost");
+
+  gpssim::CPseudoTerminal back;  // the same path again
+  std::string error;
+  ASSERT_TRUE(back.open(error)) << error;
+  ASSERT_EQ(::unlink(link.c_str()), 0);
+  ASSERT_EQ(::symlink(back.slavePath().c_str(), link.c_str()), 0);
+  b.run(1100);
+  EXPECT_EQ(s.text(IdStatus), status);
+  for (std::size_t end = i + 100; i < end; ++i) {
+    b.send(back, fixes[i]);
+    b.run(100);
+  }
+  EXPECT_TRUE(s.timing.laps.startLineDefined);
+  EXPECT_GT(s.timing.laps.pathX.size(), recorded);  // the same run, going on
+  EXPECT_NE(s.text(IdSpeed), "-");
+  EXPECT_TRUE(b.host.messageBoxes().empty());
+  EXPECT_TRUE(b.host.beeps().empty());
+}
+
+// A save that fails says so, naming the file and the reason; at Close the screen stays open,
+// and a second Close answered No gives up knowingly.
+TEST(TimingScreenSave, FailedSaveIsToldAndCloseStaysOpen) {
+  Bench b("save-fails");
+  ScreenUnderTest& s = b.open();
+  const auto& fixes = genetsFixes();
+  b.fix(fixes[0]);
+  b.host.click(s, IdStart);
+  for (std::size_t i = 1; i < 1300; ++i) b.fix(fixes[i]);
+  ASSERT_FALSE(s.timing.laps.lapTable.empty());
+  ASSERT_TRUE(s.timing.laps.unsavedResults);
+  // The results file's place is taken by a folder: it cannot be replaced.
+  std::filesystem::create_directories(b.folder + "track.resultat.txt/inside");
+
+  b.host.answer(platform::MessageResult::Yes);  // save last timing? Yes
+  b.host.answer(platform::MessageResult::Ok);   // the error
+  b.host.click(s, IdClose);
+  EXPECT_TRUE(s.isOpen());
+  const auto texts = b.boxTexts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "Do you want to save last timing ?");
+  EXPECT_NE(texts[1].find("The timing could not be saved to " + b.folder + "track.resultat.txt: "), std::string::npos)
+      << texts[1];
+  EXPECT_TRUE(s.timing.laps.unsavedResults);
+
+  b.host.answer(platform::MessageResult::No);
+  b.host.click(s, IdClose);
+  EXPECT_FALSE(s.isOpen());
 }
 
 // View closes the log for the viewer and opens it again afterwards; the time spent in the

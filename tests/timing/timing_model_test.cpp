@@ -393,3 +393,74 @@ TEST(TimingModel, LapOfZeroTenthsHasNoAverageSpeed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A receiver reset or two sessions in one stream: the clock goes back in the middle of a lap.
+// No lap spans the jump; the lap in progress ends without a row, the next crossing starts
+// a new one, and the laps after it are timed as usual.
+TEST(TimingModel, ClockGoingBackDropsTheLapInProgress) {
+  StreamOptions first;
+  Rig rig;
+  const std::string run1 = nmeatest::fourLapRun().stream(first);
+  // The first run up to the middle of its second lap (after one row), then the second run
+  // an hour earlier.
+  const std::string cut = run1.substr(0, run1.find("$GPGGA,100230.0"));
+  StreamOptions earlier = first;
+  earlier.startTenths = 9 * 36000;
+  rig.run(cut + nmeatest::fourLapRun().stream(earlier), [&](long step) {
+    if (step == 1) rig.model.startRun();
+  });
+  const auto times = rig.column(1);
+  ASSERT_EQ(times.size(), 1u + 4u) << ::testing::PrintToString(times);
+  for (const std::string& t : times) {
+    SCOPED_TRACE(t);
+    ASSERT_TRUE(kartivo::lapTimeHundredths(t));
+    EXPECT_GT(*kartivo::lapTimeHundredths(t), 5800);  // no lap across the jump, none negative
+    EXPECT_LT(*kartivo::lapTimeHundredths(t), 6300);
+  }
+  EXPECT_EQ(rig.model.laps.bestLapText, "58''6");
+  EXPECT_EQ(rig.column(6)[3], "09:01:00:05");  // the second run's first crossing starts its first lap
+}
+
+// Damaged sentences: an altitude of -1e308, infinity or NaN. Nothing that is not finite enters
+// the path (nor a crossing computation: the sanitizer build checks every conversion), and the
+// laps are those of the clean run.
+TEST(TimingModel, DamagedAltitudesChangeNoLap) {
+  StreamOptions o;
+  o.withGsa = true;
+  const std::string clean = nmeatest::fourLapRun().stream(o);
+  std::string damaged;
+  std::size_t at = 0;
+  int fix = 0;
+  for (std::size_t next; (next = clean.find("$GPGGA", at + 1)) != std::string::npos; at = next, ++fix) {
+    std::string piece = clean.substr(at, next - at);
+    if (fix % 40 == 7) {  // now and then a GGA with an impossible altitude
+      const std::string gga = piece.substr(1, piece.find('*') - 1);
+      auto fields = timingtest::split(gga, ',');
+      const char* altitudes[] = {"-1e308", "1e999", "nan"};
+      fields[9] = altitudes[(fix / 40) % 3];
+      std::string body;
+      for (std::size_t i = 0; i < fields.size(); ++i) body += (i ? "," : "") + fields[i];
+      piece = nmeatest::sentence(body) + piece.substr(piece.find("$GPGSA"));
+    }
+    damaged += piece;
+  }
+  damaged += clean.substr(at);
+  Rig rig, reference;
+  rig.run(damaged, [&](long step) {
+    if (step == 1) rig.model.startRun();
+  });
+  reference.run(clean, [&](long step) {
+    if (step == 1) reference.model.startRun();
+  });
+  ASSERT_EQ(rig.column(1).size(), reference.column(1).size());
+  for (const std::string& p : rig.model.laps.pathX) EXPECT_NE(p.find_first_of("0123456789"), std::string::npos) << p;
+  for (std::size_t i = 0; i < rig.column(1).size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(static_cast<double>(*kartivo::lapTimeHundredths(rig.column(1)[i])),
+                static_cast<double>(*kartivo::lapTimeHundredths(reference.column(1)[i])), 20);
+  }
+}
+
+}  // namespace

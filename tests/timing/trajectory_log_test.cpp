@@ -1,6 +1,10 @@
 // The trajectory log: file name, open modes, the three record kinds.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cmath>
@@ -211,6 +215,79 @@ TEST(TrajectoryLog, OpenModes) {
     rig.model.resetRun();
     EXPECT_FALSE(rig.model.logIsOpen());
   }
+}
+
+// A symbolic link planted in the data folder in the log's place is not followed: its target
+// is neither truncated nor appended to.
+TEST(TrajectoryLog, NeverFollowsASymbolicLink) {
+  for (bool append : {true, false}) {
+    SCOPED_TRACE(append ? "append" : "create");
+    LogRig rig(append ? "link-append" : "link-create");
+    const std::string target = rig.folder + "elsewhere.txt";
+    timingtest::writeFile(target, "precious\r\n");
+    ASSERT_EQ(::symlink(target.c_str(), rig.logPath().c_str()), 0);
+    rig.model.settings.appendLog = append;
+    rig.messages.answers = {platform::MessageResult::Yes};  // delete earlier records
+    rig.model.openLog();
+    EXPECT_FALSE(rig.model.logIsOpen());
+    ASSERT_FALSE(rig.messages.shown.empty());
+    EXPECT_EQ(rig.messages.shown.back().text, "Impossible to record the ways !");
+    rig.model.writeRecord("new\r\n");
+    EXPECT_EQ(readFile(target), "precious\r\n");
+  }
+}
+
+// A full card: the failure is told once in the status line, and the run goes on.
+TEST(TrajectoryLog, FullCardIsToldOnce) {
+  LogRig rig("full-card");
+  rig.model.settings.logPath = "/dev/full";
+  rig.model.openLog();
+  ASSERT_TRUE(rig.model.logIsOpen());
+  rig.model.statusText = "Ready for timing";
+  rig.model.writeRecord("a;record\r\n");
+  EXPECT_TRUE(rig.model.logWriteFailed());
+  EXPECT_EQ(rig.model.statusText, "Impossible to record the ways !");
+  EXPECT_EQ(rig.screen.shownStatus, "Impossible to record the ways !");
+  rig.model.statusText = "Timing in progress... Be careful !";
+  rig.model.writeRecord("another;record\r\n");
+  EXPECT_EQ(rig.model.statusText, "Timing in progress... Be careful !");  // told once
+  EXPECT_TRUE(rig.messages.shown.empty());
+}
+
+// A record cut by a full card is ended by a line end before anything else is written, so no
+// record is ever glued to another once there is room again.
+TEST(TrajectoryLog, TornRecordIsNeverJoinedToTheNext) {
+  const std::string folder = timingtest::scratchFolder("torn");
+  const std::string path = folder + "torn.log.txt";
+  const std::string record = "47.000000;1.000000;100.000000;10:00:00:00;4348453.938643;113968.295882;36.000000\r\n";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // In a child: the file size limit is the process's.
+    ::signal(SIGXFSZ, SIG_IGN);
+    TrajectoryLogWriter log;
+    if (!log.open(path, false)) ::_exit(2);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = record.size() + 40;  // the second record is cut after 40 bytes
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(3);
+    const bool first = log.write(record);
+    const bool second = log.write(record);
+    ::setrlimit(RLIMIT_FSIZE, &saved);  // room again
+    const bool third = log.write(record);
+    ::_exit(first && !second && third && log.failed() ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  const auto lines = crlfLines(readFile(path));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0] + "\r\n", record);
+  EXPECT_EQ(lines[1], record.substr(0, 40));  // the torn part, on a line of its own
+  EXPECT_EQ(lines[2] + "\r\n", record);
+  for (const auto& line : lines) EXPECT_LE(split(line).size(), 7u);
 }
 
 TEST(TrajectoryLog, NumbersKeepTheirPointUnderAFrenchLocale) {

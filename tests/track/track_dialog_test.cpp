@@ -221,6 +221,20 @@ TEST_F(TrackDialogTest, NameGetsTheSuffixOnceAndAnEmptyNameDoesNothing) {
   EXPECT_TRUE(host.messageBoxes().empty()) << "a new file needs no question";
 }
 
+// The circuit name is a file name: a path out of the folder is refused, nothing written.
+TEST_F(TrackDialogTest, NameThatIsNoFileNameIsRefused) {
+  host.setUnanswered(platform::HeadlessHost::Unanswered::Default);
+  CTrackDialog d;
+  open(d, "start name");
+  host.editText(d, IdFileName, "../escape/pwn");
+  host.click(d, IdSave);
+  EXPECT_TRUE(d.isOpen());
+  ASSERT_FALSE(host.messageBoxes().empty());
+  EXPECT_NE(host.messageBoxes().back().text.find("Nom de circuit invalide"), std::string::npos);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 0);
+  host.close(d);
+}
+
 TEST_F(TrackDialogTest, ExistingFileIsReplacedOnlyAfterYes) {
   struct Case {
     std::uint32_t lcid;
