@@ -179,6 +179,22 @@ TEST(KartivoObdTool, GivesUpOnAnAdapterThatFailsOrGoesAway) {
   }
 }
 
+// Option values beyond int are refused, not converted.
+TEST(KartivoElmSim, RefusesNumbersBeyondInt) {
+  const std::string sim = KARTIVO_BINARY_DIR "/tools/kartivo-elm-sim/kartivo-elm-sim";
+  for (const char* arguments : {"--drop 99999999999", "--wrong-code 2147483648", "--seed 99999999999999999999"}) {
+    SCOPED_TRACE(arguments);
+    std::FILE* p = popen((sim + " " + arguments + " 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    const int status = pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << out;
+    EXPECT_NE(out.find("needs a whole number up to 2147483647"), std::string::npos) << out;
+  }
+}
+
 TEST(KartivoObdTool, RefusesBadArguments) {
   struct Case {
     const char* arguments;
@@ -189,6 +205,7 @@ TEST(KartivoObdTool, RefusesBadArguments) {
       {"--port 1 --pid 0C,02", 2, "not a parameter code with a value: '02'"},
       {"--port 1 --pid 0C,,0D", 2, "not a parameter code with a value: ''"},
       {"--port 1 --delay 0", 2, "--delay needs"},
+      {"--port 1 --baud 2147483648", 2, "--baud needs a baud rate"},
       {"--port 1 --speed 3", 2, "unknown or incomplete option --speed"},
       {"--port /nonexistent/kartivo-obd-port", 1, "Port COM non trouvé !"},
       {"--help", 0, "Usage: kartivo-obd --port N|PATH"},

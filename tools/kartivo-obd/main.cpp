@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     } else if (a == "--port" && hasValue) {
       port = argv[++i];
     } else if (a == "--baud" && hasValue) {
-      if (!wholeNumber(argv[++i], 1, 4000000, baud)) error = "--baud needs a baud rate";
+      if (!wholeNumber(argv[++i], 1, 4000000, baud)) error = "--baud needs a baud rate from 1 to 4000000";
     } else if (a == "--delay" && hasValue) {
       if (!wholeNumber(argv[++i], 1, 60000, delay)) error = "--delay needs 1 to 60000 ms";
     } else if (a == "--count" && hasValue) {
