@@ -27,8 +27,15 @@ test: deps test-plain test-asan fuzz
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# clang, whose UndefinedBehaviorSanitizer also checks float-to-integer conversions that
+# overflow (a NaN or an out-of-range double cast to int); GCC's does not. A build folder
+# configured with another compiler is made again.
+ASAN_SANITIZE := -fsanitize=float-cast-overflow -fno-sanitize-recover=float-cast-overflow
 test-asan: deps
-	cmake -S . -B $(ASAN) -G Ninja -DKARTIVO_SANITIZE=ON -DKARTIVO_BENCH=OFF $(CMAKE_FLAGS)
+	@if [ -f $(ASAN)/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' $(ASAN)/CMakeCache.txt; then \
+	  echo "$(ASAN): configured with another compiler; configuring it again with clang"; rm -rf $(ASAN); fi
+	CC=clang CXX=clang++ cmake -S . -B $(ASAN) -G Ninja -DKARTIVO_SANITIZE=ON -DKARTIVO_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS="$(ASAN_SANITIZE)" $(CMAKE_FLAGS)
 	cmake --build $(ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)

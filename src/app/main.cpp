@@ -26,6 +26,41 @@ const char* const usage =
     "  --help                this text\n"
     "The performance screen (ModePerf = 1) is not available yet: the timing screen runs.\n";
 
+std::string environmentText(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// What the window system was asked for, as "NAME=value" pairs of the variables that are set.
+std::string displayAsked() {
+  std::string asked;
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (environmentText(name).empty()) continue;
+    if (!asked.empty()) asked += ", ";
+    asked += std::string(name) + "=" + environmentText(name);
+  }
+  return asked;
+}
+
+// In place while the application object is made: a fatal message then means that the
+// window system could not be reached (no server on DISPLAY, a refused connection, a
+// missing platform plugin). Qt would abort; this says so and ends with status 1. Qt's own
+// warnings before it (such as "could not connect to display") still go to standard error.
+QtMessageHandler qtHandler = nullptr;
+
+void startupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type != QtFatalMsg) {
+    if (qtHandler) qtHandler(type, context, text);
+    return;
+  }
+  std::fprintf(stderr,
+               "kartivo: cannot open the display (%s): the window system did not accept the connection.\n"
+               "Run it in a desktop session, or in a virtual one: xvfb-run -a -s \"-screen 0 1024x768x24\" kartivo\n",
+               displayAsked().c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
 bool hasDisplay() {
   const char* platformName = std::getenv("QT_QPA_PLATFORM");
   if (platformName && *platformName) return true;
@@ -61,7 +96,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  qtHandler = qInstallMessageHandler(startupMessage);
   QApplication application(argc, argv);
+  qInstallMessageHandler(qtHandler);
   QApplication::setApplicationName("Kartivo");
   platform::QtHost host;
 

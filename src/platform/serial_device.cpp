@@ -1,15 +1,18 @@
 #include "platform/serial_device.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "common/numtext.h"
 #include "platform/settings_store.h"
@@ -107,6 +110,31 @@ std::string serialDevicePathForText(const std::string& portText, SettingsStore& 
   return serialDevicePath(static_cast<int>(kartivo::textToLong(portText.c_str())), store);
 }
 
+std::string serialOpenProblem(const std::string& path, SerialOpenResult result, int error, int baudRate) {
+  if (path.empty()) return "the port names no device";
+  switch (result) {
+    case SerialOpenResult::Open: return {};
+    case SerialOpenResult::NotFound: return path + ": no such device";
+    case SerialOpenResult::InUse: return path + ": in use by another program";
+    case SerialOpenResult::NoPermission: {
+      // The usual fix is membership of the group that owns serial devices (dialout on
+      // Debian, uucp elsewhere): the device's own group, when that group may use it.
+      struct stat st {};
+      constexpr mode_t groupReadWrite = S_IRGRP | S_IWGRP;
+      if (::stat(path.c_str(), &st) == 0 && (st.st_mode & groupReadWrite) == groupReadWrite && st.st_gid != 0) {
+        if (const group* g = ::getgrgid(st.st_gid); g && g->gr_name)
+          return path + ": no permission: add yourself to the " + g->gr_name + " group";
+      }
+      return path + ": no permission";
+    }
+    case SerialOpenResult::Error: return path + ": cannot open: " + std::strerror(error);
+    case SerialOpenResult::NoState: return path + ": not a serial device";
+    case SerialOpenResult::NoConfig:
+      return path + ": the line settings were refused (" + std::to_string(baudRate) + " baud)";
+  }
+  return path + ": cannot open";
+}
+
 SerialDevice::SerialDevice(MessageBoxService* messages) : messages_(messages) {}
 
 SerialDevice::~SerialDevice() { close(); }
@@ -121,13 +149,15 @@ bool SerialDevice::open(const std::string& portText, const SerialLineSettings& l
   return openPath(serialDevicePathForText(portText, store), line, silent);
 }
 
-bool SerialDevice::fail(SerialOpenResult result, bool silent) {
+bool SerialDevice::fail(SerialOpenResult result, bool silent, int error) {
   lastResult_ = result;
+  lastProblem_ = serialOpenProblem(path_, result, error, baudRate_);
   if (silent) return false;
   const char* text = kSerialError;
   switch (result) {
     case SerialOpenResult::NotFound: text = kSerialNotFound; break;
-    case SerialOpenResult::InUse: text = kSerialInUse; break;
+    case SerialOpenResult::InUse:
+    case SerialOpenResult::NoPermission: text = kSerialInUse; break;
     case SerialOpenResult::NoState: text = kSerialNoState; break;
     case SerialOpenResult::NoConfig: text = kSerialNoConfig; break;
     default: break;
@@ -137,6 +167,7 @@ bool SerialDevice::fail(SerialOpenResult result, bool silent) {
   if (!box) box = &fallback;
   if (result == SerialOpenResult::NoState || result == SerialOpenResult::NoConfig) box->beep(MessageIcon::Error);
   box->show(applicationTitle(), text, MessageButtons::Ok, MessageIcon::Error);
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, lastProblem_.c_str());
   return false;
 }
 
@@ -144,6 +175,8 @@ bool SerialDevice::openPath(const std::string& path, const SerialLineSettings& l
   close();
   lost_ = false;
   path_ = path;
+  baudRate_ = line.baudRate;
+  lastProblem_.clear();
   if (path.empty()) return fail(SerialOpenResult::NotFound, silent);
 
   // O_NONBLOCK: neither the open nor a read waits for the line.
@@ -151,17 +184,17 @@ bool SerialDevice::openPath(const std::string& path, const SerialLineSettings& l
   if (fd < 0) {
     const int error = errno;
     if (error == ENOENT || error == ENODEV || error == ENXIO || error == ENOTDIR)
-      return fail(SerialOpenResult::NotFound, silent);
-    if (error == EBUSY || error == EACCES || error == EPERM || error == EWOULDBLOCK)
-      return fail(SerialOpenResult::InUse, silent);
-    return fail(SerialOpenResult::Error, silent);
+      return fail(SerialOpenResult::NotFound, silent, error);
+    if (error == EBUSY || error == EWOULDBLOCK) return fail(SerialOpenResult::InUse, silent, error);
+    if (error == EACCES || error == EPERM) return fail(SerialOpenResult::NoPermission, silent, error);
+    return fail(SerialOpenResult::Error, silent, error);
   }
   // No sharing: another program holding the device keeps its lock (or TIOCEXCL) and we
   // give way; once open, we hold both.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::close(fd);
-    return fail(error == EWOULDBLOCK ? SerialOpenResult::InUse : SerialOpenResult::Error, silent);
+    return fail(error == EWOULDBLOCK ? SerialOpenResult::InUse : SerialOpenResult::Error, silent, error);
   }
   fd_ = fd;
 

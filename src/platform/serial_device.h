@@ -5,13 +5,17 @@
 // 8N1 by default, no flow control, DTR and RTS on, reads that return at once (VMIN 0,
 // VTIME 0, O_NONBLOCK); failures are shown, unless silent, with the port's French messages
 // in an error box captioned applicationTitle():
-//   device missing (ENOENT, ENODEV, ENXIO, no such port)      -> kSerialNotFound
-//   held by another program (flock or TIOCEXCL: EBUSY, EWOULDBLOCK), or EACCES/EPERM
-//                                                              -> kSerialInUse
-//   any other open error                                       -> kSerialError
-//   not a terminal (tcgetattr fails)             -> beep, kSerialNoState
-//   line settings refused (tcsetattr, unknown baud rate)       -> beep, kSerialNoConfig
-// After the last two the device stays open until close(), as the original port did.
+//   device missing (ENOENT, ENODEV, ENXIO, no such port)      -> NotFound, kSerialNotFound
+//   held by another program (flock or TIOCEXCL: EBUSY, EWOULDBLOCK)
+//                                                              -> InUse, kSerialInUse
+//   no permission (EACCES, EPERM)                              -> NoPermission, kSerialInUse
+//   any other open error                                       -> Error, kSerialError
+//   not a terminal (tcgetattr fails)             -> NoState, beep, kSerialNoState
+//   line settings refused (tcsetattr, unknown baud rate)       -> NoConfig, beep, kSerialNoConfig
+// The boxes keep the port's own texts, which name no device; lastOpenProblem() says what
+// happened to which device, and a failure that is shown also prints it on standard error
+// ("kartivo: /dev/ttyUSB0: no permission: add yourself to the dialout group").
+// After NoState and NoConfig the device stays open until close(), as the original port did.
 // read: at most maxBytes of what has arrived, never blocks, 0 when closed. A device that
 // vanishes while open (a USB receiver pulled out: EIO, ENXIO, hang-up) is closed and marked
 // lost; later reads give 0 at once, until the owner opens it again.
@@ -46,7 +50,14 @@ struct SerialLineSettings {
   int stopBits = 0;
 };
 
-enum class SerialOpenResult { Open, NotFound, InUse, Error, NoState, NoConfig };
+enum class SerialOpenResult { Open, NotFound, InUse, NoPermission, Error, NoState, NoConfig };
+
+// A line about a failed open, naming the device: "<path>: no such device", "<path>: in use
+// by another program", "<path>: no permission: add yourself to the <group> group" (the
+// device's group, when that group may read and write it; else "<path>: no permission"),
+// "<path>: cannot open: <reason>", "<path>: not a serial device", "<path>: the line
+// settings were refused (<baud> baud)". `error` is the errno of the failed call.
+std::string serialOpenProblem(const std::string& path, SerialOpenResult result, int error, int baudRate);
 
 // The default device of port 1..15, empty for other numbers:
 //   1 /dev/ttyUSB0   2 /dev/ttyUSB1   3 /dev/ttyACM0   4 /dev/ttyACM1   5 /dev/ttyS0
@@ -82,6 +93,8 @@ class SerialDevice {
   // True once the device vanished while open; cleared by the next open.
   bool lost() const { return lost_; }
   SerialOpenResult lastOpenResult() const { return lastResult_; }
+  // serialOpenProblem of the last failed open; empty after a successful one.
+  const std::string& lastOpenProblem() const { return lastProblem_; }
   // The device path of the last open (empty when the port named none).
   const std::string& path() const { return path_; }
   int fileDescriptor() const { return fd_; }
@@ -91,7 +104,7 @@ class SerialDevice {
   void setSettingsStore(SettingsStore* store) { store_ = store; }
 
  private:
-  bool fail(SerialOpenResult result, bool silent);
+  bool fail(SerialOpenResult result, bool silent, int error = 0);
   void markLost();
 
   MessageBoxService* messages_;
@@ -99,7 +112,9 @@ class SerialDevice {
   int fd_ = -1;
   bool lost_ = false;
   SerialOpenResult lastResult_ = SerialOpenResult::Error;
+  std::string lastProblem_;
   std::string path_;
+  int baudRate_ = 0;
 };
 
 // Sets a baud rate that has no Bxxx constant (Linux termios2); false when refused.

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/write_all.h"
+#include "common/file_replace.h"
 #include "platform/settings_store.h"
 
 namespace platform {
@@ -253,15 +253,10 @@ bool FileSettingsStore::load(SettingValues& values) {
 bool FileSettingsStore::save(const SettingValues& values) {
   if (!makeFolders(folder_)) return false;
   const std::string path = filePath();
-  std::string tmp = path + ".XXXXXX";
-  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool written = kartivo::writeAll(fd, formatSettingsFile(values)) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
+  kartivo::TemporaryFile temporary(path);
+  if (!temporary.isOpen()) return false;
+  temporary.setMode(0600);
+  if (!temporary.writeAndClose(formatSettingsFile(values))) return false;
   if (damaged_) {
     // Keep what could not be read beside the clean file.
     const std::string bad = path + ".bad";
@@ -269,17 +264,7 @@ bool FileSettingsStore::save(const SettingValues& values) {
     if (::link(path.c_str(), bad.c_str()) == 0 || (errno != ENOENT && ::rename(path.c_str(), bad.c_str()) == 0))
       damaged_ = false;
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  // The rename itself reaches the disk with the folder.
-  int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  return temporary.renameOverTarget();
 }
 
 }  // namespace platform

@@ -16,11 +16,11 @@ namespace {
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
+// Names compare without regard to ASCII case.
+std::string foldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = lowerAscii(c);
+  return folded;
 }
 
 // Decodes one UTF-8 sequence at text[i]; returns the code point, or -1 for an invalid byte
@@ -146,29 +146,27 @@ std::size_t utf16Length(std::string_view utf8) {
 // ---- SettingValues
 
 const SettingValue* SettingValues::find(std::string_view name) const {
-  for (const auto& e : entries_)
-    if (sameName(e.first, name)) return &e.second;
-  return nullptr;
+  const auto it = index_.find(foldedName(name));
+  return it == index_.end() ? nullptr : &entries_[it->second].second;
 }
 
 void SettingValues::set(std::string_view name, SettingValue value) {
-  for (auto& e : entries_) {
-    if (sameName(e.first, name)) {
-      e.second = std::move(value);
-      return;
-    }
-  }
-  entries_.emplace_back(std::string(name), std::move(value));
+  const auto [it, added] = index_.try_emplace(foldedName(name), entries_.size());
+  if (added)
+    entries_.emplace_back(std::string(name), std::move(value));
+  else
+    entries_[it->second].second = std::move(value);
 }
 
 bool SettingValues::remove(std::string_view name) {
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (sameName(it->first, name)) {
-      entries_.erase(it);
-      return true;
-    }
-  }
-  return false;
+  const auto it = index_.find(foldedName(name));
+  if (it == index_.end()) return false;
+  const std::size_t at = it->second;
+  index_.erase(it);
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+  for (auto& [folded, position] : index_)
+    if (position > at) --position;
+  return true;
 }
 
 // ---- SettingsStore

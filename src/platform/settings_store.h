@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -31,21 +32,27 @@ struct SettingValue {
   bool operator==(const SettingValue&) const = default;
 };
 
-// The values of the key, in the order they were first written.
+// The values of the key, in the order they were first written. find and set take constant
+// time on average (an index by name folded to lower case), so a file of many names reads
+// in time linear in its size; remove is linear.
 class SettingValues {
  public:
   const SettingValue* find(std::string_view name) const;
   void set(std::string_view name, SettingValue value);
   bool remove(std::string_view name);
-  void clear() { entries_.clear(); }
+  void clear() {
+    entries_.clear();
+    index_.clear();
+  }
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   const std::vector<std::pair<std::string, SettingValue>>& entries() const { return entries_; }
 
-  bool operator==(const SettingValues&) const = default;
+  bool operator==(const SettingValues& other) const { return entries_ == other.entries_; }
 
  private:
   std::vector<std::pair<std::string, SettingValue>> entries_;
+  std::unordered_map<std::string, std::size_t> index_;  // folded name -> position in entries_
 };
 
 // Largest string data a read accepts, in bytes of UTF-16 including the terminator.
@@ -150,8 +157,8 @@ class MemorySettingsStore : public SettingsStore {
 //   "ParamOBD"=hex:0c,0d
 // Blank lines and lines starting with ';' or '#' are comments. In a quoted name or string,
 // \\ \" \n \r \t and \xHH stand for the character; other bytes are as they are (UTF-8).
-// A batch reads the whole file; a batch that wrote replaces it atomically (temporary file in
-// the same folder, fsync, rename), creating the folder when needed. A missing file is an
+// A batch reads the whole file; a batch that wrote replaces it atomically (a kartivo::
+// TemporaryFile, fsync, rename; mode 0600), creating the folder when needed. A missing file is an
 // empty key. Lines that cannot be understood are skipped; a later save writes a clean file
 // and keeps the damaged one beside it as "settings.txt.bad". A file that cannot be read
 // (no permission, a folder in its place) makes the key unopenable.

@@ -54,13 +54,14 @@ struct Outcome {
   std::string out, err;
 };
 
-// Runs the simulator with `args`, standard output and error to files.
-Outcome runProgram(const std::vector<std::string>& args) {
+// Runs the simulator with `args`, standard output and error to files (standard output to
+// `outPath` when given).
+Outcome runProgram(const std::vector<std::string>& args, const std::string& outPath = "") {
   TempDir dir;
-  const std::string out = dir / "out", err = dir / "err";
+  const std::string out = outPath.empty() ? dir / "out" : outPath, err = dir / "err";
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | (outPath.empty() ? O_TRUNC : 0), 0600);
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(o, 1);
     ::dup2(e, 2);
@@ -74,7 +75,7 @@ Outcome runProgram(const std::vector<std::string>& args) {
   ::waitpid(pid, &status, 0);
   Outcome r;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = readFile(out);
+  if (outPath.empty()) r.out = readFile(out);
   r.err = readFile(err);
   return r;
 }
@@ -266,6 +267,27 @@ TEST(SimulatorProgram, MovesTheCircuitAndWandersTheAltitude) {
   r = runProgram({"--write-track", dir / "moved.resultat.txt", "--origin", "-0.25,179.9999", CircuitFile});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readFile(dir / "moved.resultat.txt"), trackFileLine(trackDefinition(moved, 118.0)));
+}
+
+// A full disk under each output: standard output, the crossing report and the track file
+// each end the program with status 1 and a word (the report's was ignored).
+TEST(SimulatorProgram, WriteErrorsEndWithStatusOne) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;  // standard output
+    std::string message;
+  } cases[] = {
+      {{"--speed", "0", CircuitFile}, "/dev/full", "kartivo-gps-sim: cannot write to standard output"},
+      {{"--speed", "0", "--crossings", "/dev/full", CircuitFile}, "", "kartivo-gps-sim: cannot write /dev/full: "},
+      {{"--write-track", "/dev/full", CircuitFile}, "", "kartivo-gps-sim: cannot write the track file /dev/full"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[c.args.size() - 2]);
+    const Outcome r = runProgram(c.args, c.out);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
 }
 
 // Reads everything from `fd` until end of file or a hang-up.

@@ -109,6 +109,92 @@ TEST(KartivoElmSim, ServesOnThePrintedPseudoTerminal) {
   std::fclose(p);
 }
 
+// kartivo-elm-sim started with `arguments`; its pseudo-terminal from the line it prints.
+struct SimProcess {
+  pid_t pid = -1;
+  std::string path;
+  ~SimProcess() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
+void startSim(const std::vector<std::string>& arguments, SimProcess& sim) {
+  const std::string program = KARTIVO_BINARY_DIR "/tools/kartivo-elm-sim/kartivo-elm-sim";
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  sim.pid = fork();
+  ASSERT_GE(sim.pid, 0);
+  if (sim.pid == 0) {
+    dup2(pipeFds[1], 2);
+    ::close(pipeFds[0]);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  ::close(pipeFds[1]);
+  std::string line;
+  char c;
+  while (line.find('\n') == std::string::npos && ::read(pipeFds[0], &c, 1) == 1) line += c;
+  ::close(pipeFds[0]);
+  ASSERT_EQ(line.rfind("pty: /dev/", 0), 0u) << line;
+  sim.path = line.substr(5, line.size() - 6);
+}
+
+// An adapter that never answers, or answers only garbage, ends the tool after a bounded
+// number of warm restarts (it restarted forever before); one that goes away ends it at
+// once (it ended with status 0 and no word before). The time limit only shows a hang.
+TEST(KartivoObdTool, GivesUpOnAnAdapterThatFailsOrGoesAway) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> simArguments;
+    const char* message;
+  } cases[] = {
+      {"silent", {"--silent", "--quiet"}, "kartivo-obd: no valid answer from the adapter on "},
+      {"garbage", {"--garbage", "100", "--quiet"}, "kartivo-obd: no valid answer from the adapter on "},
+      // Answers well for about two seconds (the initialisation, then values), then the
+      // pseudo-terminal vanishes.
+      {"vanishes", {"--duration", "7", "--quiet"}, ": the adapter went away\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SimProcess sim;
+    startSim(c.simArguments, sim);
+    ASSERT_FALSE(sim.path.empty());
+    const std::string command = "timeout 40 " + Tool + " --port " + sim.path + " --delay 10 --count 1000000 2>&1";
+    ToolRun r;
+    std::FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) r.out.append(buffer, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    EXPECT_EQ(r.status, 1) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+    const std::string tail = r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << tail;
+    EXPECT_NE(r.out.find(sim.path), std::string::npos) << tail;
+  }
+}
+
+// Option values beyond int are refused, not converted.
+TEST(KartivoElmSim, RefusesNumbersBeyondInt) {
+  const std::string sim = KARTIVO_BINARY_DIR "/tools/kartivo-elm-sim/kartivo-elm-sim";
+  for (const char* arguments : {"--drop 99999999999", "--wrong-code 2147483648", "--seed 99999999999999999999"}) {
+    SCOPED_TRACE(arguments);
+    std::FILE* p = popen((sim + " " + arguments + " 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    const int status = pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << out;
+    EXPECT_NE(out.find("needs a whole number up to 2147483647"), std::string::npos) << out;
+  }
+}
+
 TEST(KartivoObdTool, RefusesBadArguments) {
   struct Case {
     const char* arguments;
@@ -119,6 +205,7 @@ TEST(KartivoObdTool, RefusesBadArguments) {
       {"--port 1 --pid 0C,02", 2, "not a parameter code with a value: '02'"},
       {"--port 1 --pid 0C,,0D", 2, "not a parameter code with a value: ''"},
       {"--port 1 --delay 0", 2, "--delay needs"},
+      {"--port 1 --baud 2147483648", 2, "--baud needs a baud rate"},
       {"--port 1 --speed 3", 2, "unknown or incomplete option --speed"},
       {"--port /nonexistent/kartivo-obd-port", 1, "Port COM non trouvé !"},
       {"--help", 0, "Usage: kartivo-obd --port N|PATH"},

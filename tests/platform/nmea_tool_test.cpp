@@ -142,7 +142,8 @@ TEST(NmeaToolPort, OpenFailuresGoToStandardError) {
   const ToolRun run = runTool({"--port", dir.file("ttyUSB7")});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "Kartivo: Port COM non trouvé ! Vérifiez votre système\n");
+  EXPECT_EQ(run.err, "Kartivo: Port COM non trouvé ! Vérifiez votre système\nkartivo-nmea: " + dir.file("ttyUSB7") +
+                         ": no such device\n");
 }
 
 TEST(NmeaToolPort, BadArguments) {
@@ -151,6 +152,8 @@ TEST(NmeaToolPort, BadArguments) {
                                              {"--port", "x"},
                                              {"--port", "0"},
                                              {"--baud", "fast", "--port", "1"},
+                                             {"--baud", "2147483648", "--port", "1"},
+                                             {"--baud", "99999999999999999999", "--port", "1"},
                                              {"--count", "0"},
                                              {"--seconds", "-1"},
                                              {"--port", "/dev/null", "file.nmea"}}) {
@@ -159,6 +162,17 @@ TEST(NmeaToolPort, BadArguments) {
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("Usage:"), std::string::npos);
   }
+}
+
+// Standard output on a full disk: a word and status 1 (only the status before).
+TEST(NmeaToolFile, WriteErrorOnStandardOutput) {
+  TempFolder dir;
+  const std::string command =
+      std::string(KARTIVO_NMEA_TOOL) + " " + KARTIVO_SOURCE_DIR "/samples/demo.nmea >/dev/full 2>" + dir.file("err");
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_EQ(dir.read("err"), "kartivo-nmea: cannot write to standard output: No space left on device\n");
 }
 
 TEST(NmeaToolFile, CountStopsEarly) {

@@ -1,9 +1,13 @@
 #include "platform/serial_device.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -106,6 +110,8 @@ TEST_F(SerialDeviceTest, BaudRates) {
       EXPECT_EQ(messages.shown[0].text, platform::kSerialNoConfig);
       EXPECT_EQ(messages.beeps, std::vector<platform::MessageIcon>{platform::MessageIcon::Error});
       EXPECT_EQ(device.lastOpenResult(), SerialOpenResult::NoConfig);
+      EXPECT_EQ(device.lastOpenProblem(),
+                pty.path() + ": the line settings were refused (" + std::to_string(c.baud) + " baud)");
     }
     device.close();
   }
@@ -123,13 +129,19 @@ TEST_F(SerialDeviceTest, OpenFailureMessages) {
     SerialOpenResult result;
     const char* text;
     bool beep;
+    std::string problem;  // lastOpenProblem
   };
   const Case cases[] = {
-      {"missing device", dir.file("ttyUSB9"), SerialOpenResult::NotFound, platform::kSerialNotFound, false},
-      {"port that names no device", "", SerialOpenResult::NotFound, platform::kSerialNotFound, false},
-      {"held by another program", pty.path(), SerialOpenResult::InUse, platform::kSerialInUse, false},
-      {"a folder", dir.path(), SerialOpenResult::Error, platform::kSerialError, false},
-      {"not a terminal", dir.file("plain.txt"), SerialOpenResult::NoState, platform::kSerialNoState, true},
+      {"missing device", dir.file("ttyUSB9"), SerialOpenResult::NotFound, platform::kSerialNotFound, false,
+       dir.file("ttyUSB9") + ": no such device"},
+      {"port that names no device", "", SerialOpenResult::NotFound, platform::kSerialNotFound, false,
+       "the port names no device"},
+      {"held by another program", pty.path(), SerialOpenResult::InUse, platform::kSerialInUse, false,
+       pty.path() + ": in use by another program"},
+      {"a folder", dir.path(), SerialOpenResult::Error, platform::kSerialError, false,
+       dir.path() + ": cannot open: Is a directory"},
+      {"not a terminal", dir.file("plain.txt"), SerialOpenResult::NoState, platform::kSerialNoState, true,
+       dir.file("plain.txt") + ": not a serial device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -138,6 +150,7 @@ TEST_F(SerialDeviceTest, OpenFailureMessages) {
       messages.beeps.clear();
       EXPECT_FALSE(device.openPath(c.path, SerialLineSettings{}, silent));
       EXPECT_EQ(device.lastOpenResult(), c.result);
+      EXPECT_EQ(device.lastOpenProblem(), c.problem);
       if (silent) {
         EXPECT_TRUE(messages.shown.empty());
         EXPECT_TRUE(messages.beeps.empty());
@@ -156,6 +169,65 @@ TEST_F(SerialDeviceTest, OpenFailureMessages) {
   // Once the holder lets go, the port opens.
   holder.close();
   EXPECT_TRUE(device.openPath(pty.path(), SerialLineSettings{}, false));
+}
+
+// A device the user may not open is not "in use": the box keeps the port's text for it,
+// and the problem names the device and the group to join. Opened in a child process, as
+// nobody when the tests run as root (who may open anything).
+TEST(SerialDevicePermission, NoPermissionIsToldFromInUse) {
+  TempFolder dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  dir.write("ttyUSB0", "");
+  const std::string path = dir.file("ttyUSB0");
+  gid_t gid = ::getegid();
+  if (::geteuid() == 0) {
+    const group* dialout = ::getgrnam("dialout");
+    if (!dialout) GTEST_SKIP() << "no dialout group";
+    gid = dialout->gr_gid;
+  }
+  if (gid == 0) GTEST_SKIP() << "the device's group would be root";
+  ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(-1), gid), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0060), 0);  // the group may use it, the opener may not
+  const group* owner = ::getgrgid(gid);
+  ASSERT_NE(owner, nullptr);
+
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(fds[1], 2);
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(2);
+    RecordingMessages messages;
+    SerialDevice device(&messages);
+    device.openPath(path, SerialLineSettings{}, false);
+    const std::string report = "\x01" + std::to_string(static_cast<int>(device.lastOpenResult())) + "\x01" +
+                               (messages.shown.empty() ? "" : messages.shown[0].text) + "\x01" +
+                               device.lastOpenProblem();
+    if (::write(2, report.data(), report.size()) < 0) _exit(3);
+    _exit(0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  std::vector<std::string> parts;
+  for (std::size_t start = 0, at;; start = at + 1) {
+    at = out.find('\x01', start);
+    parts.push_back(out.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) break;
+  }
+  ASSERT_EQ(parts.size(), 4u) << out;
+  const std::string problem = path + ": no permission: add yourself to the " + owner->gr_name + " group";
+  EXPECT_EQ(parts[1], std::to_string(static_cast<int>(SerialOpenResult::NoPermission)));
+  EXPECT_EQ(parts[2], platform::kSerialInUse);
+  EXPECT_EQ(parts[3], problem);
+  // Shown, so also on standard error, after the program's name.
+  EXPECT_NE(parts[0].find(": " + problem + "\n"), std::string::npos) << parts[0];
 }
 
 TEST_F(SerialDeviceTest, HeldByAnotherProgramsLock) {

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
+#include "common/file_replace.h"
 #include "temp_folder.h"
 
 using platform::FileSettingsStore;
@@ -269,6 +273,84 @@ TEST(FileSettingsStore, FailedWriteLeavesTheOldFile) {
   ASSERT_TRUE(store.open());
   EXPECT_EQ(store.readString("Fichier"), "old");
   store.close();
+}
+
+// The largest file the store reads (just under 1 MiB), of many short names: every value is
+// there, in file order; a name given twice (in another case) keeps its place and takes the
+// later value. Before the name index this took seconds; bench_settings_file measures it.
+TEST(FileSettingsStore, FileOfManyNamesReadsWhole) {
+  TempFolder dir;
+  std::string text = "[Software\\Kartivo]\n";
+  long count = 0;
+  for (; text.size() < 1000000 - 40; ++count)
+    text += "\"V" + std::to_string(count) + "\"=dword:" + std::to_string(count % 10) + "\n";
+  text += "\"v5\"=dword:00000009\n";
+  dir.write("settings.txt", text);
+
+  FileSettingsStore store(dir.path());
+  ASSERT_TRUE(store.open());
+  EXPECT_FALSE(store.lastLoadDamaged());
+  ASSERT_EQ(store.values().size(), static_cast<std::size_t>(count));
+  EXPECT_GT(count, 50000);
+  EXPECT_EQ(store.values().entries()[5].first, "V5");
+  EXPECT_EQ(store.readDword("V5"), 9u);
+  EXPECT_EQ(store.readDword("v12345"), 5u);
+  EXPECT_EQ(store.values().entries().back().first, "V" + std::to_string(count - 1));
+  store.close();
+}
+
+// Removing a value keeps every other one found, and a name set again goes last.
+TEST(SettingValues, RemoveKeepsTheOthersFound) {
+  platform::SettingValues values;
+  for (const char* name : {"Port", "Baud", "Fichier", "Log"}) {
+    platform::SettingValue v;
+    v.text = name;
+    v.type = platform::SettingType::String;
+    values.set(name, v);
+  }
+  EXPECT_TRUE(values.remove("BAUD"));
+  EXPECT_FALSE(values.remove("Baud"));
+  ASSERT_NE(values.find("log"), nullptr);
+  EXPECT_EQ(values.find("log")->text, "Log");
+  EXPECT_EQ(values.find("Fichier")->text, "Fichier");
+  values.set("baud", {});
+  ASSERT_EQ(values.size(), 4u);
+  EXPECT_EQ(values.entries().back().first, "baud");
+  EXPECT_EQ(values.entries()[2].first, "Log");
+}
+
+// A save killed after writing its temporary leaves it; the next save removes it (and the
+// temporaries of a process that still runs stay).
+TEST(FileSettingsStore, NextSaveRemovesTheTemporaryOfAKilledSave) {
+  TempFolder dir;
+  FileSettingsStore store(dir.path());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    store.open();
+    store.writeString("Port", "2");
+    // Stopped between the write of the temporary and its rename.
+    kartivo::TemporaryFile temporary(store.filePath());
+    temporary.writeAndClose(platform::formatSettingsFile(store.values()));
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::string running = "settings.txt.tmp." + std::to_string(::getppid()) + ".1";
+  dir.write(running, "x");
+  ASSERT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+
+  ASSERT_TRUE(store.open());
+  store.writeString("Port", "3");
+  ASSERT_TRUE(store.close());
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"settings.txt", running}));
+  struct stat st {};
+  ASSERT_EQ(::stat(store.filePath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(FileSettingsStore, DamagedFile) {

@@ -177,6 +177,66 @@ TEST_F(LapsTool, ClearErrors) {
   EXPECT_EQ(outputLines(full.out).size(), 4u);
 }
 
+// Each sentence of `stream` with field `field` of the `type` sentences set to `value`, and
+// its checksum made again.
+std::string withField(const std::string& stream, const std::string& type, std::size_t field, const std::string& value) {
+  std::string out;
+  for (std::size_t start = 0, end; start < stream.size(); start = end + 2) {
+    end = stream.find("\r\n", start);
+    if (end == std::string::npos) end = stream.size();
+    std::string sentence = stream.substr(start, end - start);
+    const std::size_t star = sentence.find('*');
+    if (sentence.rfind("$" + type + ",", 0) == 0 && star != std::string::npos) {
+      std::vector<std::string> fields = split(sentence.substr(1, star - 1), ',');
+      if (field < fields.size()) fields[field] = value;
+      std::string body;
+      for (std::size_t i = 0; i < fields.size(); ++i) body += (i ? "," : "") + fields[i];
+      unsigned sum = 0;
+      for (char c : body) sum ^= static_cast<unsigned char>(c);
+      char tail[8];
+      std::snprintf(tail, sizeof tail, "*%02X", sum);
+      sentence = "$" + body + tail;
+    }
+    out += sentence + "\r\n";
+  }
+  return out;
+}
+
+// What the tool used to leave unsaid: a track whose line is all zeros times nothing, a
+// save that leaves rows out, standard output that takes nothing.
+TEST_F(LapsTool, SaysWhatItCouldNotDo) {
+  const std::string zeros = folder + "zeros.resultat.txt", empty = folder + "empty.resultat.txt";
+  timingtest::writeFile(zeros, "0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000\r\n");
+  timingtest::writeFile(empty, "");
+  for (const std::string& track : {zeros, empty}) {
+    SCOPED_TRACE(track);
+    const ToolResult r = runTool("--track " + track + " " + session);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("kartivo-laps: " + track + " has no usable line"), std::string::npos) << r.err;
+  }
+
+  // An altitude and a speed far beyond any receiver's make cells of hundreds of digits:
+  // every lap's line is too long to save.
+  const std::string huge = folder + "huge.nmea", results = folder + "huge.resultat.txt";
+  timingtest::writeFile(huge, withField(withField(readFile(session), "GPGGA", 9, "1e150"), "GPRMC", 7, "1e300"));
+  const ToolResult dropped = runTool("--results " + results + " " + huge);
+  EXPECT_EQ(dropped.status, 0) << dropped.err;
+  const auto rows = outputLines(dropped.out);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_NE(dropped.err.find("kartivo-laps: " + std::to_string(rows.size()) + " lap rows left out of " + results),
+            std::string::npos)
+      << dropped.err;
+  EXPECT_EQ(crlfLines(readFile(results)).size(), 1u);  // line 1 alone
+
+  const std::string command = std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-laps/kartivo-laps " + session +
+                              " >/dev/full 2>" + folder + "full-err";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_EQ(readFile(folder + "full-err"), "kartivo-laps: cannot write to standard output: No space left on device\n");
+}
+
 TEST(LapsTriggers, Parse) {
   laps::StepTrigger t;
   EXPECT_TRUE(laps::parseTrigger("12", t));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -63,10 +64,12 @@ void logCommand(void* context, const std::string& command, const std::string& an
   std::fprintf(stderr, "%s -> %s\n", printable(command).c_str(), printable(answer).c_str());
 }
 
+// A whole number within int, as every option takes it.
 bool number(const char* text, double& out) {
   char* end = nullptr;
+  errno = 0;
   long v = std::strtol(text, &end, 10);
-  if (!text[0] || *end) return false;
+  if (!text[0] || *end || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
   out = static_cast<double>(v);
   return true;
 }
@@ -82,7 +85,7 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     auto value = [&](double& out) {
       if (i + 1 >= argc || !number(argv[i + 1], out)) {
-        std::fprintf(stderr, "kartivo-elm-sim: %s needs a whole number\n", a.c_str());
+        std::fprintf(stderr, "kartivo-elm-sim: %s needs a whole number up to %d\n", a.c_str(), INT_MAX);
         std::exit(2);
       }
       ++i;

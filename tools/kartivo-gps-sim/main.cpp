@@ -345,14 +345,19 @@ int main(int argc, char** argv) {
   gpssim::SteadyClock clock;
   gpssim::PacedWriter writer(sink, clock, speed);
   bool written;
+  // The first error of the crossing report file (a full disk), reported at the end.
+  int reportError = 0;
+  auto flushReport = [&] {
+    if (std::fflush(report) != 0 && report != stderr && reportError == 0) reportError = errno ? errno : EIO;
+  };
   if (sim) {
     std::fputs(gpssim::crossingReportHeader(*sim).c_str(), report);
-    std::fflush(report);
+    flushReport();
     written = gpssim::streamSession(
         *sim, writer,
         [&](const gpssim::Crossing& c) {
           std::fputs(gpssim::crossingReportLine(*sim, c).c_str(), report);
-          std::fflush(report);
+          flushReport();
         },
         error);
   } else {
@@ -362,6 +367,10 @@ int main(int argc, char** argv) {
   int status = written ? 0 : failure(error);
   if (!outputPath.empty() && ::close(fd) != 0 && status == 0)
     status = failure("cannot write " + outputPath + ": " + std::strerror(errno));
-  if (report != stderr && std::fclose(report) != 0 && status == 0) status = failure("cannot write " + crossingsPath);
+  if (report != stderr) {
+    if (std::fclose(report) != 0 && reportError == 0) reportError = errno ? errno : EIO;
+    if (reportError != 0 && status == 0)
+      status = failure("cannot write " + crossingsPath + ": " + std::strerror(reportError));
+  }
   return status;
 }

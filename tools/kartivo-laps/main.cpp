@@ -8,6 +8,7 @@
 #include <string>
 
 #include "laps_run.h"
+#include "timing/results_file.h"
 
 namespace {
 
@@ -35,7 +36,9 @@ const char* const usage =
     "  --results FILE      save the results (lines and laps) to FILE at the end\n"
     "  --csv               print a header line first\n"
     "  --help              this text\n"
-    "Exit status: 0 done, 1 a file could not be written, 2 bad options or unreadable file.\n";
+    "Exit status: 0 done, 1 a file or standard output could not be written, 2 bad options or\n"
+    "unreadable file. A track whose start line is all zeros, and lap rows too long to save, are\n"
+    "reported on standard error.\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "kartivo-laps: %s\n", message.c_str());
@@ -114,6 +117,11 @@ int main(int argc, char** argv) {
     ::close(fd);
     return fail(error);
   }
+  // A loaded start line of zeros (a track without line 1, or an undefined one) is taken as
+  // placed, and no fix ever crosses it.
+  if (!options.trackPath.empty() && run.model().laps.startLine.isUndefined())
+    std::fprintf(stderr, "kartivo-laps: %s has no usable line (its start line is all zeros): no lap will be timed\n",
+                 options.trackPath.c_str());
 
   static std::uint8_t chunk[1 << 16];
   for (;;) {
@@ -141,12 +149,23 @@ int main(int argc, char** argv) {
   if (!run.end(error)) {
     std::fprintf(stderr, "kartivo-laps: %s\n", error.c_str());
     status = 1;
+  } else if (!options.resultsPath.empty()) {
+    // The save leaves out a row whose line a reader could not take (it only beeps).
+    const CLapTimer& laps = run.model().laps;
+    int skipped = 0;
+    formatResultsFile(laps.startLine, laps.finishLine, laps.lapTable, &skipped);
+    if (skipped > 0)
+      std::fprintf(stderr, "kartivo-laps: %d lap row%s left out of %s: longer than %zu bytes\n", skipped,
+                   skipped == 1 ? "" : "s", options.resultsPath.c_str(), LapLineCapacity - 1);
   }
 
   std::string out;
   if (csv) out += laps::csvHeader() + "\n";
   for (const LapRow& row : run.model().laps.lapTable) out += laps::rowText(row) + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
-  if (std::fflush(stdout) != 0) status = 1;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "kartivo-laps: cannot write to standard output: %s\n", std::strerror(errno));
+    status = 1;
+  }
   return status;
 }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -81,6 +82,13 @@ int usageError(const std::string& message) {
   return 2;
 }
 
+// Standard output took every line so far; otherwise says so (status 1 follows).
+bool outputWritten() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  std::fprintf(stderr, "kartivo-nmea: cannot write to standard output: %s\n", std::strerror(errno));
+  return false;
+}
+
 bool positiveInteger(const std::string& text, long& value) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
   value = kartivo::textToLong(text.c_str());
@@ -129,7 +137,7 @@ int readPort(const Options& o) {
     if (n > 0) {
       const long printed = feed(parser, summary, chunk, n, left);
       if (left > 0) left -= printed;
-      if (printed) std::fflush(stdout);
+      if (printed && !outputWritten()) return 1;
     } else if (port.device.lost()) {
       std::fprintf(stderr, "kartivo-nmea: %s: the device went away\n", port.device.path().c_str());
       if (summarise) printSummary(summary, wallSeconds());
@@ -139,7 +147,7 @@ int readPort(const Options& o) {
     if (left != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (summarise) printSummary(summary, wallSeconds());
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return outputWritten() ? 0 : 1;
 }
 
 int readFile(const Options& o) {
@@ -176,11 +184,14 @@ int readFile(const Options& o) {
     if (n == 0) break;
     const long printed = feed(parser, summary, chunk, n, left);
     if (left > 0) left -= printed;
-    if (printed && !o.path) std::fflush(stdout);
+    if (printed && !o.path && !outputWritten()) {
+      status = 1;
+      break;
+    }
   }
   if (fd > 0) ::close(fd);
   if (o.summary) printSummary(summary, 0);
-  if (std::fflush(stdout) != 0) status = 1;
+  if (status == 0 && !outputWritten()) status = 1;
   return status;
 }
 
@@ -204,7 +215,8 @@ int main(int argc, char** argv) {
         o.port = value;
         o.usePort = true;
       } else if (arg == "--baud") {
-        if (!positiveInteger(value, o.baud)) return usageError("--baud takes a positive number");
+        if (!positiveInteger(value, o.baud) || o.baud > INT_MAX)
+          return usageError("--baud takes a positive number up to " + std::to_string(INT_MAX));
       } else if (arg == "--count") {
         if (!positiveInteger(value, o.count)) return usageError("--count takes a positive number");
       } else {

@@ -1,7 +1,10 @@
 // kartivo-obd: initialises an ELM327 adapter as the OBD link does and polls engine
 // parameters, one line per new value on standard output: "0C;Engine RPM;1726.00".
-// The initialisation transcript and the warm restarts go to standard error.
+// The initialisation transcript and the warm restarts go to standard error. It gives up
+// (exit 1) when the adapter goes away, or when MaxFailedRestarts warm restarts in a row
+// brought no valid value: a silent adapter is restarted once an answer is overdue.
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,12 @@
 #include "platform/message_box.h"
 
 namespace {
+
+// Warm restarts in a row without a valid value in between before giving up.
+constexpr int MaxFailedRestarts = 5;
+// How long an answer may take beyond the response delay before the exchange counts as
+// failed (the adapter's own time-out is at most about one second).
+constexpr long AnswerGraceMs = 1000;
 
 volatile std::sig_atomic_t stopRequested = 0;
 void onSignal(int) { stopRequested = 1; }
@@ -30,6 +39,9 @@ void usage(std::FILE* out) {
       "  --pid LIST     hexadecimal codes, comma separated (default 0C,0D)\n"
       "  --count N      stop after N values (default: until interrupted)\n"
       "  --help         this text\n"
+      "Exit status: 0 done or interrupted, 1 the port could not be opened, the adapter\n"
+      "went away, or 5 warm restarts in a row brought no valid value (an answer is\n"
+      "overdue 1 s after the response delay), 2 bad options.\n"
       "Codes:",
       out);
   int cursor = 0;
@@ -74,10 +86,16 @@ bool parseCodes(const std::string& list, std::vector<std::uint8_t>& codes, std::
 
 std::string readable(const std::string& transcript) {
   std::string out;
-  // One line per answer line, blank lines dropped.
+  // One line per answer line, blank lines dropped; bytes that are not printable ASCII
+  // (a garbled answer) as \xHH.
   for (char c : transcript) {
+    const auto u = static_cast<unsigned char>(c);
     if (c == '\r' || c == '\n') {
       if (!out.empty() && out.back() != '\n') out += '\n';
+    } else if (u < 0x20 || u >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      out += hex;
     } else {
       out += c;
     }
@@ -94,11 +112,12 @@ class Printer : public ObdPollOwner {
     std::string label;
     CObdLink::paramLabel(code, label, false);
     std::printf("%02X;%s;%s\n", code, label.c_str(), kartivo::formatFixed(link_.values[index], 2).c_str());
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0) outputFailed = true;
     ++printed;
   }
   void obdStopPolling() override { std::fputs("no valid answer: warm restart\n", stderr); }
   long printed = 0;
+  bool outputFailed = false;
 
  private:
   CObdLink& link_;
@@ -120,7 +139,7 @@ int main(int argc, char** argv) {
     } else if (a == "--port" && hasValue) {
       port = argv[++i];
     } else if (a == "--baud" && hasValue) {
-      if (!wholeNumber(argv[++i], 1, 4000000, baud)) error = "--baud needs a baud rate";
+      if (!wholeNumber(argv[++i], 1, 4000000, baud)) error = "--baud needs a baud rate from 1 to 4000000";
     } else if (a == "--delay" && hasValue) {
       if (!wholeNumber(argv[++i], 1, 60000, delay)) error = "--delay needs 1 to 60000 ms";
     } else if (a == "--count" && hasValue) {
@@ -158,10 +177,42 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   platform::Clock& clock = platform::clock();
-  while (!stopRequested && (count == 0 || printer.printed < count) && link.isOpen()) {
+  using Steady = std::chrono::steady_clock;
+  const auto answerTimeout = std::chrono::milliseconds(delay + AnswerGraceMs);
+  Steady::time_point requested = Steady::now();
+  int failedRestarts = 0;
+  int status = 0;
+  while (!stopRequested && (count == 0 || printer.printed < count)) {
+    if (!link.isOpen()) {
+      std::fprintf(stderr, "kartivo-obd: %s: the adapter went away\n", link.device.path().c_str());
+      status = 1;
+      break;
+    }
+    if (printer.outputFailed) {
+      std::fputs("kartivo-obd: cannot write to standard output\n", stderr);
+      status = 1;
+      break;
+    }
     clock.sleep(static_cast<int>(delay));
-    link.pollTick();
+    const CObdLink::TickResult tick = link.pollTick();
+    if (tick == CObdLink::TickResult::NewValue) failedRestarts = 0;
+    if (tick == CObdLink::TickResult::Restarted) ++failedRestarts;
+    if (tick != CObdLink::TickResult::Nothing) requested = Steady::now();
+    if (link.pollState == CObdLink::WaitingForAnswer && Steady::now() - requested > answerTimeout && link.isOpen()) {
+      std::fprintf(stderr, "no answer within %ld ms: warm restart\n", delay + AnswerGraceMs);
+      std::string discarded;
+      link.warmRestart(discarded);
+      link.pollState = CObdLink::ReadyToSend;
+      requested = Steady::now();
+      ++failedRestarts;
+    }
+    if (failedRestarts >= MaxFailedRestarts && link.isOpen()) {
+      std::fprintf(stderr, "kartivo-obd: no valid answer from the adapter on %s after %d warm restarts\n",
+                   link.device.path().c_str(), failedRestarts);
+      status = 1;
+      break;
+    }
   }
   link.close();
-  return 0;
+  return status;
 }

@@ -1,10 +1,13 @@
 // kartivo-preview NUMBER [--english] [--png FILE]
 //
 // Opens dialog template NUMBER (101 ...) on the Qt host with its French texts, or its
-// English ones with --english. With --png the dialog is rendered into FILE and the
-// program exits (works with QT_QPA_PLATFORM=offscreen too).
+// English ones with --english. With --png the dialog is rendered into FILE on the
+// offscreen platform (no display needed) and the program exits; status 1 when FILE could
+// not be written.
 
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QPixmap>
 #include <QTimer>
@@ -14,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/file_replace.h"
 #include "platform/dialog/dialog.h"
 #include "platform/qt/qt_host.h"
 #include "resources/resources.h"
@@ -45,7 +49,11 @@ class PreviewDialog : public platform::Dialog {
       // Once the window is shown and laid out.
       QTimer::singleShot(100, [this] {
         QWidget* window = host_.window(*this);
-        saved = window && window->grab().toImage().save(QString::fromStdString(png_), "PNG");
+        // Encoded in memory, then written (and checked) as every data file is.
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        saved = window && buffer.open(QIODevice::WriteOnly) && window->grab().toImage().save(&buffer, "PNG") &&
+                kartivo::replaceFile(png_, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         endDialog(saved ? platform::IdOk : platform::IdCancel);
       });
     }
@@ -86,6 +94,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // A picture needs no screen: render it offscreen whatever the session offers.
+  if (!png.empty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   platform::QtHost host;
   PreviewDialog dialog(t, english, host, png);

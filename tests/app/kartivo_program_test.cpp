@@ -1,0 +1,94 @@
+// The kartivo program started where no window can open: it says so and ends with status 1
+// instead of aborting inside Qt.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct ProgramRun {
+  int status = -1;  // exit status, -1 when killed by a signal
+  int signal = 0;
+  std::string err;
+};
+
+// Runs the program with the environment less the display variables, plus `extra`.
+ProgramRun runKartivo(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+        entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind("KARTIVO_CONFIG_DIR=", 0) == 0)
+      continue;
+    env.push_back(entry);
+  }
+  env.push_back("KARTIVO_CONFIG_DIR=/nonexistent/kartivo-test-config");
+  for (const std::string& e : extra) env.push_back(e);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  ProgramRun r;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return r;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeFds[1], 2);
+    ::close(pipeFds[0]);
+    const char* program = KARTIVO_PROGRAM;
+    execle(program, program, static_cast<char*>(nullptr), envp.data());
+    _exit(127);
+  }
+  ::close(pipeFds[1]);
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    r.err.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+  return r;
+}
+
+// A display number no X server on this machine uses (no socket, no lock file).
+int unusedDisplay() {
+  for (int n = 99; n < 1000; ++n) {
+    struct stat st {};
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n), lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    if (::stat(socket.c_str(), &st) != 0 && ::stat(lock.c_str(), &st) != 0) return n;
+  }
+  return -1;
+}
+
+TEST(KartivoProgram, SaysWhenTheDisplayCannotBeReached) {
+  const int display = unusedDisplay();
+  ASSERT_GT(display, 0);
+  struct Case {
+    std::vector<std::string> environment;
+    std::string named;
+  } cases[] = {
+      {{"DISPLAY=:" + std::to_string(display)}, "(DISPLAY=:" + std::to_string(display) + ")"},
+      // A platform this Qt has no plugin for.
+      {{"QT_QPA_PLATFORM=kartivo-none", "DISPLAY=:" + std::to_string(display)},
+       "(QT_QPA_PLATFORM=kartivo-none, DISPLAY=:" + std::to_string(display) + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    const ProgramRun r = runKartivo(c.environment);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("kartivo: cannot open the display " + c.named), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("xvfb-run"), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
