@@ -216,18 +216,17 @@ TEST_F(LapsTool, SaysWhatItCouldNotDo) {
     EXPECT_NE(r.err.find("kartivo-laps: " + track + " has no usable line"), std::string::npos) << r.err;
   }
 
-  // An altitude and a speed far beyond any receiver's make cells of hundreds of digits:
-  // every lap's line is too long to save.
+  // An altitude and a speed far beyond any receiver's: the altitude takes no part in the
+  // distances on the ground, and a maximum speed of 301 digits still fits a lap line, so
+  // every row is saved (rows too long to save are counted at the format's level).
   const std::string huge = folder + "huge.nmea", results = folder + "huge.resultat.txt";
   timingtest::writeFile(huge, withField(withField(readFile(session), "GPGGA", 9, "1e150"), "GPRMC", 7, "1e300"));
   const ToolResult dropped = runTool("--results " + results + " " + huge);
   EXPECT_EQ(dropped.status, 0) << dropped.err;
   const auto rows = outputLines(dropped.out);
   ASSERT_FALSE(rows.empty());
-  EXPECT_NE(dropped.err.find("kartivo-laps: " + std::to_string(rows.size()) + " lap rows left out of " + results),
-            std::string::npos)
-      << dropped.err;
-  EXPECT_EQ(crlfLines(readFile(results)).size(), 1u);  // line 1 alone
+  EXPECT_EQ(dropped.err.find("lap rows left out"), std::string::npos) << dropped.err;
+  EXPECT_EQ(crlfLines(readFile(results)).size(), 1u + rows.size());
 
   const std::string command = std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-laps/kartivo-laps " + session +
                               " >/dev/full 2>" + folder + "full-err";
