@@ -154,7 +154,7 @@ TEST(NmeaCaptures, FieldsSplitOnceReadAsTheWalkReadsThem) {
       }
     }
   }
-  EXPECT_GT(compared, 1000);
+  EXPECT_GT(compared, texts.size() > 11 ? 1000 : 200);  // with the captures, or the fixed cases alone
 }
 
 // The decimal fields of every GGA, GSA and RMC of the captures and the session hold the very
