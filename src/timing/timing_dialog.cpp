@@ -151,16 +151,11 @@ void CTimingDialog::wakeFromSleep() {
   timing.askReloadResults();
 }
 
-// The receiver went away: said in the status line, and no stale speed; the run goes on
-// where it was when the receiver is back.
+// The receiver went away: said in the status line for as long as it is away, and no stale
+// speed; the run goes on where it was when the receiver is back.
 void CTimingDialog::gpsLostChanged(bool lost) {
-  if (lost) {
-    statusBeforeLoss_ = timing.statusText;
-    showSessionStatus(GpsLost.in(frenchUi));
-    showText(IdSpeed, "-");
-  } else if (timing.statusText == GpsLost.in(frenchUi)) {
-    showSessionStatus(statusBeforeLoss_);
-  }
+  refresh();
+  if (lost) showText(IdSpeed, "-");
 }
 
 // --- Display
@@ -171,7 +166,7 @@ void CTimingDialog::showSessionStatus(const std::string& text) {
 }
 
 void CTimingDialog::refresh() {
-  showText(IdStatus, timing.statusText);
+  showText(IdStatus, session.gpsLost() ? GpsLost.in(frenchUi) : timing.statusText);
   syncLapList();
 }
 

@@ -100,5 +100,4 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private Sessi
 
   std::vector<LapRow> shownLaps_;  // what the list control shows
   bool paused_ = false;
-  std::string statusBeforeLoss_;  // the status line when the GPS device went away
 };

@@ -912,7 +912,6 @@ TEST(TimingScreenGps, ReceiverThatGoesAwayIsReopenedAndTheRunGoesOn) {
   std::size_t i = 1;
   for (; i < 600; ++i) b.fix(fixes[i]);
   ASSERT_TRUE(s.timing.laps.startLineDefined);
-  const std::string status = s.text(IdStatus);
   const std::size_t recorded = s.timing.laps.pathX.size();
 
   b.gps.close();  // the device goes away
@@ -928,7 +927,8 @@ TEST(TimingScreenGps, ReceiverThatGoesAwayIsReopenedAndTheRunGoesOn) {
   ASSERT_EQ(::unlink(link.c_str()), 0);
   ASSERT_EQ(::symlink(back.slavePath().c_str(), link.c_str()), 0);
   b.run(1100);
-  EXPECT_EQ(s.text(IdStatus), status);
+  EXPECT_EQ(s.text(IdStatus), s.timing.statusText);
+  EXPECT_NE(s.text(IdStatus), "GPS lost");
   for (std::size_t end = i + 100; i < end; ++i) {
     b.send(back, fixes[i]);
     b.run(100);
