@@ -48,8 +48,10 @@ class RunReplay {
     const bool testing = timer.startLineDefined && (timer.finishLineDefined || !separateFinish_);
     if (testing && previous_ != None && isGap(slot_.sampleTime[previous_], slot_.sampleTime[i])) restartAfterGap();
     const LapStep step = timer.record(sampleAt(slot_, i), separateFinish_);
-    // A crossing is on the segment from the newest sample recorded before to this one.
-    if (step.runStarted) open = static_cast<std::uint32_t>(previous_);
+    // A crossing is on the segment that ends at this sample; the sample before it is the
+    // one before in the log (a repeated position is not recorded, but lies there too).
+    const auto before = static_cast<std::uint32_t>(i > 0 ? i - 1 : 0);
+    if (step.runStarted) open = before;
     if (step.lapCompleted && open) {
       FoundLap lap;
       lap.firstSample = *open;
@@ -61,7 +63,7 @@ class RunReplay {
       if (timer.waitingForStart) {
         open.reset();
       } else {
-        open = static_cast<std::uint32_t>(previous_);
+        open = before;
       }
     }
     if (step.recorded) previous_ = i;

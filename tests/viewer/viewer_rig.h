@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ namespace viewertest {
 
 using timingtest::readFile;
 using timingtest::scratchFolder;
+using timingtest::split;
 using timingtest::writeFile;
 
 // One timing run: Start before step `startAt` (0: never), Finish before step `finishAt` and
@@ -26,12 +28,24 @@ struct RunScript {
   std::string nmea;
   long startAt = 1;
   long finishAt = 0;
+  std::function<void(long step)> beforeStep = {};  // from 1, after the buttons
+};
+
+// The OBD values each fix record carries (none while empty).
+struct FakeObd : ObdValueSource {
+  std::vector<std::pair<std::uint8_t, double>> pairs;
+  bool pairsAvailable() const override { return !pairs.empty(); }
+  int pairCount() const override { return static_cast<int>(pairs.size()); }
+  std::uint8_t pairCode(int i) const override { return pairs[static_cast<std::size_t>(i)].first; }
+  double pairValue(int i) const override { return pairs[static_cast<std::size_t>(i)].second; }
 };
 
 // A timing screen writing NAME.log.txt into a folder, appending run after run.
 class LoggingScreen {
  public:
   LoggingScreen(const std::string& folder, const std::string& name, bool checkSignal = true) : rig_(checkSignal) {
+    rig_.model.obdSource = &obd;
+    rig_.model.settings.obdEnabled = true;
     rig_.model.settings.programFolder = folder;
     rig_.model.settings.trackName = name;
     rig_.model.settings.recordTracks = true;
@@ -48,6 +62,7 @@ class LoggingScreen {
       const long n = step - first;
       if (n == script.startAt) rig_.model.startRun();
       if (script.finishAt > 0 && n >= script.finishAt && !finishPlaced) finishPlaced = rig_.model.placeFinishLine();
+      if (script.beforeStep) script.beforeStep(n);
     });
     std::vector<LapRow> table = rig_.model.laps.lapTable;
     rig_.model.resetRun();
@@ -55,6 +70,7 @@ class LoggingScreen {
   }
 
   CTimingPresenter& model() { return rig_.model; }
+  FakeObd obd;
 
  private:
   timingtest::Rig rig_;
@@ -65,7 +81,8 @@ struct Viewer {
   CViewerModel model;
   std::vector<std::string> errors;  // "caption: text"
 
-  Viewer(const std::string& folder, const std::string& name1, const std::string& name2 = "", bool french = false) {
+  Viewer(const std::string& folder, const std::string& name1, const std::string& name2 = "", bool french = false,
+         const std::function<void(CViewerModel&)>& prepare = {}) {
     model.folder = folder;
     model.recordingName1 = name1;
     model.recordingName2 = name2;
@@ -73,6 +90,7 @@ struct Viewer {
     model.showError = [this](const std::string& caption, const std::string& text) {
       errors.push_back(caption + ": " + text);
     };
+    if (prepare) prepare(model);
     model.reload();
   }
 
@@ -98,6 +116,13 @@ inline void expectSameLaps(const std::vector<TimeTableRow>& viewer, const std::v
       EXPECT_EQ(viewer[i].cells[c], timed[i].cells[c]) << "cell " << c;
     }
   }
+}
+
+// A circle of 100 m lapped from its east point, each half lap in the seconds given in turn.
+inline nmeatest::CircleRun halfLaps(std::vector<double> seconds) {
+  nmeatest::CircleRun run;
+  run.halfLapSeconds = std::move(seconds);
+  return run;
 }
 
 // A circle of `radius` metres lapped `laps` times in `lapSeconds` each, from its east point.
