@@ -149,7 +149,9 @@ TEST_F(ViewTool, EngagedGearOfALap) {
       ASSERT_EQ(f.size(), 6u) << lines[i];
       EXPECT_EQ(f[0], std::to_string(lap) + "-car");
       const std::size_t sample = std::stoul(f[1]);
-      if (i > rows + 1) EXPECT_EQ(sample, previous + 1);
+      if (i > rows + 1) {
+        EXPECT_EQ(sample, previous + 1);
+      }
       previous = sample;
       EXPECT_EQ(f[2].size(), 11u);
       EXPECT_EQ(f[3], "54.00");
