@@ -164,6 +164,7 @@ void readLines(kartivo::TextLineReader& reader, RecordingSlot& slot) {
     if (!line.empty()) addLogLine(line, reader.truncated(), slot);
     if (!ended) break;
   }
+  slot.shrinkSamples();
 }
 
 }  // namespace

@@ -21,3 +21,16 @@ void RecordingSlot::clearLaps() {
   lapDistance.clear();
   for (auto& m : lapMaximum) m.clear();
 }
+
+void RecordingSlot::shrinkSamples() {
+  xText.shrink_to_fit();
+  yText.shrink_to_fit();
+  sampleTime.shrink_to_fit();
+  latitude.shrink_to_fit();
+  longitude.shrink_to_fit();
+  altitude.shrink_to_fit();
+  x.shrink_to_fit();
+  y.shrink_to_fit();
+  for (auto& s : seriesText) s.shrink_to_fit();
+  for (auto& s : seriesValue) s.shrink_to_fit();
+}

@@ -58,5 +58,7 @@ struct RecordingSlot {
 
   void clearSamples();
   void clearLaps();
+  // Gives back the room the sample lists grew into while being read.
+  void shrinkSamples();
   bool operator==(const RecordingSlot&) const = default;
 };

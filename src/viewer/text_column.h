@@ -4,6 +4,7 @@
 // each.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,13 +20,14 @@ class TextColumn {
   }
   std::string_view back() const { return (*this)[size() - 1]; }
 
+  // A text that would take the buffer past 4 GiB is kept empty.
   void push_back(std::string_view text) {
-    chars_.append(text);
-    ends_.push_back(chars_.size());
+    if (text.size() <= MaxCharacters - chars_.size()) chars_.append(text);
+    ends_.push_back(static_cast<std::uint32_t>(chars_.size()));
   }
   // Lengthens the column with empty texts up to `count` entries (never shortens it).
   void extend(std::size_t count) {
-    if (count > ends_.size()) ends_.resize(count, chars_.size());
+    if (count > ends_.size()) ends_.resize(count, static_cast<std::uint32_t>(chars_.size()));
   }
   // Replaces the last entry.
   void replaceBack(std::string_view text) {
@@ -41,6 +43,10 @@ class TextColumn {
     ends_.reserve(entries);
     chars_.reserve(characters);
   }
+  void shrink_to_fit() {
+    ends_.shrink_to_fit();
+    chars_.shrink_to_fit();
+  }
   std::vector<std::string> toStrings() const {
     std::vector<std::string> out;
     out.reserve(size());
@@ -50,6 +56,7 @@ class TextColumn {
   bool operator==(const TextColumn&) const = default;
 
  private:
+  static constexpr std::size_t MaxCharacters = 0xFFFFFFFFu;
   std::string chars_;
-  std::vector<std::size_t> ends_;  // one past the last character of each entry
+  std::vector<std::uint32_t> ends_;  // one past the last character of each entry
 };
