@@ -77,7 +77,7 @@ TEST(TimedLapsAcrossMidnight, LapsSpanIt) {
   const std::vector<LapRow> timed = screen.run(RunScript{fourLaps(10, tenthsOfDay(23, 58, 10))});
   const Viewer v(folder, "night");
   ASSERT_EQ(v.rows(1).size(), 4u);
-  const TimeTableRow& spanning = v.rows(1)[3];  // the first lap
+  const TimeTableRow spanning = v.rows(1)[3];  // the first lap
   EXPECT_EQ(spanning.cells[6].substr(0, 6), "23:59:");
   EXPECT_EQ(spanning.cells[7].substr(0, 6), "00:00:");
   EXPECT_EQ(spanning.cells[1], "1'01''3");
