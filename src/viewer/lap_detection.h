@@ -4,12 +4,11 @@
 //
 // Runs. Each start-line pair of the log (end A then end B, written in the step that placed
 // the line) begins a run, which lasts until the next run begins; a run's unfinished lap is
-// dropped. The line went through the run's first recorded fix: the fix whose planar position
-// is the centre of the pair (the latest of equals). The run is replayed from that fix on a
-// fresh lap timer, which places the line itself at the fix just before the pair; a finish
-// pair that follows within the run is a separate finish line, placed at the fix just before
-// it, as the Finish button did. Both lines are checked against their pairs. A run whose
-// replay does not give its pairs' lines (a log written elsewhere) is timed on the pairs'
+// dropped, and fixes before the first run are not timed. The line went through the run's first recorded fix: the fix
+// whose planar position is the centre of the pair (the latest of equals). The run is replayed from that fix on a fresh
+// lap timer, which places the line itself at the fix just before the pair; a finish pair that follows within the run is
+// a separate finish line, placed at the fix just before it, as the Finish button did. Both lines are checked against
+// their pairs. A run whose replay does not give its pairs' lines (a log written elsewhere) is timed on the pairs'
 // planar lines from the segment that ends at the fix before the pair (before the finish pair
 // when there is one), where the timing screen began testing.
 //

@@ -24,9 +24,9 @@ inline constexpr int EngagedGearSeries = 18;
 // A line record of the log ("ligne depart" / "ligne arrive"): one end of a line.
 struct LineMark {
   LineKind kind = LineKind::Start;
-  double x = 0, y = 0;        // planar metres, fields 5 and 6
-  std::string xText, yText;   // as written
-  std::size_t samplesBefore;  // fix records read before it
+  double x = 0, y = 0;            // planar metres, fields 5 and 6
+  std::string xText, yText;       // as written
+  std::size_t samplesBefore = 0;  // fix records read before it
   bool operator==(const LineMark&) const = default;
 };
 

@@ -8,6 +8,8 @@ void CViewerModel::error(const BilingualText& text) {
   if (showError) showError(viewer_text::ErrorCaption.in(frenchUi), text.in(frenchUi));
 }
 
+std::vector<std::string> CViewerModel::listRecordings() const { return ::listRecordings(folder); }
+
 void CViewerModel::reload() {
   reloadNeeded = false;
   startLine = TrackLine();
@@ -62,10 +64,22 @@ void CViewerModel::detectLaps(RecordingSlot& slot, int slotNumber, const std::st
   detection = findLaps(slot, sharedLines(), sectionLines);
   storeLaps(slot, detection);
   int lapNumber = 0;
-  for (const FoundLap& lap : detection.laps) {
-    timeTable.insert(timeTable.begin(), timeTableRow(slotNumber, ++lapNumber, name, lap.row));
-    if (lap.tenths < bestLapTenths) bestLapTenths = lap.tenths;
-  }
+  for (const FoundLap& lap : detection.laps) addLapRow(slotNumber, ++lapNumber, name, lap);
+}
+
+void CViewerModel::addLapRow(int slotNumber, int lapNumber, const std::string& name, const FoundLap& lap) {
+  timeTable.insert(timeTable.begin(), timeTableRow(slotNumber, lapNumber, name, lap.row));
+  if (lap.tenths < bestLapTenths) bestLapTenths = lap.tenths;
+}
+
+void CViewerModel::fillDeltaColumn() { ::fillDeltaColumn(timeTable, bestLapTenths); }
+
+void CViewerModel::fillLapBoxes() {
+  lapBox1 = lapBoxEntries(firstSlot);
+  lapBox2 = lapBoxEntries(secondSlot);
+  // Selecting the first entry of an empty box selects nothing.
+  lapIndex1 = firstSlot.lapCount() > 0 ? 0 : -1;
+  lapIndex2 = secondSlot.lapCount() > 0 ? 0 : -1;
 }
 
 void CViewerModel::recomputeLaps() {
@@ -92,12 +106,8 @@ void CViewerModel::recomputeLaps() {
     secondSlot = firstSlot;
     detection2_ = detection1_;
   }
-  fillDeltaColumn(timeTable, bestLapTenths);
-  lapBox1 = lapBoxEntries(firstSlot);
-  lapBox2 = lapBoxEntries(secondSlot);
-  // Selecting the first entry of an empty box selects nothing.
-  lapIndex1 = firstSlot.lapCount() > 0 ? 0 : -1;
-  lapIndex2 = secondSlot.lapCount() > 0 ? 0 : -1;
+  fillDeltaColumn();
+  fillLapBoxes();
 }
 
 void CViewerModel::computeGears(RecordingSlot& slot) {

@@ -56,6 +56,8 @@ class CViewerModel {
   std::vector<std::string> lapBox1, lapBox2;
   int lapIndex1 = -1, lapIndex2 = -1;  // -1: no lap chosen
 
+  // The recordings of the folder, for both recording boxes.
+  std::vector<std::string> listRecordings() const;
   // Reads the chosen recordings and rebuilds everything.
   void reload();
   // One log into a slot; false (and the error box) when it cannot be read, the slot empty.
@@ -66,6 +68,12 @@ class CViewerModel {
   void detectLaps(RecordingSlot& slot, int slotNumber, const std::string& name);
   // Both slots' laps again, the table, the lap boxes and the series available.
   void recomputeLaps();
+  // A completed lap's row at the top of the time table; the best lap follows it.
+  void addLapRow(int slotNumber, int lapNumber, const std::string& name, const FoundLap& lap);
+  // The Delta cells from bestLapTenths, once both slots have their rows.
+  void fillDeltaColumn();
+  // Both lap boxes from the slots' lap times; the first lap of each chosen (-1 when empty).
+  void fillLapBoxes();
   // Series 18 of a slot from its engine speed and road speed with gearSettings.
   void computeGears(RecordingSlot& slot);
   // The gearbox command once its dialog ended with OK: the engaged gears of the slots with

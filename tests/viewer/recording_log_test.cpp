@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "common/text_records.h"
+#include "viewer/lap_detection.h"
 #include "viewer/recording_log.h"
 
 namespace {
@@ -169,6 +171,64 @@ TEST_F(RecordingFolder, ListsTheLogsSortedWithoutCase) {
   EXPECT_EQ(slot.sampleCount(), 1u);
   EXPECT_FALSE(readRecording(recordingLogPath(folder.string() + "/", "none"), slot));
   EXPECT_EQ(slot.sampleCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Any content reads and times to a defined result: pieces of records, markers, numbers that
+// are no positions, in random order.
+TEST(RecordingLog, AnyContent) {
+  using namespace std::literals;
+  const std::string_view pieces[] = {
+      Fix,
+      ";",
+      "\r\n",
+      "\n",
+      "\r",
+      "?;?;?;ligne depart;",
+      "?;?;?;ligne arrive;",
+      "4355000.5;114033.5;0",
+      "nan",
+      "inf",
+      "-1e308",
+      "1e400",
+      ";12;",
+      ";13;",
+      "99:99:99:99",
+      "23:59:59:90",
+      "00:00:00:00",
+      "\0"sv,
+      "\xff",
+      "47.000000;1.500000;100.000000;10:00:00:00;4355000.0;114033.0;0.0",
+      "-90.5;181;-7000",
+      "ligne",
+      "depart",
+  };
+  std::mt19937 random(17);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 200);
+    for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+    RecordingSlot slot;
+    parseRecording(text, slot);
+    const std::size_t n = slot.sampleCount();
+    ASSERT_EQ(slot.xText.size(), n);
+    ASSERT_EQ(slot.seriesText[GpsSpeedSeries].size(), n);
+    for (const auto& series : slot.seriesText) ASSERT_LE(series.size(), n);
+    const LapLines lines{TrackLine{4354990, 4355010, 114033, 114033}, TrackLine(), std::nullopt};
+    for (bool sharedOnly : {false, true}) {
+      const LapDetection d = findLaps(slot, lines, sharedOnly);
+      storeLaps(slot, d);
+      ASSERT_EQ(slot.lapFirstSample.size() - slot.lapLastSample.size(), d.unfinishedFirst ? 1u : 0u);
+      for (int lap = 0; lap < slot.lapCount(); ++lap) {
+        ASSERT_LT(slot.lapFirstSample[static_cast<std::size_t>(lap)],
+                  slot.lapLastSample[static_cast<std::size_t>(lap)]);
+        ASSERT_LT(slot.lapLastSample[static_cast<std::size_t>(lap)], n);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -151,7 +151,9 @@ TEST(Slots, SecondRecordingWithoutLaps) {
   screen.run(RunScript{lapsOf(ThreeLaps)});
   viewertest::writeFile(folder + "short.log.txt",
                         "47.000000;1.500000;100.000000;10:00:00:00;4355000.0;114033.0;0.0\r\n");
-  for (const char* second : {"absent", "short"}) {
+  viewertest::writeFile(folder + "empty.log.txt", "");
+  viewertest::writeFile(folder + "linesOnly.log.txt", "?;?;?;ligne depart;1;2;0\r\n?;?;?;ligne depart;3;4;0\r\n");
+  for (const char* second : {"absent", "short", "empty", "linesOnly"}) {
     SCOPED_TRACE(second);
     const Viewer v(folder, "genets", second);
     EXPECT_EQ(v.errors, std::string(second) == "absent" ? std::vector<std::string>{"Error: No result file"}
