@@ -32,6 +32,8 @@ std::string fourLaps(int rate, std::uint32_t startTenths = tenthsOfDay(10, 0, 0)
   return nmeatest::fourLapRun().stream(o);
 }
 
+void PrintTo(const Session& s, std::ostream* os) { *os << s.label; }
+
 class TimedLaps : public ::testing::TestWithParam<Session> {};
 
 TEST_P(TimedLaps, ViewerRowsAreTheTimedRows) {
@@ -47,29 +49,36 @@ TEST_P(TimedLaps, ViewerRowsAreTheTimedRows) {
   const auto& runs = v.model.detection(1).runs;
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_TRUE(runs[0].replayed);
-  EXPECT_EQ(runs[0].firstSample, 0u);
+  EXPECT_EQ(runs[0].firstSample, 0u);  // the first fix logged is the first after Start
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, TimedLaps,
-                         ::testing::Values(Session{"OneLineAt1Hz", [] { return RunScript{fourLaps(1)}; }},
-                                           Session{"OneLineAt10Hz", [] { return RunScript{fourLaps(10)}; }},
-                                           // Finish pressed near the far side of the circle: start line to finish line.
-                                           Session{"SeparateFinishLine",
-                                                   [] {
-                                                     return RunScript{fourLaps(10), 1, 301};
-                                                   }},
-                                           // 10 s standing on the grid (0.2 m of noise) between Start and driving off.
-                                           Session{"StartPressedOnTheGrid",
-                                                   [] {
-                                                     nmeatest::StreamOptions o;
-                                                     o.rateHz = 10;
-                                                     return RunScript{viewertest::gridThenLaps(
-                                                         o, viewertest::circleLaps(100, 6, 60.07), 10, 0.2, 3)};
-                                                   }},
-                                           // Laps on both sides of midnight UTC.
-                                           Session{"AcrossMidnight",
-                                                   [] { return RunScript{fourLaps(10, tenthsOfDay(23, 58, 10))}; }}),
-                         [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, TimedLaps,
+    ::testing::Values(
+        Session{"OneLineAt1Hz", [] { return RunScript{fourLaps(1)}; }},
+        Session{"OneLineAt10Hz", [] { return RunScript{fourLaps(10)}; }},
+        // Finish pressed near the far side of the circle: start line to finish line.
+        Session{"SeparateFinishLine",
+                [] {
+                  return RunScript{fourLaps(10), 1, 301};
+                }},
+        // 10 s standing on the grid (0.2 m of noise) between Start and driving off.
+        Session{"StartPressedOnTheGrid",
+                [] {
+                  nmeatest::StreamOptions o;
+                  o.rateHz = 10;
+                  return RunScript{viewertest::gridThenLaps(o, viewertest::circleLaps(100, 6, 60.07), 10, 0.2, 3)};
+                }},
+        // Start pressed half-way through the standing: the line goes through that fix.
+        Session{"StartPressedWhileStanding",
+                [] {
+                  nmeatest::StreamOptions o;
+                  o.rateHz = 10;
+                  return RunScript{viewertest::gridThenLaps(o, viewertest::circleLaps(100, 6, 60.07), 10, 0.2, 4), 50};
+                }},
+        // Laps on both sides of midnight UTC.
+        Session{"AcrossMidnight", [] { return RunScript{fourLaps(10, tenthsOfDay(23, 58, 10))}; }}),
+    [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.label); });
 
 TEST(TimedLapsAcrossMidnight, LapsSpanIt) {
   const std::string folder = viewertest::scratchFolder("midnight");
