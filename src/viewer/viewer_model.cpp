@@ -1,0 +1,142 @@
+#include "viewer/viewer_model.h"
+
+#include "timing/results_file.h"
+#include "viewer/recording_log.h"
+#include "viewer/viewer_texts.h"
+
+void CViewerModel::error(const BilingualText& text) {
+  if (showError) showError(viewer_text::ErrorCaption.in(frenchUi), text.in(frenchUi));
+}
+
+std::vector<std::string> CViewerModel::listRecordings() const { return ::listRecordings(folder); }
+
+void CViewerModel::reload() {
+  reloadNeeded = false;
+  startLine = TrackLine();
+  finishLine = TrackLine();
+  lineDefinition.reset();
+  sectionLines = false;
+  loadRecording(recordingName1, firstSlot);
+  linesOfLastRun(firstSlot);
+  if (secondSlotHoldsOwnRecording()) loadRecording(recordingName2, secondSlot);
+  if (startLine.isUndefined()) {
+    readLinesFromResults(recordingName1);
+  } else if (finishLine.isUndefined()) {
+    finishLine = startLine;
+  }
+  recomputeLaps();
+}
+
+bool CViewerModel::loadRecording(const std::string& name, RecordingSlot& slot) {
+  slot.clearLaps();
+  if (readRecording(recordingLogPath(folder, name), slot)) return true;
+  error(viewer_text::NoResultFile);
+  return false;
+}
+
+void CViewerModel::linesOfLastRun(const RecordingSlot& slot) {
+  const std::vector<RecordedRun> runs = recordedRuns(slot);
+  if (runs.empty()) return;
+  startLine = runs.back().start;
+  finishLine = runs.back().finish.value_or(runs.back().start);
+}
+
+bool CViewerModel::readLinesFromResults(const std::string& name) {
+  const auto file = readResultsFile(resultsFilePath(folder, name));
+  if (!file) {
+    error(viewer_text::NoResultFile);
+    return false;
+  }
+  startLine = file->lines.start;
+  finishLine = file->lines.finish;
+  lineDefinition = file->lines.definition;
+  return true;
+}
+
+LapLines CViewerModel::sharedLines() const {
+  LapLines lines{startLine, finishLine, std::nullopt};
+  if (!sectionLines) lines.definition = lineDefinition;
+  return lines;
+}
+
+void CViewerModel::detectLaps(RecordingSlot& slot, int slotNumber, const std::string& name) {
+  LapDetection& detection = slotNumber == 2 ? detection2_ : detection1_;
+  detection = findLaps(slot, sharedLines(), sectionLines);
+  storeLaps(slot, detection);
+  int lapNumber = 0;
+  for (const FoundLap& lap : detection.laps) addLapRow(slotNumber, ++lapNumber, name, lap);
+}
+
+void CViewerModel::addLapRow(int slotNumber, int lapNumber, const std::string& name, const FoundLap& lap) {
+  timeTable.insert(timeTable.begin(), timeTableRow(slotNumber, lapNumber, name, lap.row));
+  if (lap.tenths < bestLapTenths) bestLapTenths = lap.tenths;
+}
+
+void CViewerModel::fillDeltaColumn() { ::fillDeltaColumn(timeTable, bestLapTenths); }
+
+void CViewerModel::fillLapBoxes() {
+  lapBox1 = lapBoxEntries(firstSlot);
+  lapBox2 = lapBoxEntries(secondSlot);
+  // Selecting the first entry of an empty box selects nothing.
+  lapIndex1 = firstSlot.lapCount() > 0 ? 0 : -1;
+  lapIndex2 = secondSlot.lapCount() > 0 ? 0 : -1;
+}
+
+void CViewerModel::recomputeLaps() {
+  bestLapTenths = NoBestLap;
+  timeTable.clear();
+  detectLaps(firstSlot, 1, recordingName1);
+  for (int i = 0; i < SeriesCount; ++i)
+    seriesAvailable[static_cast<std::size_t>(i)] = firstSlot.hasSeries(i) ? Drawn : NoValues;
+  if (firstSlot.hasSeries(EngineSpeedSeries)) {
+    if (loadGearSettings) loadGearSettings(gearSettings);
+    computeGears(firstSlot);
+  }
+  if (secondSlotHoldsOwnRecording()) {
+    detectLaps(secondSlot, 2, recordingName2);
+    for (int i = 0; i < SeriesCount; ++i) {
+      auto& available = seriesAvailable[static_cast<std::size_t>(i)];
+      if (available == NoValues && secondSlot.hasSeries(i)) available = Drawn;
+    }
+    if (secondSlot.hasSeries(EngineSpeedSeries)) {
+      if (loadGearSettings) loadGearSettings(gearSettings);
+      computeGears(secondSlot);
+    }
+  } else {
+    secondSlot = firstSlot;
+    detection2_ = detection1_;
+  }
+  fillDeltaColumn();
+  fillLapBoxes();
+}
+
+void CViewerModel::computeGears(RecordingSlot& slot) {
+  const gearbox::GearSpeeds speeds = gearbox::gearSpeedsOf(gearSettings);
+  // Road speed from the engine interface when this slot has it, else the GPS speed.
+  const int road = slot.hasSeries(VehicleSpeedSeries) ? VehicleSpeedSeries : GpsSpeedSeries;
+  const std::vector<int> gears = gearbox::engagedGears(slot.seriesValue[static_cast<std::size_t>(road)],
+                                                       slot.seriesValue[EngineSpeedSeries], speeds);
+  TextColumn& text = slot.seriesText[EngagedGearSeries];
+  std::vector<double>& values = slot.seriesValue[EngagedGearSeries];
+  text.clear();
+  values.clear();
+  text.reserve(gears.size(), gears.size());
+  values.reserve(gears.size());
+  for (int gear : gears) {
+    const char digit = static_cast<char>('0' + gear);
+    text.push_back(std::string_view(&digit, 1));
+    values.push_back(gear);
+  }
+  seriesAvailable[EngagedGearSeries] = Drawn;
+  slot.lapMaximum[EngagedGearSeries].assign(static_cast<std::size_t>(slot.lapCount()), TopGearScale);
+}
+
+bool CViewerModel::recomputeGears() {
+  if (seriesAvailable[EngineSpeedSeries] == NoValues) {
+    error(viewer_text::NoRpmData);
+    return false;
+  }
+  if (firstSlot.hasSeries(EngineSpeedSeries)) computeGears(firstSlot);
+  if (secondSlot.hasSeries(EngineSpeedSeries)) computeGears(secondSlot);
+  return true;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The viewer's own texts, English and French (UTF-8), used exactly as they stand.
+
+#include "common/bilingual_text.h"
+#include "timing/timing_texts.h"
+
+namespace viewer_text {
+
+using Text = BilingualText;
+
+inline constexpr Text ErrorCaption = timing_text::ErrorCaption;
+// A recording or its results file that cannot be read.
+inline constexpr Text NoResultFile = timing_text::NoResultFile;
+inline constexpr Text NoRpmData{
+    "Impossible to calculate engaged gears : No RPM data",
+    "Impossible de calculer les rapports de vitesse : Pas d'information sur le régime moteur"};
+
+}  // namespace viewer_text

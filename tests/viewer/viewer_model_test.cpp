@@ -1,0 +1,266 @@
+// The viewer's data as the screen will show it: the time table and its Delta cells, the lap
+// boxes and lap indexes, the two slots (a copy, a missing recording), the shared lines,
+// section lines, and the series available.
+#include <gtest/gtest.h>
+
+#include "common/numtext.h"
+#include "timing/lap_time.h"
+#include "viewer_rig.h"
+
+namespace {
+
+using viewertest::halfLaps;
+using viewertest::LoggingScreen;
+using viewertest::RunScript;
+using viewertest::Viewer;
+
+// Every half lap is driven at the speed of the next one, so the speed changes only on the
+// far side of the circle; the first lap is not timed (the line is placed 20 m after Start).
+// Crossings fall between two tenths.
+std::string lapsOf(const std::vector<double>& halves, int rate = 10) {
+  nmeatest::StreamOptions o;
+  o.rateHz = rate;
+  return halfLaps(halves).stream(o);
+}
+
+// Laps of 95.2, 93.8 and 94.4 s.
+const std::vector<double> ThreeLaps = {30.055, 47.6, 47.6, 47.6, 47.6, 46.2, 46.2, 48.2, 48.2};
+
+std::vector<std::string> column(const std::vector<TimeTableRow>& rows, std::size_t cell) {
+  std::vector<std::string> v;
+  for (const TimeTableRow& r : rows) v.push_back(r.cells[cell]);
+  return v;
+}
+
+TEST(TimeTable, OneRecording) {
+  const std::string folder = viewertest::scratchFolder("table");
+  LoggingScreen screen(folder, "genets");
+  screen.run(RunScript{lapsOf(ThreeLaps)});
+  const Viewer v(folder, "genets");
+  EXPECT_EQ(column(v.model.timeTable, 0), (std::vector<std::string>{"3-genets", "2-genets", "1-genets"}));
+  EXPECT_EQ(column(v.model.timeTable, 1), (std::vector<std::string>{"1'34''4", "1'33''8", "1'35''2"}));
+  EXPECT_EQ(column(v.model.timeTable, 2), (std::vector<std::string>{"0''6", "0''0", "1''4"}));
+  EXPECT_EQ(v.model.bestLapTenths, 938);
+  EXPECT_EQ(v.model.lapBox1, (std::vector<std::string>{"1 - 1'35''2", "2 - 1'33''8", "3 - 1'34''4"}));
+  EXPECT_EQ(v.model.lapIndex1, 0);
+  EXPECT_EQ(v.model.lapIndex2, 0);
+  // One line: each lap begins where the previous one ended.
+  const RecordingSlot& s = v.model.firstSlot;
+  ASSERT_EQ(s.lapFirstSample.size(), 4u);  // and a lap begun at the end
+  for (std::size_t k = 0; k + 1 < s.lapFirstSample.size(); ++k)
+    EXPECT_EQ(s.lapFirstSample[k + 1], s.lapLastSample[k] - 1);
+}
+
+TEST(TimeTable, LapTimeTexts) {
+  const std::string folder = viewertest::scratchFolder("texts");
+  LoggingScreen screen(folder, "r");
+  // Laps of 58.9, 59.0 and 83.4 s.
+  screen.run(RunScript{lapsOf({30.055, 29.4, 29.4, 29.5, 29.5, 29.5, 29.5, 53.9, 53.9})});
+  const Viewer v(folder, "r");
+  EXPECT_EQ(v.model.firstSlot.lapTimeText, (std::vector<std::string>{"58''9", "0'59''0", "1'23''4"}));
+  EXPECT_EQ(v.model.lapBox1, (std::vector<std::string>{"1 - 58''9", "2 - 0'59''0", "3 - 1'23''4"}));
+  EXPECT_EQ(column(v.model.timeTable, 2), (std::vector<std::string>{"24''5", "0''1", "0''0"}));
+}
+
+TEST(TimeTable, DeltaCells) {
+  const struct {
+    const char* time;
+    long best;
+    const char* delta;
+  } cases[] = {
+      {"1'35''2", 938, "1''4"}, {"2'00''0", 590, "1'01''0"}, {"1'58''9", 590, "0'59''9"},
+      {"58''9", 0, "58''9"},    {"0''0", 0, "0''0"},         {"-", 0, "-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.time);
+    LapRow timed;
+    timed.cells = {"7", c.time, "x", "120", "90", "1300", "10:00:00:00", "10:01:00:00"};
+    std::vector<TimeTableRow> rows{timeTableRow(2, 4, "genets", timed)};
+    EXPECT_EQ(rows[0].cells[0], "4-genets");
+    EXPECT_EQ(rows[0].cells[2], "");
+    fillDeltaColumn(rows, c.best);
+    EXPECT_EQ(rows[0].cells[2], c.delta);
+    EXPECT_EQ(rows[0].cells[3], "120");
+  }
+}
+
+// The same recording in both boxes: one set of rows, slot 2 a copy of slot 1, also after
+// the laps change (section lines).
+TEST(Slots, SameRecordingInBothBoxes) {
+  const std::string folder = viewertest::scratchFolder("same");
+  LoggingScreen screen(folder, "genets");
+  screen.run(RunScript{lapsOf(ThreeLaps)});
+  Viewer v(folder, "genets", "genets");
+  EXPECT_FALSE(v.model.secondSlotHoldsOwnRecording());
+  EXPECT_EQ(v.model.timeTable.size(), 3u);
+  EXPECT_EQ(v.model.lapBox2, v.model.lapBox1);
+  EXPECT_EQ(v.model.secondSlot, v.model.firstSlot);
+  const std::vector<std::uint32_t> lapDistances = v.model.firstSlot.lapDistance;
+
+  // Section lines a quarter and three quarters of a lap after the first lap's start.
+  CViewerModel& m = v.model;
+  const auto lineAt = [&](std::size_t n) {
+    return makeTimingLine({m.firstSlot.x[n], m.firstSlot.y[n]}, {m.firstSlot.x[n + 1], m.firstSlot.y[n + 1]});
+  };
+  const std::size_t first = m.firstSlot.lapFirstSample[0], last = m.firstSlot.lapLastSample[0];
+  m.startLine = lineAt(first + (last - first) / 4);
+  m.finishLine = lineAt(first + 3 * (last - first) / 4);
+  m.sectionLines = true;
+  m.recomputeLaps();
+  ASSERT_GE(m.firstSlot.lapCount(), 3);
+  EXPECT_EQ(m.timeTable.size(), static_cast<std::size_t>(m.firstSlot.lapCount()));
+  EXPECT_NE(m.firstSlot.lapDistance, lapDistances);
+  for (std::uint32_t d : m.firstSlot.lapDistance) EXPECT_NEAR(d, 314, 10);  // half of the 628 m circle
+  EXPECT_EQ(m.secondSlot, m.firstSlot);
+  EXPECT_EQ(m.lapBox2, m.lapBox1);
+}
+
+TEST(Slots, TwoRecordings) {
+  const std::string folder = viewertest::scratchFolder("two");
+  LoggingScreen first(folder, "morning");
+  const std::vector<LapRow> morning = first.run(RunScript{lapsOf(ThreeLaps)});
+  LoggingScreen second(folder, "evening");
+  nmeatest::StreamOptions o;
+  o.rateHz = 10;
+  o.latitude = 47.001;  // 110 m further north: another start line
+  const std::vector<LapRow> evening = second.run(RunScript{nmeatest::fourLapRun().stream(o)});
+
+  const Viewer v(folder, "morning", "evening");
+  EXPECT_EQ(v.errors, std::vector<std::string>{});
+  // Slot 2's rows above slot 1's.
+  ASSERT_EQ(v.model.timeTable.size(), 7u);
+  EXPECT_EQ(column(v.model.timeTable, 0), (std::vector<std::string>{"4-evening", "3-evening", "2-evening", "1-evening",
+                                                                    "3-morning", "2-morning", "1-morning"}));
+  viewertest::expectSameLaps(v.rows(1), morning, "morning", {2});
+  viewertest::expectSameLaps(v.rows(2), evening, "evening", {2});
+  // Delta against the best of both.
+  EXPECT_EQ(v.model.bestLapTenths, 586);
+  EXPECT_EQ(v.model.timeTable[0].cells[2], "0''0");
+  // The shared lines are slot 1's, whatever slot 2's log holds.
+  EXPECT_EQ(v.model.startLine, v.model.detection(1).runs.back().start);
+  EXPECT_NE(v.model.startLine, v.model.detection(2).runs.back().start);
+  EXPECT_EQ(v.model.lapBox2.size(), 4u);
+  EXPECT_TRUE(v.model.lapsChosen());
+}
+
+// A second recording that is missing, or has no completed lap: its lap index is -1 and no
+// lap of it is usable.
+TEST(Slots, SecondRecordingWithoutLaps) {
+  const std::string folder = viewertest::scratchFolder("missing");
+  LoggingScreen screen(folder, "genets");
+  screen.run(RunScript{lapsOf(ThreeLaps)});
+  viewertest::writeFile(folder + "short.log.txt",
+                        "47.000000;1.500000;100.000000;10:00:00:00;4355000.0;114033.0;0.0\r\n");
+  viewertest::writeFile(folder + "empty.log.txt", "");
+  viewertest::writeFile(folder + "linesOnly.log.txt", "?;?;?;ligne depart;1;2;0\r\n?;?;?;ligne depart;3;4;0\r\n");
+  for (const char* second : {"absent", "short", "empty", "linesOnly"}) {
+    SCOPED_TRACE(second);
+    const Viewer v(folder, "genets", second);
+    EXPECT_EQ(v.errors, std::string(second) == "absent" ? std::vector<std::string>{"Error: No result file"}
+                                                        : std::vector<std::string>{});
+    EXPECT_EQ(v.model.timeTable.size(), 3u);
+    EXPECT_EQ(v.model.secondSlot.lapCount(), 0);
+    EXPECT_EQ(v.model.lapIndex1, 0);
+    EXPECT_EQ(v.model.lapIndex2, -1);
+    EXPECT_FALSE(v.model.secondSlot.designatesLap(v.model.lapIndex2));
+    EXPECT_FALSE(v.model.lapsChosen());
+    EXPECT_EQ(v.model.lapBox2, std::vector<std::string>{});
+  }
+}
+
+TEST(Slots, NothingToRead) {
+  const std::string folder = viewertest::scratchFolder("nothing");
+  const Viewer english(folder, "none");
+  EXPECT_EQ(english.errors, (std::vector<std::string>{"Error: No result file", "Error: No result file"}));
+  const Viewer french(folder, "none", "", true);
+  EXPECT_EQ(french.errors,
+            (std::vector<std::string>{"Erreur: Pas de fichier résultat", "Erreur: Pas de fichier résultat"}));
+  EXPECT_TRUE(french.model.timeTable.empty());
+  EXPECT_EQ(french.model.firstSlot.sampleCount(), 0u);
+  EXPECT_EQ(french.model.lapIndex1, -1);
+  EXPECT_EQ(french.model.bestLapTenths, CViewerModel::NoBestLap);
+  EXPECT_TRUE(french.model.startLine.isUndefined());
+  for (std::int32_t a : french.model.seriesAvailable) EXPECT_EQ(a, CViewerModel::NoValues);
+
+  // A log without line records and no results file: read, but no line and no lap.
+  viewertest::writeFile(folder + "bare.log.txt",
+                        "47.000000;1.500000;100.000000;10:00:00:00;4355000.0;114033.0;0.0\r\n"
+                        "47.000100;1.500000;100.000000;10:00:00:10;4355010.0;114033.0;0.0\r\n");
+  const Viewer bare(folder, "bare");
+  EXPECT_EQ(bare.errors, std::vector<std::string>{"Error: No result file"});
+  EXPECT_EQ(bare.model.firstSlot.sampleCount(), 2u);
+  EXPECT_TRUE(bare.model.timeTable.empty());
+}
+
+// A lap of 0 tenths (two crossings within 5 hundredths) shows "-" as its average speed.
+TEST(TimeTable, LapOfZeroTenths) {
+  const std::string folder = viewertest::scratchFolder("zero");
+  nmeatest::StreamOptions o;
+  TrackDefinition track;
+  const nmeatest::Geo a = nmeatest::toGeo(o, {0, -10}), b = nmeatest::toGeo(o, {0, 10});
+  track.start = {a.latitude, a.longitude, b.latitude, b.longitude, o.altitude};
+  viewertest::writeFile(folder + "zig.resultat.txt", trackFileLine(track));
+  std::string log;
+  const double east[] = {-5, -5, 0.3, -5, -10};
+  for (int i = 0; i < 5; ++i) {
+    const nmeatest::Geo g = nmeatest::toGeo(o, {east[i], 0});
+    FixRecord r;
+    r.latitude = g.latitude;
+    r.longitude = g.longitude;
+    r.altitude = o.altitude;
+    r.hour = 10;
+    r.hundredths = i * 10;
+    const PlanarPosition p = geodeticToPlanar(g.latitude, g.longitude, o.altitude);
+    r.x = p.X;
+    r.y = p.Y;
+    r.speedKmh = 30;
+    log += formatFixRecord(r);
+  }
+  viewertest::writeFile(folder + "zig.log.txt", log);
+  const Viewer v(folder, "zig");
+  ASSERT_EQ(v.model.timeTable.size(), 1u);
+  EXPECT_EQ(v.model.timeTable[0].cells[1], "0''0");
+  EXPECT_EQ(v.model.timeTable[0].cells[4], "-");
+  EXPECT_EQ(v.model.timeTable[0].cells[2], "0''0");
+  EXPECT_EQ(v.model.firstSlot.lapFirstSample, (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(v.model.firstSlot.lapLastSample, (std::vector<std::uint32_t>{3}));
+}
+
+TEST(Series, AvailableAndLapMaxima) {
+  const std::string folder = viewertest::scratchFolder("series");
+  LoggingScreen screen(folder, "obd");
+  RunScript script{lapsOf(ThreeLaps)};
+  script.beforeStep = [&](long step) {
+    // Coolant rising with time, engine speed from step 100 on.
+    screen.obd.pairs = {{5, 40.0 + step * 0.01}};
+    if (step >= 100) screen.obd.pairs.push_back({12, 3000.0 + (step % 50)});
+  };
+  screen.run(script);
+  const Viewer v(folder, "obd");
+  const CViewerModel& m = v.model;
+  for (int k = 0; k < SeriesCount; ++k) {
+    SCOPED_TRACE(k);
+    const bool drawn = k == GpsSpeedSeries || k == 5 || k == EngineSpeedSeries || k == EngagedGearSeries;
+    EXPECT_EQ(m.seriesAvailable[static_cast<std::size_t>(k)], drawn ? CViewerModel::Drawn : CViewerModel::NoValues);
+  }
+  // Series 12 begins at the 100th sample: 99 empty texts before it.
+  EXPECT_EQ(m.firstSlot.seriesText[EngineSpeedSeries][98], "");
+  EXPECT_EQ(m.firstSlot.seriesText[EngineSpeedSeries][99], "3000.00");
+  // Maxima over the samples strictly inside each lap.
+  const RecordingSlot& s = m.firstSlot;
+  ASSERT_EQ(s.lapCount(), 3);
+  for (int lap = 0; lap < 3; ++lap) {
+    SCOPED_TRACE(lap);
+    const std::size_t last = s.lapLastSample[static_cast<std::size_t>(lap)];
+    EXPECT_EQ(s.lapMaximum[5][static_cast<std::size_t>(lap)],
+              static_cast<std::uint32_t>(std::trunc(s.seriesValue[5][last - 1] + 0.5)));
+    EXPECT_EQ(s.lapMaximum[EngineSpeedSeries][static_cast<std::size_t>(lap)], 3049u);
+    EXPECT_EQ(s.lapMaximum[EngagedGearSeries][static_cast<std::size_t>(lap)], 6u);
+    EXPECT_EQ(s.lapMaximum[GpsSpeedSeries][static_cast<std::size_t>(lap)],
+              static_cast<std::uint32_t>(
+                  kartivo::textToDouble(m.timeTable[2 - static_cast<std::size_t>(lap)].cells[3].c_str())));
+    EXPECT_EQ(s.lapMaximum[7][static_cast<std::size_t>(lap)], 0u);
+  }
+}
+
+}  // namespace
