@@ -123,8 +123,10 @@ LapStep CLapTimer::record(const TimingSample& sample, bool separateFinish) {
     pathSpeed.push_back(sampleSpeedText(sample.speedKmh));
     pathTime.push_back(sample.timeOfDay);
     step.recorded = true;
-    if (startLineDefined && pathTime.size() > 1 && dayDifference(sample.timeOfDay, pathTime[pathTime.size() - 2]) < 0)
-      dropLapInProgress(step);
+    if (startLineDefined && pathTime.size() > 1 && dayDifference(sample.timeOfDay, pathTime[pathTime.size() - 2]) < 0) {
+      step.clockWentBack = true;
+      endLapInProgress(true);
+    }
   }
 
   // The start line, once the vehicle is more than 20 m from the first sample; tried again
@@ -233,11 +235,19 @@ void CLapTimer::completeLap(const ClockTime& crossing, double remainder) {
   trimPath();
 }
 
-// A receiver reset or two sessions in one stream: no time measured across the jump is a
-// lap time. Whatever lap was running ends without a row; timing waits for the start line.
-void CLapTimer::dropLapInProgress(LapStep& step) {
-  step.clockWentBack = true;
-  trimPath();
+// A receiver reset, two sessions in one stream, a gap in a recording: no time measured
+// across it is a lap time.
+void CLapTimer::endLapInProgress(bool keepNewest) {
+  if (keepNewest) {
+    trimPath();
+  } else {
+    pathX.clear();
+    pathY.clear();
+    pathSpeed.clear();
+    pathTime.clear();
+    pathPoints.clear();
+    processedCount = -1;
+  }
   waitingForStart = true;
   lapStartIndex = -1;
   lapDistance = 0;

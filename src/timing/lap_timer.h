@@ -54,6 +54,11 @@ class CLapTimer {
   // wait for placeFinishLine instead of using the start line as the finish line.
   LapStep record(const TimingSample& sample, bool separateFinish);
 
+  // Ends the lap in progress without a row (a gap in a recording, a clock that went back):
+  // the path starts again from its newest sample, or from nothing when not `keepNewest`,
+  // and timing waits for the start line.
+  void endLapInProgress(bool keepNewest);
+
   // Delta cells and the best lap text after the table changed.
   void recomputeLapTable();
 
@@ -101,7 +106,6 @@ class CLapTimer {
   GeodeticLine onEarth(const TrackLine& ground, double altitude) const;
   void completeLap(const ClockTime& crossing, double remainder);
   void trimPath();
-  void dropLapInProgress(LapStep& step);
 
   bool storedLinesPending_ = false;  // loaded planar lines not yet placed on the ground
   double pathStartAltitude_ = 0;     // altitude of path[0]

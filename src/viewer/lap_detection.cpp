@@ -78,14 +78,7 @@ class RunReplay {
   // The lap in progress is dropped and the segment across the gap is not tested: the path
   // starts again at the sample after the gap, waiting for the start line.
   void restartAfterGap() {
-    timer.waitingForStart = true;
-    timer.lapStartIndex = -1;
-    timer.pathX.clear();
-    timer.pathY.clear();
-    timer.pathSpeed.clear();
-    timer.pathTime.clear();
-    timer.pathPoints.clear();
-    timer.processedCount = -1;
+    timer.endLapInProgress(false);
     open.reset();
   }
 
