@@ -2,13 +2,17 @@
 // The application object: builds the screens, reads PleinEcran and ModePerf, runs the
 // chosen screen modally and ends the program when it closes. No screen outlives it.
 
+#include <memory>
+
 #include "platform/dialog/dialog.h"
 #include "timing/timing_dialog.h"
 
 class CLapTimerApp {
  public:
-  // The services are handed to the screens (empty: the program's own).
-  explicit CLapTimerApp(const ScreenServices& services = {}) : services_(services) {}
+  // The services are handed to the screens (empty: the program's own). Without a viewer
+  // launcher, View opens the program's viewer.
+  explicit CLapTimerApp(const ScreenServices& services = {});
+  ~CLapTimerApp();
 
   // Runs the whole program and returns false, so that the program ends when it returns.
   bool InitInstance();
@@ -20,4 +24,5 @@ class CLapTimerApp {
 
  private:
   ScreenServices services_;
+  std::unique_ptr<ViewerLauncher> ownViewer_;
 };

@@ -1,0 +1,616 @@
+#include "viewer/viewer_dialog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "resources/resources.h"
+#include "ui/dialog_language.h"
+#include "viewer/legend_dialog.h"
+
+using namespace resources::viewer;
+using platform::Canvas;
+using platform::Color;
+using platform::Notification;
+using platform::Pen;
+using platform::PenStyle;
+using platform::Point;
+using platform::rgb;
+using platform::ScrollCode;
+
+namespace {
+
+constexpr Color red = rgb(255, 0, 0);
+constexpr Color green = rgb(0, 255, 0);
+constexpr Color gridColor = rgb(210, 210, 210);
+constexpr std::int64_t DayHundredths = 8640000;
+
+// A coordinate as a pixel: truncated; anything not finite, or far outside any screen, is
+// held to a value the canvas can take.
+int toPixel(double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<int>(std::trunc(std::clamp(v, -100000.0, 100000.0)));
+}
+
+std::string format(const char* fmt, double a, double b) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, fmt, a, b);
+  return buffer;
+}
+
+std::string number(long value) { return std::to_string(value); }
+
+double elapsed(const RecordingSlot& slot, std::size_t first, std::size_t n) {
+  double d = static_cast<double>(slot.sampleTime[n]) - static_cast<double>(slot.sampleTime[first]);
+  if (d < 0) d += DayHundredths;  // the lap ran past midnight
+  return d;
+}
+
+const char* menuItemText(bool french, int command) {
+  const platform::MenuTemplate* menu =
+      resources::findMenuTemplate(french ? resources::MenuViewFrench : resources::MenuViewEnglish);
+  if (!menu || menu->items.empty()) return "";
+  for (const platform::MenuItem& item : menu->items[0].children)
+    if (item.id == command && item.text) return item.text;
+  return "";
+}
+
+}  // namespace
+
+CViewerDialog::CViewerDialog(const platform::Services& s, platform::Dialog* parent)
+    : CDisplayDialog(resources::DialogViewer, parent), services(s), gearboxDialog(s, this) {
+  model.folder = services.programFolder;
+  model.showError = [this](const std::string& caption, const std::string& text) {
+    messageBox(text, caption, platform::MessageButtons::Ok, platform::MessageIcon::Error);
+  };
+  model.loadGearSettings = [this](gearbox::GearSettings& settings) {
+    gearboxDialog.loadGearSettings();
+    settings = gearboxDialog.settings;
+  };
+}
+
+bool CViewerDialog::onInitDialog() {
+  for (const std::string& name : model.listRecordings()) {
+    comboAdd(IdRecording1, name);
+    comboAdd(IdRecording2, name);
+  }
+  CDisplayDialog::onInitDialog();
+  setText(IdRecording1, model.recordingName1);
+  if (!model.recordingName2.empty()) comboSelectText(IdRecording2, model.recordingName2);
+  for (int id : {IdRecording1, IdRecording2, IdLap1, IdLap2}) comboSetDroppedWidth(id, 2 * controlRect(id).width());
+  hideSoftKeyboard();
+  bringToTop();
+  listSetStyles(IdLapList, platform::StyleFullRow | platform::StyleGridLines);
+  frenchUi = applyLanguage(*this, {IdShowMenu, IdClose}, true, services.lcid());
+  model.frenchUi = frenchUi;
+  gearboxDialog.frenchUi = frenchUi;
+  for (int c = 0; c < 8; ++c)
+    listInsertColumn(IdLapList, c, TimeTableColumns[c].in(frenchUi), TimeTableColumnWidths[c]);
+  return true;
+}
+
+void CViewerDialog::onCommand(int id, Notification code) {
+  // Another recording typed or chosen takes effect at the next view command.
+  if (id != IdLap1 && id != IdLap2 && (code == Notification::SelectionChange || code == Notification::EditChange))
+    model.reloadNeeded = true;
+  switch (id) {
+    case IdShowMenu:
+      if (code == Notification::Clicked) showViewMenu();
+      return;
+    case IdStepBack:
+      if (code == Notification::Clicked) stepBack();
+      return;
+    case IdStepForward:
+      if (code == Notification::Clicked) stepForward();
+      return;
+    case IdSectionStart:
+    case IdSectionEnd:
+      if (code != Notification::Clicked) return;
+      if (check(id)) {
+        placeSectionLine(id);
+      } else {
+        restoreSectionLines(id);
+      }
+      return;
+    case CmdTrack:
+    case CmdTable:
+    case CmdSpeedTime:
+    case CmdSpeedDistance: viewCommand(id); return;
+    case CmdLegend: showLegend(); return;
+    case CmdGearbox: showGearbox(); return;
+    case IdLap1:
+    case IdLap2:
+      if (code == Notification::SelectionChange) applyLapSelection();
+      return;
+    case IdRecording1:
+      if (code == Notification::FocusGained) showSoftKeyboard();
+      if (code == Notification::FocusLost) {
+        hideSoftKeyboard();
+        bringToTop();
+      }
+      return;
+    default: CDisplayDialog::onCommand(id, code);
+  }
+}
+
+bool CViewerDialog::onCtlColor(int id, platform::ControlColors& colors) {
+  if (id == IdRecording1 || id == IdLap1 || id == IdRecording2 || id == IdLap2) {
+    colors.text = platform::black;
+    colors.background = (id == IdRecording1 || id == IdLap1) ? red : green;
+    return true;
+  }
+  return false;
+}
+
+// --- Views
+
+void CViewerDialog::showViewMenu() {
+  const platform::MenuTemplate* menu =
+      resources::findMenuTemplate(frenchUi ? resources::MenuViewFrench : resources::MenuViewEnglish);
+  if (!menu) return;
+  const platform::Rect r = controlRect(IdShowMenu);
+  popupMenu(*menu, 0, clientToScreen({r.right, r.top}));
+}
+
+void CViewerDialog::viewCommand(int command) {
+  if (command == CmdTable) {
+    graphMode = 0;
+  } else {
+    graphMode = 1;
+    viewType = command == CmdTrack ? 1 : command == CmdSpeedTime ? 2 : 3;
+  }
+  showView();
+  if (model.reloadNeeded) reload();
+  if (graphMode == 1) applyLapSelection();
+}
+
+void CViewerDialog::showView() {
+  const int command = graphMode == 0  ? CmdTable
+                      : viewType == 1 ? CmdTrack
+                      : viewType == 2 ? CmdSpeedTime
+                                      : CmdSpeedDistance;
+  const char* prefix = resources::englishString(frenchUi ? resources::StringViewFrench : resources::StringViewEnglish);
+  setCaption(std::string(prefix ? prefix : "") + "-" + menuItemText(frenchUi, command));
+  show(IdLapList, graphMode == 0);
+  for (int id : {IdCursorSlider, IdStepForward, IdStepBack, IdSectionStart, IdSectionEnd, IdCursorText, IdLap1, IdLap2,
+                 IdLapLabel})
+    show(id, graphMode == 1);
+  invalidate(true);
+}
+
+void CViewerDialog::reload() {
+  model.recordingName1 = text(IdRecording1);
+  model.recordingName2 = text(IdRecording2);
+  model.reload();
+  // New recordings, new lines: the section boxes start again from the recordings' own.
+  startReplaced = finishReplaced = false;
+  savedStartLine = savedFinishLine = TrackLine();
+  setCheck(IdSectionStart, 0);
+  setCheck(IdSectionEnd, 0);
+  computePaths();
+  fillTable();
+  fillLapBoxes();
+  forgetMarks();
+}
+
+void CViewerDialog::redoView() {
+  model.recomputeLaps();
+  fillTable();
+  fillLapBoxes();
+  viewCommand(graphMode == 0 ? CmdTable : viewType == 1 ? CmdTrack : viewType == 2 ? CmdSpeedTime : CmdSpeedDistance);
+}
+
+void CViewerDialog::fillTable() {
+  listDeleteAll(IdLapList);
+  for (std::size_t i = 0; i < model.timeTable.size(); ++i) {
+    const TimeTableRow& row = model.timeTable[i];
+    const int r = listInsertItem(IdLapList, static_cast<int>(i), row.cells[0]);
+    for (int c = 1; c < 8; ++c) listSetItemText(IdLapList, r, c, row.cells[static_cast<std::size_t>(c)]);
+  }
+}
+
+void CViewerDialog::fillLapBoxes() {
+  comboReset(IdLap1);
+  comboReset(IdLap2);
+  for (const std::string& entry : model.lapBox1) comboAdd(IdLap1, entry);
+  for (const std::string& entry : model.lapBox2) comboAdd(IdLap2, entry);
+  comboSetSelection(IdLap1, model.lapIndex1);
+  comboSetSelection(IdLap2, model.lapIndex2);
+}
+
+void CViewerDialog::readLapBoxes() {
+  model.lapIndex1 = comboSelection(IdLap1);
+  model.lapIndex2 = comboSelection(IdLap2);
+}
+
+void CViewerDialog::computePaths() {
+  plane = LocalPlane();
+  const RecordingSlot& origin = model.firstSlot.sampleCount() > 0 ? model.firstSlot : model.secondSlot;
+  if (origin.sampleCount() > 0) plane = LocalPlane::at(origin.latitude[0], origin.longitude[0]);
+  for (int s = 0; s < 2; ++s) {
+    const RecordingSlot& from = slot(s + 1);
+    SlotPath& path = paths[static_cast<std::size_t>(s)];
+    const std::size_t n = plane.isSet() ? std::min(from.latitude.size(), from.longitude.size()) : 0;
+    path.ground.resize(n);
+    path.along.resize(n);
+    double along = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      path.ground[i] = plane.toLocal(from.latitude[i], from.longitude[i]);
+      if (i > 0) along += std::hypot(path.ground[i].X - path.ground[i - 1].X, path.ground[i].Y - path.ground[i - 1].Y);
+      path.along[i] = along;
+    }
+  }
+}
+
+bool CViewerDialog::chosenLap(int slotNumber, std::size_t& first, std::size_t& last) const {
+  const RecordingSlot& s = slot(slotNumber);
+  const int index = slotNumber == 2 ? model.lapIndex2 : model.lapIndex1;
+  if (!s.designatesLap(index)) return false;
+  first = s.lapFirstSample[static_cast<std::size_t>(index)];
+  last = s.lapLastSample[static_cast<std::size_t>(index)];
+  return first <= last && last < s.sampleCount();
+}
+
+// --- Lap selection and section lines
+
+void CViewerDialog::applyLapSelection() {
+  readLapBoxes();
+  std::size_t first1 = 0, last1 = 0, first2 = 0, last2 = 0;
+  if (chosenLap(1, first1, last1) && chosenLap(2, first2, last2)) {
+    sliderSetRange(IdCursorSlider, 0, static_cast<int>(std::max(last1 - first1, last2 - first2)));
+    sliderSetPos(IdCursorSlider, 0);
+  }
+  invalidate(true);
+  update();
+}
+
+void CViewerDialog::placeSectionLine(int box) {
+  readLapBoxes();
+  std::size_t first = 0, last = 0, other = 0, otherLast = 0;
+  if (!chosenLap(1, first, last) || !chosenLap(2, other, otherLast)) {
+    setCheck(box, 0);
+    return;
+  }
+  const RecordingSlot& s = model.firstSlot;
+  const std::size_t n = static_cast<std::size_t>(sliderPos(IdCursorSlider)) + first;
+  if (n + 1 >= s.sampleCount() || n + 1 >= s.x.size()) {
+    setCheck(box, 0);
+    return;
+  }
+  const PlanarPoint p0{s.x[n], s.y[n]};
+  const double dx = s.x[n + 1] - p0.X, dy = s.y[n + 1] - p0.Y;
+  const double length = std::hypot(dx, dy);
+  if (!(length > 0)) {  // standing still: no direction to cross
+    setCheck(box, 0);
+    return;
+  }
+  // The direction of travel at the cursor, each side at least as long as the start line's.
+  const double stretch = std::max(length, SectionHalfLength) / length;
+  const TrackLine line = makeTimingLine(p0, {p0.X + dx * stretch, p0.Y + dy * stretch});
+  if (box == IdSectionStart) {
+    if (!startReplaced) savedStartLine = model.startLine;
+    startReplaced = true;
+    model.startLine = line;
+  } else {
+    if (!finishReplaced) savedFinishLine = model.finishLine;
+    finishReplaced = true;
+    model.finishLine = line;
+  }
+  model.sectionLines = true;
+  if (box == IdSectionEnd) redoView();
+}
+
+void CViewerDialog::restoreSectionLines(int /*box*/) {
+  if (startReplaced) model.startLine = savedStartLine;
+  if (finishReplaced) model.finishLine = savedFinishLine;
+  startReplaced = finishReplaced = false;
+  model.sectionLines = false;
+  setCheck(IdSectionStart, 0);
+  setCheck(IdSectionEnd, 0);
+  redoView();
+}
+
+// --- Legend and gearbox
+
+void CViewerDialog::showLegend() {
+  CLegendDialog legend(services, this);
+  legend.seriesAvailable = &model.seriesAvailable;
+  legend.frenchUi = frenchUi;
+  if (legend.doModal() == platform::IdOk) {
+    invalidate(true);
+    update();
+  }
+}
+
+void CViewerDialog::showGearbox() {
+  if (gearboxDialog.doModal() != platform::IdOk) return;
+  model.gearSettings = gearboxDialog.settings;
+  if (model.recomputeGears()) {
+    // The new gear series is drawn at once.
+    invalidate(true);
+    update();
+  }
+}
+
+// --- Painting
+
+void CViewerDialog::computeAreas() {
+  const platform::Rect area = controlRect(IdLapList);
+  plotRect = {area.left + 22, area.top + 15, area.right - 25, area.bottom - 15};
+  trackRect = viewType == 1 ? area : plotRect;
+  const int side = std::max(0, std::min(trackRect.width(), trackRect.height()));
+  trackRect.right = trackRect.left + side;
+  trackRect.bottom = trackRect.top + side;
+}
+
+void CViewerDialog::onPaint(Canvas& canvas) {
+  if (graphMode != 1) return;
+  computeAreas();
+  forgetMarks();  // the marks' pixels are painted over
+  drawTrack(canvas);
+  if (viewType == 2 || viewType == 3) drawSpeedGraphs(canvas, viewType);
+  if (model.firstSlot.hasSeries(GpsSpeedSeries) && model.lapsChosen()) placeAllMarks(canvas, sliderPos(IdCursorSlider));
+}
+
+void CViewerDialog::drawTrack(Canvas& canvas) {
+  trackFrame = TrackFrame();
+  std::size_t first[2], last[2];
+  bool drawn[2];
+  drawn[0] = chosenLap(1, first[0], last[0]);
+  drawn[1] = chosenLap(2, first[1], last[1]);
+  if (!drawn[0]) return;
+  double minE = 0, maxE = 0, minN = 0, maxN = 0;
+  bool any = false;
+  for (int s = 0; s < 2; ++s) {
+    if (!drawn[s]) continue;
+    const std::vector<PlanarPoint>& g = paths[static_cast<std::size_t>(s)].ground;
+    if (last[s] >= g.size()) {
+      drawn[s] = false;
+      continue;
+    }
+    for (std::size_t i = first[s]; i <= last[s]; ++i) {
+      if (!any) {
+        minE = maxE = g[i].X;
+        minN = maxN = g[i].Y;
+        any = true;
+      }
+      minE = std::min(minE, g[i].X);
+      maxE = std::max(maxE, g[i].X);
+      minN = std::min(minN, g[i].Y);
+      maxN = std::max(maxN, g[i].Y);
+    }
+  }
+  if (!any) return;
+  // One scale for both axes: the larger extent fills the square, the other is centred.
+  const double side = std::max(0, trackRect.width() - 1);
+  const double range = std::max(maxE - minE, maxN - minN);
+  trackFrame.valid = true;
+  trackFrame.minEast = minE;
+  trackFrame.maxNorth = maxN;
+  trackFrame.scale = range > 0 ? side / range : 1;
+  trackFrame.offsetX = (side - (maxE - minE) * trackFrame.scale) / 2;
+  trackFrame.offsetY = (side - (maxN - minN) * trackFrame.scale) / 2;
+
+  const Pen previous = canvas.selectPen(Pen{});
+  for (int s = 0; s < 2; ++s) {
+    if (!drawn[s]) continue;
+    for (std::size_t i = first[s]; i <= last[s]; ++i) {
+      Point at;
+      markPosition(1, s + 1, i, at);
+      if (i == first[s]) {
+        canvas.moveTo(at.x, at.y);
+      } else {
+        canvas.lineTo(at.x, at.y);
+      }
+    }
+  }
+  canvas.selectPen(previous);
+}
+
+double CViewerDialog::seriesScale(int series) const {
+  const auto k = static_cast<std::size_t>(series);
+  double v = 1;
+  if (model.firstSlot.designatesLap(model.lapIndex1) &&
+      static_cast<std::size_t>(model.lapIndex1) < model.firstSlot.lapMaximum[k].size())
+    v = model.firstSlot.lapMaximum[k][static_cast<std::size_t>(model.lapIndex1)];
+  if (model.secondSlot.designatesLap(model.lapIndex2) &&
+      static_cast<std::size_t>(model.lapIndex2) < model.secondSlot.lapMaximum[k].size())
+    v = std::max(v, static_cast<double>(model.secondSlot.lapMaximum[k][static_cast<std::size_t>(model.lapIndex2)]));
+  return std::max(v, 1.0);  // a series logged as 0 throughout still has a scale
+}
+
+double CViewerDialog::timeSpan() const {
+  double u = 1;
+  for (int s = 1; s <= 2; ++s) {
+    std::size_t first = 0, last = 0;
+    if (chosenLap(s, first, last)) u = std::max(u, elapsed(slot(s), first, last));
+  }
+  return u;
+}
+
+double CViewerDialog::pathSpan(int slotNumber) const {
+  std::size_t first = 0, last = 0;
+  const std::vector<double>& along = paths[static_cast<std::size_t>(slotNumber - 1)].along;
+  if (!chosenLap(slotNumber, first, last) || last >= along.size()) return 1;
+  return std::max(1.0, along[last] - along[first]);
+}
+
+bool CViewerDialog::markPosition(int type, int slotNumber, std::size_t n, Point& at) const {
+  const RecordingSlot& s = slot(slotNumber);
+  const std::vector<PlanarPoint>& ground = paths[static_cast<std::size_t>(slotNumber - 1)].ground;
+  if (type == 1) {
+    if (!trackFrame.valid || n >= ground.size()) return false;
+    at.x = toPixel(trackRect.left + trackFrame.offsetX + (ground[n].X - trackFrame.minEast) * trackFrame.scale);
+    at.y = toPixel(trackRect.top + trackFrame.offsetY + (trackFrame.maxNorth - ground[n].Y) * trackFrame.scale);
+    return true;
+  }
+  std::size_t first = 0, last = 0;
+  const std::vector<double>& speed = s.seriesValue[GpsSpeedSeries];
+  if (!chosenLap(slotNumber, first, last) || n < first || n >= speed.size() || n >= s.sampleCount()) return false;
+  const double width = plotRect.width(), height = plotRect.height();
+  double fraction = 0;
+  if (type == 2) {
+    fraction = elapsed(s, first, n) / timeSpan();
+  } else {
+    const std::vector<double>& along = paths[static_cast<std::size_t>(slotNumber - 1)].along;
+    if (n >= along.size()) return false;
+    fraction = (along[n] - along[first]) / pathSpan(slotNumber);
+  }
+  const double v = seriesScale(GpsSpeedSeries);
+  at.x = plotRect.left + toPixel(fraction * width);
+  at.y = plotRect.top + toPixel((v - speed[n]) / v * height);
+  return true;
+}
+
+void CViewerDialog::drawSpeedGraphs(Canvas& canvas, int type) {
+  const platform::Rect& r = plotRect;
+  const Pen axesPrevious = canvas.selectPen(Pen{});
+  canvas.moveTo(r.left, r.bottom);
+  canvas.lineTo(r.right, r.bottom);
+  canvas.moveTo(r.left, r.bottom);
+  canvas.lineTo(r.left, r.top);
+  canvas.selectPen(axesPrevious);
+  std::size_t first1 = 0, last1 = 0;
+  if (!chosenLap(1, first1, last1)) return;
+  const double width = r.width(), height = r.height();
+  canvas.setTransparentText(true);
+  canvas.setTextColor(platform::black);
+
+  for (int k = 0; k < SeriesCount; ++k) {
+    if (model.seriesAvailable[static_cast<std::size_t>(k)] != CViewerModel::Drawn) continue;
+    const double v = seriesScale(k);
+    const double u = timeSpan();
+    if (k == GpsSpeedSeries) {
+      const Pen previousPen = canvas.selectPen(Pen{gridColor, 1, PenStyle::Dash});
+      const platform::Font previousFont = canvas.selectFont(platform::Font{"Arial", 15, 0});
+      const long top = static_cast<long>(v);
+      const long step = std::max(1L, top / 4);
+      for (long value = step; value <= top; value += step) {
+        const int y = r.top + toPixel((v - static_cast<double>(value)) / v * height);
+        canvas.moveTo(r.left, y);
+        canvas.lineTo(r.right, y);
+        canvas.drawText(r.left - 25, y - 5, number(value));
+      }
+      canvas.drawText(r.left - 15, r.top - 20, frenchUi ? "vitesse (km/h)" : "speed (km/h)");
+      // Time in hundredths, or slot 1's distance in metres.
+      const long span = type == 2 ? static_cast<long>(u) : std::lround(pathSpan(1));
+      const long across = std::max(1L, span / 5);
+      for (long t = across; t <= span; t += across) {
+        const int x = r.left + toPixel(static_cast<double>(t) / static_cast<double>(span) * width);
+        canvas.moveTo(x, r.top);
+        canvas.lineTo(x, r.bottom);
+        canvas.drawText(x - 15, r.bottom + 5, number(type == 2 ? t / 100 : t));
+      }
+      canvas.drawText(r.right, r.bottom - 10, type == 2 ? "t(s)" : "d(m)");
+      canvas.selectPen(previousPen);
+      canvas.selectFont(previousFont);
+    }
+    for (int s : {2, 1}) {
+      std::size_t first = 0, last = 0;
+      const RecordingSlot& from = slot(s);
+      const std::vector<double>& values = from.seriesValue[static_cast<std::size_t>(k)];
+      if (!chosenLap(s, first, last) || values.size() <= last) continue;
+      const std::vector<double>& along = paths[static_cast<std::size_t>(s - 1)].along;
+      if (type == 3 && along.size() <= last) continue;
+      const Color color = k == GpsSpeedSeries ? (s == 1 ? red : green) : seriesColor(k);
+      const Pen previous = canvas.selectPen(Pen{color, 1, s == 1 ? PenStyle::Solid : PenStyle::Dash});
+      const double span = type == 2 ? u : pathSpan(s);
+      for (std::size_t i = first; i <= last; ++i) {
+        const double fraction = type == 2 ? elapsed(from, first, i) / span : (along[i] - along[first]) / span;
+        const int x = r.left + toPixel(fraction * width);
+        const int y = r.top + toPixel((v - values[i]) / v * height);
+        if (i == first) {
+          canvas.moveTo(x, y);
+        } else {
+          canvas.lineTo(x, y);
+        }
+      }
+      canvas.selectPen(previous);
+    }
+  }
+}
+
+// --- Cursor
+
+void CViewerDialog::forgetMarks() {
+  for (auto& byType : marks)
+    for (CursorMark& mark : byType) mark = CursorMark();
+}
+
+void CViewerDialog::placeMarks(Canvas& canvas, int type, int position, double speed[2]) {
+  auto& byType = marks[static_cast<std::size_t>(type)];
+  for (CursorMark& mark : byType) {
+    if (mark.x == -1) continue;
+    for (int i = 0; i < 25; ++i) canvas.setPixel(mark.x - 2 + i % 5, mark.y - 2 + i / 5, mark.under[i]);
+    mark = CursorMark();
+  }
+  for (int s : {2, 1}) {
+    CursorMark& mark = byType[static_cast<std::size_t>(s - 1)];
+    std::size_t first = 0, last = 0;
+    if (!chosenLap(s, first, last) || position < 0) continue;
+    const std::size_t n = first + static_cast<std::size_t>(position);
+    const std::vector<double>& speeds = slot(s).seriesValue[GpsSpeedSeries];
+    if (n >= speeds.size()) continue;
+    speed[s - 1] = speeds[n];
+    Point at;
+    if (!markPosition(type, s, n, at)) continue;
+    mark.x = at.x;
+    mark.y = at.y;
+  }
+  // Both marks keep what lay under them before either is painted.
+  for (int s : {2, 1}) {
+    CursorMark& mark = byType[static_cast<std::size_t>(s - 1)];
+    if (mark.x == -1) continue;
+    for (int i = 0; i < 25; ++i) mark.under[i] = canvas.pixel(mark.x - 2 + i % 5, mark.y - 2 + i / 5);
+  }
+  for (int s : {2, 1}) {
+    const CursorMark& mark = byType[static_cast<std::size_t>(s - 1)];
+    if (mark.x == -1) continue;
+    for (int i = 0; i < 25; ++i) canvas.setPixel(mark.x - 2 + i % 5, mark.y - 2 + i / 5, s == 1 ? red : green);
+  }
+}
+
+void CViewerDialog::placeAllMarks(Canvas& canvas, int position) {
+  double speed[2] = {0, 0};
+  if (viewType >= 1 && viewType <= 3) placeMarks(canvas, 1, position, speed);
+  if (viewType == 2 || viewType == 3) placeMarks(canvas, viewType, position, speed);
+  cursorText = format("%.0f/%.0f km/h", speed[0], speed[1]);
+  setText(IdCursorText, cursorText);
+}
+
+void CViewerDialog::moveCursor(ScrollCode code, int position) {
+  if (code != ScrollCode::ThumbPosition && code != ScrollCode::ThumbTrack) return;
+  if (graphMode != 1 || !model.firstSlot.hasSeries(GpsSpeedSeries) || !model.lapsChosen()) return;
+  std::unique_ptr<Canvas> canvas = clientCanvas();
+  if (!canvas) return;
+  placeAllMarks(*canvas, position);
+}
+
+void CViewerDialog::onHScroll(int id, ScrollCode code, int position) {
+  if (id == IdCursorSlider) moveCursor(code, position);
+}
+
+void CViewerDialog::stepBack() {
+  const int p = sliderPos(IdCursorSlider);
+  if (p <= 0) return;
+  sliderSetPos(IdCursorSlider, p - 1);
+  moveCursor(ScrollCode::ThumbPosition, sliderPos(IdCursorSlider));
+}
+
+void CViewerDialog::stepForward() {
+  const int p = sliderPos(IdCursorSlider);
+  if (p >= static_cast<int>(model.firstSlot.sampleCount()) - 2) return;
+  sliderSetPos(IdCursorSlider, p + 1);
+  moveCursor(ScrollCode::ThumbPosition, sliderPos(IdCursorSlider));
+}
+
+// --- Launcher
+
+void CViewerLauncher::runViewer(platform::Dialog& owner, const ViewerRequest& request) {
+  platform::Services services = services_;
+  services.programFolder = request.programFolder;
+  CViewerDialog viewer(services, &owner);
+  viewer.autoFullScreen = request.autoFullScreen;
+  viewer.model.recordingName1 = request.trackName;
+  viewer.doModal();
+}

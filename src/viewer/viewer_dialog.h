@@ -1,0 +1,126 @@
+#pragma once
+// CViewerDialog (dialog 103): the recordings of the program folder examined after a
+// session. The pop-up view menu chooses the time table, the track plot, speed over time or
+// speed over distance; the lap boxes choose one lap per slot; the slider and the step
+// buttons move a cursor marking the same sample offset of both laps on the graph and on the
+// track plot; the boxes "1" and "2" time a section between two lines placed at the cursor;
+// the legend chooses the drawn series and the gearbox command computes the engaged gear.
+//
+// The track plot is drawn in the east-north ground plane of slot 1's first sample, north
+// up, with one scale for both axes (the larger extent fills the square, the other is
+// centred), so the circuit keeps its shape. The speed graphs draw each sample at its
+// distance (or time) from the lap's first sample, so a sample stands under its own cursor
+// mark. A full repaint forgets the saved cursor marks: they lie under the new picture.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gearbox/gearbox_dialog.h"
+#include "geometry/geometry.h"
+#include "platform/services.h"
+#include "session/screen_services.h"
+#include "ui/display_dialog.h"
+#include "viewer/viewer_model.h"
+
+class CViewerDialog : public CDisplayDialog {
+ public:
+  // A section line reaches at least this far on each side of the cursor sample.
+  static constexpr double SectionHalfLength = 20.0;
+
+  explicit CViewerDialog(const platform::Services& services = {}, platform::Dialog* parent = nullptr);
+
+  platform::Services services;
+  CViewerModel model;  // recordings, lines, laps, table, lap boxes, series available
+  CGearboxDialog gearboxDialog;
+  bool frenchUi = true;
+  int graphMode = 0;  // 0 the time table, 1 a graph view
+  int viewType = 0;   // 0 table, 1 track, 2 speed/time, 3 speed/distance
+  TrackLine savedStartLine, savedFinishLine;
+  bool startReplaced = false, finishReplaced = false;
+  std::string cursorText;
+
+  // Areas of the last paint, client pixels.
+  platform::Rect plotRect, trackRect;
+
+  // The frame of the track plot: east-north metres of the ground plane to pixels.
+  struct TrackFrame {
+    bool valid = false;
+    double minEast = 0, maxNorth = 0;  // the top-left corner of the drawn extent
+    double scale = 1;                  // pixels per metre, both axes
+    double offsetX = 0, offsetY = 0;   // centring of the shorter extent
+  };
+  TrackFrame trackFrame;
+
+  // A cursor mark: where it stands and the 5 x 5 pixels it covers.
+  struct CursorMark {
+    int x = -1, y = -1;  // -1: none
+    std::array<platform::Color, 25> under{};
+  };
+  std::array<std::array<CursorMark, 2>, 4> marks;  // by view type 1 to 3, slot 1 and 2
+
+  // Per slot, after each reload: every sample in the ground plane and the distance
+  // travelled from the recording's first sample, metres.
+  struct SlotPath {
+    std::vector<PlanarPoint> ground;
+    std::vector<double> along;
+  };
+  std::array<SlotPath, 2> paths;
+  LocalPlane plane;
+
+  // --- Handlers
+  bool onInitDialog() override;
+  void onCommand(int id, platform::Notification code) override;
+  bool onCtlColor(int id, platform::ControlColors& colors) override;
+  void onPaint(platform::Canvas& canvas) override;
+  void onHScroll(int id, platform::ScrollCode code, int position) override;
+
+  // --- Operations
+  void showViewMenu();
+  void viewCommand(int command);
+  void showView();
+  void redoView();
+  void reload();  // the recordings of the boxes; unchecks both section boxes
+  void placeSectionLine(int box);
+  void restoreSectionLines(int box);
+  void applyLapSelection();
+  void moveCursor(platform::ScrollCode code, int position);
+  void stepBack();
+  void stepForward();
+  void showLegend();
+  void showGearbox();
+
+  // --- Drawing, also for tests and the preview tool
+  void computeAreas();
+  void drawTrack(platform::Canvas& canvas);
+  void drawSpeedGraphs(platform::Canvas& canvas, int type);
+  // Where sample `n` of slot 1 or 2 stands in view type 1, 2 or 3; false when it has none.
+  bool markPosition(int type, int slotNumber, std::size_t n, platform::Point& at) const;
+  // Samples of the chosen lap of a slot: first and last; false when no lap is chosen.
+  bool chosenLap(int slotNumber, std::size_t& first, std::size_t& last) const;
+  const RecordingSlot& slot(int slotNumber) const { return slotNumber == 2 ? model.secondSlot : model.firstSlot; }
+
+ private:
+  void fillTable();
+  void fillLapBoxes();
+  void computePaths();
+  void forgetMarks();
+  // Moves the marks of `type` to slider position p on `canvas`; the speeds at the cursor.
+  void placeMarks(platform::Canvas& canvas, int type, int position, double speed[2]);
+  void placeAllMarks(platform::Canvas& canvas, int position);
+  double seriesScale(int series) const;
+  double timeSpan() const;
+  double pathSpan(int slotNumber) const;
+  void readLapBoxes();
+};
+
+// Opens the viewer from a screen's View command.
+class CViewerLauncher : public ViewerLauncher {
+ public:
+  explicit CViewerLauncher(const platform::Services& services = {}) : services_(services) {}
+  void runViewer(platform::Dialog& owner, const ViewerRequest& request) override;
+
+ private:
+  platform::Services services_;
+};
