@@ -8,6 +8,8 @@
 #include "platform/settings_store.h"
 #include "platform/testing/headless_host.h"
 #include "platform/user_locale.h"
+#include "resources/resource_ids.h"
+#include "viewer/viewer_dialog.h"
 
 namespace {
 
@@ -70,6 +72,54 @@ TEST(LapTimerApp, ChoosesTheTimingScreenAndItsFullScreenFlag) {
     EXPECT_EQ(autoFullScreen, s.expectedAutoFullScreen);
     EXPECT_FALSE(expandedBefore);
     EXPECT_EQ(expandedAfter, s.expectedAutoFullScreen == 1);  // three seconds after opening
+  }
+}
+
+// View and the key "6" open the program's viewer on the track of the settings, in the
+// program folder, with the screen's full-screen flag.
+TEST(LapTimerApp, ViewOpensTheViewerOnTheTrack) {
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "key 6" : "View button");
+    platform::HeadlessHost host;
+    host.setScreenSize({1024, 768});
+    host.setUnanswered(platform::HeadlessHost::Unanswered::Default);
+    platform::MemorySettingsStore store;
+    store.open();
+    store.writeString("Device1", "/nonexistent/kartivo-test-gps");
+    store.writeString("Fichier", "genets");
+    store.writeDword("PleinEcran", 0);
+    store.close();
+    platform::FakeClock clock(1'750'000'000'000);
+    platform::FixedUserLocale english(platform::kLcidEnglishUs);
+    ScreenServices services;
+    services.settingsStore = &store;
+    services.clock = &clock;
+    services.locale = &english;
+    services.programFolder = testing::TempDir();
+    CLapTimerApp app(services);
+
+    int viewerRuns = 0;
+    host.onModal(102, [&](platform::Dialog& d) {
+      host.advance(100);
+      if (byKey) {
+        host.typeChar(d, '6');
+      } else {
+        host.click(d, resources::timing::IdView);
+      }
+      d.endDialog(platform::IdCancel);
+    });
+    host.onModal(resources::DialogViewer, [&](platform::Dialog& d) {
+      ++viewerRuns;
+      auto& viewer = dynamic_cast<CViewerDialog&>(d);
+      EXPECT_EQ(viewer.model.recordingName1, "genets");
+      EXPECT_EQ(viewer.model.folder, testing::TempDir());
+      EXPECT_EQ(viewer.autoFullScreen, 0);
+      EXPECT_EQ(viewer.text(resources::viewer::IdRecording1), "genets");
+      EXPECT_EQ(viewer.caption(), "View");
+      host.click(d, resources::viewer::IdClose);
+    });
+    app.InitInstance();
+    EXPECT_EQ(viewerRuns, 1);
   }
 }
 
