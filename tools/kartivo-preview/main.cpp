@@ -1,9 +1,15 @@
 // kartivo-preview NUMBER [--english] [--png FILE]
+// kartivo-preview viewer [--folder DIR] NAME [--view track|time|distance] [--english] [--png FILE]
 //
 // Opens dialog template NUMBER (101 ...) on the Qt host with its French texts, or its
 // English ones with --english. With --png the dialog is rendered into FILE on the
 // offscreen platform (no display needed) and the program exits; status 1 when FILE could
 // not be written.
+//
+// "viewer" opens the viewer on the recording NAME.log.txt of DIR (default: the current
+// folder), stretched to the screen, in the chosen view (default track) with the first lap
+// of the recording in both slots; with --png the view is rendered into FILE. Status 1
+// when the recording cannot be read.
 
 #include <QApplication>
 #include <QBuffer>
@@ -20,13 +26,117 @@
 #include "common/file_replace.h"
 #include "platform/dialog/dialog.h"
 #include "platform/qt/qt_host.h"
+#include "platform/user_locale.h"
 #include "resources/resources.h"
+#include "viewer/viewer_dialog.h"
 
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: kartivo-preview NUMBER [--english] [--png FILE]\n");
+  std::fprintf(stderr,
+               "usage: kartivo-preview NUMBER [--english] [--png FILE]\n"
+               "       kartivo-preview viewer [--folder DIR] NAME [--view track|time|distance] [--english] "
+               "[--png FILE]\n");
   return 2;
+}
+
+// Grabs the window of `dialog` into `png`; true when written.
+bool savePicture(platform::QtHost& host, const platform::Dialog& dialog, const std::string& png) {
+  QWidget* window = host.window(dialog);
+  // Encoded in memory, then written (and checked) as every data file is.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  return window && buffer.open(QIODevice::WriteOnly) && window->grab().toImage().save(&buffer, "PNG") &&
+         kartivo::replaceFile(png, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+// The viewer in one view, stretched to the screen.
+class PreviewViewer : public CViewerDialog {
+ public:
+  PreviewViewer(const platform::Services& services, int command, platform::QtHost& host, std::string png)
+      : CViewerDialog(services), command_(command), host_(host), png_(std::move(png)) {
+    autoFullScreen = 0;
+    model.showError = [this](const std::string& caption, const std::string& text) {
+      std::fprintf(stderr, "kartivo-preview: %s: %s\n", caption.c_str(), text.c_str());
+      failed = true;
+    };
+  }
+
+  bool failed = false;
+  bool saved = false;
+
+  bool onInitDialog() override {
+    CViewerDialog::onInitDialog();
+    QTimer::singleShot(50, [this] {
+      expandToScreen();
+      viewCommand(command_);
+      if (failed) {
+        endDialog(platform::IdCancel);
+        return;
+      }
+      if (png_.empty()) return;
+      QTimer::singleShot(100, [this] {
+        saved = savePicture(host_, *this, png_);
+        endDialog(saved ? platform::IdOk : platform::IdCancel);
+      });
+    });
+    return true;
+  }
+
+ private:
+  int command_;
+  platform::QtHost& host_;
+  std::string png_;
+};
+
+int runViewer(int argc, char** argv) {
+  std::string folder, name, png;
+  int command = resources::viewer::CmdTrack;
+  bool english = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--folder" || arg == "--png" || arg == "--view") {
+      if (++i >= argc) return usage();
+      const std::string value = argv[i];
+      if (arg == "--folder") {
+        folder = value;
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+      } else if (arg == "--png") {
+        png = value;
+      } else if (value == "track") {
+        command = resources::viewer::CmdTrack;
+      } else if (value == "time") {
+        command = resources::viewer::CmdSpeedTime;
+      } else if (value == "distance") {
+        command = resources::viewer::CmdSpeedDistance;
+      } else {
+        return usage();
+      }
+    } else if (arg == "--english") {
+      english = true;
+    } else if (name.empty() && !arg.empty() && arg[0] != '-') {
+      name = arg;
+    } else {
+      return usage();
+    }
+  }
+  if (name.empty()) return usage();
+  if (!png.empty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  platform::QtHost host;
+  platform::FixedUserLocale locale(english ? platform::kLcidEnglishUs : platform::kLcidFrench);
+  platform::Services services;
+  services.locale = &locale;
+  services.programFolder = folder;
+  PreviewViewer viewer(services, command, host, png);
+  viewer.model.recordingName1 = name;
+  viewer.doModal();
+  if (viewer.failed) return 1;
+  if (!png.empty() && !viewer.saved) {
+    std::fprintf(stderr, "kartivo-preview: cannot write %s\n", png.c_str());
+    return 1;
+  }
+  return 0;
 }
 
 class PreviewDialog : public platform::Dialog {
@@ -48,12 +158,7 @@ class PreviewDialog : public platform::Dialog {
     if (!png_.empty()) {
       // Once the window is shown and laid out.
       QTimer::singleShot(100, [this] {
-        QWidget* window = host_.window(*this);
-        // Encoded in memory, then written (and checked) as every data file is.
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        saved = window && buffer.open(QIODevice::WriteOnly) && window->grab().toImage().save(&buffer, "PNG") &&
-                kartivo::replaceFile(png_, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        saved = savePicture(host_, *this, png_);
         endDialog(saved ? platform::IdOk : platform::IdCancel);
       });
     }
@@ -69,6 +174,7 @@ class PreviewDialog : public platform::Dialog {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "viewer") == 0) return runViewer(argc, argv);
   int number = 0;
   bool english = false;
   std::string png;
