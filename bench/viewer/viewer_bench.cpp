@@ -1,5 +1,7 @@
 // The viewer's reload (reading the log, finding the laps, slot 2 as a copy of slot 1) on a
 // two-hour 10 Hz log with 6 OBD channels written by the timing model: 72,000 fix records.
+// On the same log, the viewer screen on the headless host (which rasterises every line):
+// one repaint of the speed/distance view with all seven series drawn, and one cursor step.
 // The log is written by a child process, so the peak resident size reported (peak_rss_MB)
 // is the viewer's own, with the benchmark library's.
 #include <benchmark/benchmark.h>
@@ -13,7 +15,12 @@
 #include <string>
 
 #include "../../tests/timing/nmea_stream.h"
+#include "platform/settings_store.h"
+#include "platform/testing/headless_host.h"
+#include "platform/user_locale.h"
+#include "resources/resource_ids.h"
 #include "timing/timing_presenter.h"
+#include "viewer/viewer_dialog.h"
 #include "viewer/viewer_model.h"
 
 namespace {
@@ -138,6 +145,56 @@ void BM_RecomputeLapsTwoHourLog(benchmark::State& state) {
   state.counters["laps"] = static_cast<double>(viewer.firstSlot.lapCount());
 }
 BENCHMARK(BM_RecomputeLapsTwoHourLog)->Unit(benchmark::kMillisecond);
+
+// The viewer on the two-hour log, stretched to 800 x 600, in the speed/distance view.
+struct ViewerOnLog {
+  platform::HeadlessHost host{platform::HeadlessHost::Metrics{16, 32, 0, 0, 12}};
+  platform::MemorySettingsStore store;
+  platform::FixedUserLocale locale{platform::kLcidEnglishUs};
+  platform::Services services;
+  std::unique_ptr<CViewerDialog> viewer;
+
+  ViewerOnLog() {
+    prepare();
+    host.setScreenSize({800, 600});
+    services.settingsStore = &store;
+    services.locale = &locale;
+    services.programFolder = folder();
+    viewer = std::make_unique<CViewerDialog>(services);
+    viewer->autoFullScreen = 0;
+    viewer->model.recordingName1 = "twohours";
+    host.open(*viewer);
+    host.choosePopup(resources::viewer::CmdSpeedDistance);
+    host.click(*viewer, resources::viewer::IdShowMenu);
+    host.selectCombo(*viewer, resources::viewer::IdLap2, 1);
+  }
+  ~ViewerOnLog() { host.close(*viewer); }
+};
+
+void BM_RepaintSpeedGraphTwoHourLog(benchmark::State& state) {
+  ViewerOnLog v;
+  for (auto _ : state) {
+    v.viewer->invalidate(true);
+    v.host.flushPaints();
+    v.host.clearDrawCalls(*v.viewer);
+  }
+  state.counters["lines"] = static_cast<double>(v.viewer->model.firstSlot.sampleCount());
+  state.counters["series"] = 0;
+  for (std::int32_t s : v.viewer->model.seriesAvailable) state.counters["series"] += s == CViewerModel::Drawn ? 1 : 0;
+}
+BENCHMARK(BM_RepaintSpeedGraphTwoHourLog)->Unit(benchmark::kMillisecond);
+
+void BM_CursorStepTwoHourLog(benchmark::State& state) {
+  ViewerOnLog v;
+  v.host.scroll(*v.viewer, resources::viewer::IdCursorSlider, platform::ScrollCode::ThumbPosition, 300);
+  bool forward = true;
+  for (auto _ : state) {
+    v.host.click(*v.viewer, forward ? resources::viewer::IdStepForward : resources::viewer::IdStepBack);
+    forward = !forward;
+  }
+  v.host.clearDrawCalls(*v.viewer);
+}
+BENCHMARK(BM_CursorStepTwoHourLog)->Unit(benchmark::kMicrosecond);
 
 struct RemoveFolder {
   ~RemoveFolder() {
