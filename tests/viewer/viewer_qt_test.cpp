@@ -1,0 +1,155 @@
+// The viewer opened from the timing screen's key "6" on the Qt host (offscreen), then driven
+// with real key and mouse events: the view menu, the slider under the keyboard focus, Close.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "platform/clock.h"
+#include "platform/qt/qt_host.h"
+#include "platform/settings_store.h"
+#include "platform/user_locale.h"
+#include "timing/timing_dialog.h"
+#include "viewer/viewer_dialog.h"
+#include "viewer_screen_rig.h"
+
+// Fontconfig keeps its caches until the process ends; not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+// Runs `step` every 20 ms until it returns true (or 10 s pass).
+void poll(const std::function<bool()>& step, int budget = 500) {
+  auto* timer = new QTimer;
+  auto left = std::make_shared<int>(budget);
+  QObject::connect(timer, &QTimer::timeout, [timer, step, left] {
+    if (step() || --*left <= 0) {
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start(20);
+}
+
+template <typename T>
+T* child(QWidget* window, const QString& text) {
+  for (T* w : window->findChildren<T*>())
+    if constexpr (std::is_same_v<T, QPushButton>) {
+      if (w->text() == text) return w;
+    } else {
+      return w;
+    }
+  return nullptr;
+}
+
+TEST(ViewerOnQt, OpenedByKeySixAndDrivenByKeysAndClicks) {
+  viewertest::OvalRun run;
+  run.laps = 2;
+  const std::string folder = viewertest::scratchFolder("viewer-qt");
+  {
+    viewertest::LoggingScreen screen(folder, "oval");
+    screen.run(viewertest::RunScript{run.stream(viewertest::tenHertz())});
+  }
+  int argc = 1;
+  char name[] = "viewer_qt_test";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  platform::QtHost host;
+
+  platform::MemorySettingsStore store;
+  store.open();
+  store.writeString("Device1", "/nonexistent/kartivo-test-gps");
+  store.writeString("Fichier", "oval");
+  store.writeDword("PleinEcran", 0);
+  store.close();
+  platform::FakeClock clock(1'750'000'000'000);
+  platform::FixedUserLocale english(platform::kLcidEnglishUs);
+  ScreenServices services;
+  services.settingsStore = &store;
+  services.clock = &clock;
+  services.locale = &english;
+  services.programFolder = folder;
+  CViewerLauncher launcher(services);
+  services.viewer = &launcher;
+  CTimingDialog timing(services);
+  timing.autoFullScreen = 0;
+
+  std::string titleAfterMenu, cursorBefore, cursorAfter;
+  bool viewerSeen = false, closed = false;
+  int sliderAfter = -1, sliderAfterKey = -1;
+  // The port error boxes of the timing screen are answered as the user would.
+  poll([&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+    return closed;
+  });
+  QTimer::singleShot(300, [&] {
+    QWidget* window = host.window(timing);
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    QTest::keyClick(window, '6');  // the viewer runs modally in here
+  });
+  // Once the viewer is up: its View button opens the menu, Down and Return choose "Track".
+  poll([&] {
+    QWidget* viewer = QApplication::activeModalWidget();
+    if (!viewer || viewer->windowTitle() != "View") return false;
+    viewerSeen = true;
+    auto* combo = viewer->findChild<QComboBox*>();
+    EXPECT_NE(combo, nullptr);
+    QPushButton* view = child<QPushButton>(viewer, "View");
+    EXPECT_NE(view, nullptr);
+    if (!view) return true;
+    QTimer::singleShot(100, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      QTest::keyClick(menu, Qt::Key_Down);
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTimer::singleShot(300, [&, viewer] {
+      titleAfterMenu = viewer->windowTitle().toStdString();
+      auto* slider = viewer->findChild<QSlider*>();
+      ASSERT_NE(slider, nullptr);
+      QLabel* cursor = nullptr;
+      for (QLabel* l : viewer->findChildren<QLabel*>())
+        if (l->text().endsWith("km/h")) cursor = l;
+      ASSERT_NE(cursor, nullptr);
+      cursorBefore = cursor->text().toStdString();
+      // ">" under the keyboard focus, pressed with the space bar: the cursor moves with the
+      // slider.
+      QPushButton* forward = child<QPushButton>(viewer, ">");
+      ASSERT_NE(forward, nullptr);
+      forward->setFocus();
+      for (int i = 0; i < 120; ++i) QTest::keyClick(forward, Qt::Key_Space);
+      QTest::qWait(50);
+      sliderAfter = slider->value();
+      cursorAfter = cursor->text().toStdString();
+      // The arrow keys on the focused slider move its thumb (line steps leave the marks).
+      slider->setFocus();
+      QTest::keyClick(slider, Qt::Key_Right);
+      sliderAfterKey = slider->value();
+      QTest::mouseClick(child<QPushButton>(viewer, "&Close"), Qt::LeftButton);
+      QTimer::singleShot(200, [&] {
+        closed = true;
+        timing.endDialog(platform::IdCancel);
+      });
+    });
+    QTest::mouseClick(view, Qt::LeftButton);
+    return true;
+  });
+  timing.doModal();
+  EXPECT_TRUE(viewerSeen);
+  EXPECT_EQ(titleAfterMenu, "View-Track");
+  EXPECT_FALSE(cursorBefore.empty());
+  EXPECT_EQ(sliderAfter, 120);
+  EXPECT_NE(cursorAfter, cursorBefore);  // the speeds at another sample
+  EXPECT_EQ(sliderAfterKey, 121);
+}
+
+}  // namespace
