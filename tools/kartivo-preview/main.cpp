@@ -1,5 +1,6 @@
 // kartivo-preview NUMBER [--english] [--png FILE]
-// kartivo-preview viewer [--folder DIR] NAME [--view track|time|distance] [--english] [--png FILE]
+// kartivo-preview viewer [--folder DIR] NAME [--view track|time|distance] [--lap1 N] [--lap2 N]
+//                 [--cursor P] [--english] [--png FILE]
 //
 // Opens dialog template NUMBER (101 ...) on the Qt host with its French texts, or its
 // English ones with --english. With --png the dialog is rendered into FILE on the
@@ -7,9 +8,9 @@
 // not be written.
 //
 // "viewer" opens the viewer on the recording NAME.log.txt of DIR (default: the current
-// folder), stretched to the screen, in the chosen view (default track) with the first lap
-// of the recording in both slots; with --png the view is rendered into FILE. Status 1
-// when the recording cannot be read.
+// folder), stretched to the screen, in the chosen view (default track) with laps N of the
+// recording in slots 1 and 2 (default the first) and the cursor P samples into them; with
+// --png the view is rendered into FILE. Status 1 when the recording cannot be read.
 
 #include <QApplication>
 #include <QBuffer>
@@ -35,8 +36,8 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: kartivo-preview NUMBER [--english] [--png FILE]\n"
-               "       kartivo-preview viewer [--folder DIR] NAME [--view track|time|distance] [--english] "
-               "[--png FILE]\n");
+               "       kartivo-preview viewer [--folder DIR] NAME [--view track|time|distance] [--lap1 N] "
+               "[--lap2 N] [--cursor P] [--english] [--png FILE]\n");
   return 2;
 }
 
@@ -64,6 +65,7 @@ class PreviewViewer : public CViewerDialog {
 
   bool failed = false;
   bool saved = false;
+  int lap1 = 1, lap2 = 1, cursor = 0;
 
   bool onInitDialog() override {
     CViewerDialog::onInitDialog();
@@ -74,6 +76,11 @@ class PreviewViewer : public CViewerDialog {
         endDialog(platform::IdCancel);
         return;
       }
+      comboSetSelection(resources::viewer::IdLap1, lap1 - 1);
+      comboSetSelection(resources::viewer::IdLap2, lap2 - 1);
+      applyLapSelection();
+      sliderSetPos(resources::viewer::IdCursorSlider, cursor);
+      invalidate(true);
       if (png_.empty()) return;
       QTimer::singleShot(100, [this] {
         saved = savePicture(host_, *this, png_);
@@ -93,6 +100,7 @@ int runViewer(int argc, char** argv) {
   std::string folder, name, png;
   int command = resources::viewer::CmdTrack;
   bool english = false;
+  int numbers[3] = {1, 1, 0};  // --lap1, --lap2, --cursor
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--folder" || arg == "--png" || arg == "--view") {
@@ -112,6 +120,12 @@ int runViewer(int argc, char** argv) {
       } else {
         return usage();
       }
+    } else if (arg == "--lap1" || arg == "--lap2" || arg == "--cursor") {
+      if (++i >= argc) return usage();
+      char* end = nullptr;
+      const long n = std::strtol(argv[i], &end, 10);
+      if (end == argv[i] || *end != '\0' || n < (arg == "--cursor" ? 0 : 1) || n > 1000000) return usage();
+      numbers[arg == "--lap1" ? 0 : arg == "--lap2" ? 1 : 2] = static_cast<int>(n);
     } else if (arg == "--english") {
       english = true;
     } else if (name.empty() && !arg.empty() && arg[0] != '-') {
@@ -130,6 +144,9 @@ int runViewer(int argc, char** argv) {
   services.programFolder = folder;
   PreviewViewer viewer(services, command, host, png);
   viewer.model.recordingName1 = name;
+  viewer.lap1 = numbers[0];
+  viewer.lap2 = numbers[1];
+  viewer.cursor = numbers[2];
   viewer.doModal();
   if (viewer.failed) return 1;
   if (!png.empty() && !viewer.saved) {
