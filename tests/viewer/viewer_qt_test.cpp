@@ -26,14 +26,13 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-// Runs `step` every 20 ms until it returns true (or 10 s pass).
-void poll(const std::function<bool()>& step, int budget = 500) {
-  auto* timer = new QTimer;
+// Runs `step` every 20 ms until it returns true (or 10 s pass); the timer belongs to `owner`.
+void poll(QObject& owner, const std::function<bool()>& step, int budget = 500) {
+  auto* timer = new QTimer(&owner);
   auto left = std::make_shared<int>(budget);
   QObject::connect(timer, &QTimer::timeout, [timer, step, left] {
     if (step() || --*left <= 0) {
       timer->stop();
-      timer->deleteLater();
     }
   });
   timer->start(20);
@@ -63,6 +62,7 @@ TEST(ViewerOnQt, OpenedByKeySixAndDrivenByKeysAndClicks) {
   char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
   platform::QtHost host;
+  QObject timers;
 
   platform::MemorySettingsStore store;
   store.open();
@@ -86,7 +86,7 @@ TEST(ViewerOnQt, OpenedByKeySixAndDrivenByKeysAndClicks) {
   bool viewerSeen = false, closed = false;
   int sliderAfter = -1, sliderAfterKey = -1;
   // The port error boxes of the timing screen are answered as the user would.
-  poll([&] {
+  poll(timers, [&] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
     return closed;
   });
@@ -97,7 +97,7 @@ TEST(ViewerOnQt, OpenedByKeySixAndDrivenByKeysAndClicks) {
     QTest::keyClick(window, '6');  // the viewer runs modally in here
   });
   // Once the viewer is up: its View button opens the menu, Down and Return choose "Track".
-  poll([&] {
+  poll(timers, [&] {
     QWidget* viewer = QApplication::activeModalWidget();
     if (!viewer || viewer->windowTitle() != "View") return false;
     viewerSeen = true;
