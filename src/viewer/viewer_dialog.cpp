@@ -59,7 +59,7 @@ const char* menuItemText(bool french, int command) {
 
 CViewerDialog::CViewerDialog(const platform::Services& s, platform::Dialog* parent)
     : CDisplayDialog(resources::DialogViewer, parent), services(s), gearboxDialog(s, this) {
-  model.folder = services.programFolder;
+  model.folder = services.folder();
   model.showError = [this](const std::string& caption, const std::string& text) {
     messageBox(text, caption, platform::MessageButtons::Ok, platform::MessageIcon::Error);
   };

@@ -141,7 +141,7 @@ int runViewer(int argc, char** argv) {
   platform::FixedUserLocale locale(english ? platform::kLcidEnglishUs : platform::kLcidFrench);
   platform::Services services;
   services.locale = &locale;
-  services.programFolder = folder;
+  services.programFolder = folder.empty() ? "./" : folder;
   PreviewViewer viewer(services, command, host, png);
   viewer.model.recordingName1 = name;
   viewer.lap1 = numbers[0];
