@@ -69,8 +69,15 @@ PerfEvents PerfEngine::processTick(const PerfTickInput& in) {
   if (in.fix.rmcCount == lastRmcCount && !in.obdSpeedActive) return events;
   lastRmcCount = in.fix.rmcCount;
 
-  const TimingSample fix = timingSampleOf(in.fix);
-  const double speed = in.obdSpeedActive ? in.obdSpeedKmh : fix.speedKmh;
+  // The position as received: rounding the degrees (as the trajectory log does) would turn
+  // the slow first metres of a launch into a staircase longer than the path.
+  TimingSample fix;
+  fix.latitude = in.fix.latitude;
+  fix.longitude = in.fix.longitude;
+  fix.altitude = in.fix.altitude;
+  fix.satellitesUsed = in.fix.satellitesUsed;
+  fix.planar = geodeticToPlanar(fix.latitude, fix.longitude, fix.altitude);
+  const double speed = in.obdSpeedActive ? in.obdSpeedKmh : speedKmh(in.fix);
   if (!isUsableSample(fix, in.checkSignal) || !std::isfinite(speed)) return events;
 
   if (!armed) {
