@@ -77,8 +77,11 @@ PerfEvents PerfEngine::processTick(const PerfTickInput& in) {
   fix.altitude = in.fix.altitude;
   fix.satellitesUsed = in.fix.satellitesUsed;
   fix.planar = geodeticToPlanar(fix.latitude, fix.longitude, fix.altitude);
-  const double speed = in.obdSpeedActive ? in.obdSpeedKmh : speedKmh(in.fix);
-  if (!isUsableSample(fix, in.checkSignal) || !std::isfinite(speed)) return events;
+  const double received = in.obdSpeedActive ? in.obdSpeedKmh : speedKmh(in.fix);
+  if (!isUsableSample(fix, in.checkSignal) || !std::isfinite(received)) return events;
+  // The rules work on the speed as the samples keep it (two decimals): 99.9999 km/h from
+  // a knots conversion is the 100.00 of the sample.
+  const double speed = rounded(received, 2);
 
   if (!armed) {
     events.ready = true;
@@ -102,7 +105,7 @@ PerfEvents PerfEngine::processTick(const PerfTickInput& in) {
   PerfSample s;
   s.x = rounded(fix.planar.X, 6);
   s.y = rounded(fix.planar.Y, 6);
-  s.speed = rounded(speed, 2);
+  s.speed = speed;
   const std::uint32_t time = in.obdSpeedActive ? in.deviceUtcTime : in.fixTime;
   s.timeOfDay = samples.empty() ? time % DayHundredths : continueAfter(samples.back().timeOfDay, time);
   s.ground = plane_.toLocal(fix.latitude, fix.longitude);
@@ -217,7 +220,7 @@ std::vector<IntermediateRow> PerfEngine::buildIntermediateTable(int from, int st
   for (std::size_t i = 1; i + 1 < n; ++i) {
     const PerfSample& a = samples[i - 1];
     const PerfSample& b = samples[i];
-    if (!(a.speed < static_cast<double>(level) && static_cast<double>(level) <= b.speed)) continue;
+    if (!(a.speed < static_cast<double>(level) && static_cast<double>(level) <= b.speed) || b.speed > 1e6) continue;
     const double ta = a.timeOfDay / 100.0;
     const double dt = hundredthsBetween(b, a) / 100.0;
     const auto crossing = [&](long l) { return dt * (static_cast<double>(l) - a.speed) / (b.speed - a.speed) + ta; };
