@@ -46,8 +46,11 @@ TEST(PerfLaunch, ResultsWithinBoundsOfTheExactInstants) {
   // Gears: 100 and 200 km/h come well inside a phase, not at a shift.
   const std::vector<gpssim::AccelPhase> gears{{3.5, 8.5}, {0.3, 0}, {5, 5.5}, {0.4, 0}, {0, 2.5}};
   const Launch launches[] = {
-      {"10 Hz, even", 10, even, 0},  {"25 Hz, even", 25, even, 0},          {"10 Hz, gears", 10, gears, 0},
-      {"25 Hz, gears", 25, gears, 0}, {"25 Hz, gears, 0.5 m noise", 25, gears, 0.5},
+      {"10 Hz, even", 10, even, 0},
+      {"25 Hz, even", 25, even, 0},
+      {"10 Hz, gears", 10, gears, 0},
+      {"25 Hz, gears", 25, gears, 0},
+      {"25 Hz, gears, 0.5 m noise", 25, gears, 0.5},
   };
   for (const Launch& l : launches) {
     SCOPED_TRACE(l.label);
@@ -141,9 +144,12 @@ TEST(KartivoPerfProgram, PrintsTheScreensLines) {
     std::string args;
     int status;
   } bad[] = {
-      {"--test 0-50 " + session, 2},       {session, 2},
-      {"--test 0-100", 2},                 {"--test intermediate --step 0 " + session, 2},
-      {"--test 0-100 --go-at 0 " + session, 2}, {"--test 0-100 " + folder + "missing.nmea", 2},
+      {"--test 0-50 " + session, 2},
+      {session, 2},
+      {"--test 0-100", 2},
+      {"--test intermediate --step 0 " + session, 2},
+      {"--test 0-100 --go-at 0 " + session, 2},
+      {"--test 0-100 " + folder + "missing.nmea", 2},
       {"--test 0-100 --frobnicate " + session, 2},
       // Go after the session's end: no run, nothing to write.
       {"--test 0-100 --go-at 100000 --file " + folder + "none.txt " + session, 1},

@@ -272,7 +272,8 @@ TEST(PerformanceScreen, ZeroTo100FromGoToReloadedRun) {
   EXPECT_TRUE(hasText(calls, "d(m)"));
   EXPECT_TRUE(hasText(calls, "25"));  // the speed grid: a quarter of the top speed
 
-  drive(b, l, i, [] { return false; }, 1);
+  drive(
+      b, l, i, [] { return false; }, 1);
   EXPECT_EQ(s.text(IdStatus), "Press Go! button and wait for beep");
   const std::string result = s.text(IdResult);
   EXPECT_EQ(result, s.engine.resultText(false));  // the result stays
@@ -300,7 +301,8 @@ TEST(PerformanceScreen, ZeroTo100FromGoToReloadedRun) {
   b.host.typeChar(s, '5');
   EXPECT_FALSE(s.engine.armed);
   EXPECT_EQ(s.text(IdResult), result);
-  drive(b, l, i, [] { return false; }, 10);  // further fixes add nothing to the loaded run
+  drive(
+      b, l, i, [] { return false; }, 10);  // further fixes add nothing to the loaded run
   EXPECT_EQ(s.text(IdResult), result);
   EXPECT_EQ(s.engine.samples.size(), static_cast<std::size_t>(std::count(saved.begin(), saved.end(), '\n') - 1));
 }
@@ -337,7 +339,8 @@ TEST(PerformanceScreen, IntermediateTableFromAndStep) {
   b.host.typeChar(s, '2');
   EXPECT_TRUE(s.engine.armed);
 
-  std::size_t i = drive(b, l, 2, [&] { return !s.engine.armed; }, 600);
+  std::size_t i = drive(
+      b, l, 2, [&] { return !s.engine.armed; }, 600);
   ASSERT_FALSE(s.engine.armed);
   EXPECT_EQ(s.text(IdStatus), "End of test. View results");
   ASSERT_GE(s.listCount(IdIntermediateList), 5);
