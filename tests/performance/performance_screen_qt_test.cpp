@@ -1,10 +1,9 @@
 // The performance screen on the real Qt host (offscreen platform), in real time, with real
 // focus and key events: the test list is changed with the arrow keys, '2' typed into the
-// From field is a digit, '2' on the test list presses Go; then a simulated launch, five
-// fixes per 100 ms once started, written into a pseudo-terminal standing for the GPS port,
-// runs to the
-// intermediate table (at the receiver's pace until the start). The beep plays through the
-// Qt sound player.
+// From field is a digit, '2' on the test list presses Go; then a simulated launch written
+// into a pseudo-terminal standing for the GPS port (at the receiver's pace until the start,
+// five fixes per 100 ms after it) runs to the intermediate table. The beep plays through
+// the Qt sound player.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
