@@ -63,9 +63,9 @@ const char* const usage =
     "stands, accelerates evenly (--accel) or by phases (--profile) up to --top-speed, brakes\n"
     "once --brake-after metres from where it stood, and stands again. Times are written to\n"
     "the hundredth. The report gives the exact instants of the launch, of every 10 km/h,\n"
-    "of 400 m and 1000 m, of the braking and of the stop. Also: --rate (1, 5, 10 or 25),\n"
-    "--noise, --seed, --satellites, --altitude, --origin (the standing point; default\n"
-    "47.2,-1.55), --start, --date, --crossings FILE (the report).\n"
+    "of 400 m and 1000 m, of the braking and of the stop. Also: --rate (1, 5, 10 or 25;\n"
+    "default 10), --noise, --seed, --satellites, --altitude, --origin (the standing\n"
+    "point; default 47.2,-1.55), --start, --date, --crossings FILE (the report).\n"
     "  --accel M/S2          one acceleration all the way (default 5)\n"
     "  --profile S:A,S:A,... phases of S seconds at A m/s^2 (0 for a gear shift); the last\n"
     "                        one lasts until the top speed\n"
@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
   std::optional<gpssim::GeoPoint> origin;
   gpssim::LaunchOptions launch;
   bool launchMode = false, launchOption = false, circuitOption = false;
-  long long rate = 1;
+  long long rate = 0;  // not given: 1 Hz, or 10 Hz with --launch
 
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -392,7 +392,7 @@ int main(int argc, char** argv) {
       return usageError(
           "--launch takes no circuit, --replay, --write-track, --laps, --lap-spread, --run-out "
           "or --altitude-wander");
-    launch.rateHz = static_cast<int>(rate);
+    launch.rateHz = rate == 0 ? 10 : static_cast<int>(rate);
     launch.noiseMetres = options.noiseMetres;
     launch.seed = options.seed;
     launch.satellites = options.satellites;
@@ -403,7 +403,7 @@ int main(int argc, char** argv) {
     return runLaunch(launch, outputPath, pty, crossingsPath, speed);
   }
   if (rate == 25) return usageError("--rate takes 1, 5 or 10 (25 only with --launch)");
-  options.rateHz = static_cast<int>(rate);
+  options.rateHz = rate == 0 ? 1 : static_cast<int>(rate);
   if (!replayPath.empty()) {
     if (!circuitPath.empty()) return usageError("--replay takes no circuit");
     if (simulationOption || !trackPath.empty()) return usageError("only output options go with --replay");
