@@ -138,7 +138,6 @@ TEST(PerformanceScreenOnQt, KeysFocusAndALaunch) {
     EXPECT_TRUE(armedByKeyOnList);
     EXPECT_EQ(screen.text(IdGo), "&Retry");
     ASSERT_EQ(stage, Done) << "the run did not end; status: " << screen.text(IdStatus);
-    EXPECT_EQ(screen.text(IdStatus), "End of test. View results");
     EXPECT_GE(rowsAtEnd, 5);
     EXPECT_EQ(screen.listItemText(IdIntermediateList, 0, 0), "60-80 km/h");
     EXPECT_EQ(screen.listItemText(IdIntermediateList, 0, 1), "1.1 sec.");

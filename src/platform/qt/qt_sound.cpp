@@ -26,7 +26,7 @@ void QtSoundPlayer::preload(const std::string& path) { load(path); }
 void QtSoundPlayer::play(const std::string& path) {
   QSoundEffect* effect = load(path);
   if (!effect) return;
-  if (effect->isPlaying()) effect->stop();  // the new beep replaces the one still sounding
+  effect->stop();  // the new beep replaces one still sounding, and rewinds a finished one
   effect->play();
 }
 
