@@ -240,6 +240,34 @@ TEST(PerformanceScreen, OpensWaitingWithTheEnglishTexts) {
   EXPECT_EQ(b.sound.preloaded, std::vector<std::string>{b.folder + "go.wav"});
 }
 
+TEST(PerformanceScreen, FrenchTextsConfAndClose) {
+  const LaunchFixes l;
+  Bench b("french");
+  b.locale.set(platform::kLcidFrench);
+  CPerformanceDialog& s = b.open();
+  EXPECT_EQ(s.text(IdSave), "&Enregistrer");
+  EXPECT_EQ(s.listColumn(IdIntermediateList, 0).title, "Vitesse");
+  EXPECT_EQ(s.text(IdStatus), "En attente du signal GPS...");
+  b.send(l.fixes[0]);
+  b.run(100);
+  EXPECT_EQ(s.text(IdStatus), "Cliquez sur Go! et attendez le bip");
+  b.host.click(s, IdGo);
+  EXPECT_EQ(s.text(IdGo), "&Recommencer");
+
+  // '1': the settings dialog, timer 2 stopped meanwhile and started again after it.
+  bool perfTimerDuringSettings = true;
+  b.host.onModal(resources::DialogSettings, [&](platform::Dialog& d) {
+    perfTimerDuringSettings = b.host.timerActive(s, CPerformanceDialog::PerfTimer);
+    d.endDialog(platform::IdCancel);
+  });
+  b.host.typeChar(s, '1');
+  EXPECT_FALSE(perfTimerDuringSettings);
+  EXPECT_TRUE(b.host.timerActive(s, CPerformanceDialog::PerfTimer));
+  EXPECT_TRUE(b.host.timerActive(s, CPerformanceDialog::GpsTimer));
+  b.host.typeChar(s, '8');
+  EXPECT_FALSE(s.isOpen());
+}
+
 // Go, the beep 4 s later, the run to 100 km/h, the result, Save and Load, as the user
 // drives the simulated launch.
 TEST(PerformanceScreen, ZeroTo100FromGoToReloadedRun) {
