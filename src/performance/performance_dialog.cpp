@@ -143,12 +143,7 @@ void CPerformanceDialog::onTimer(int id) {
 
 void CPerformanceDialog::gpsTick() {
   if (session.sleepDetected()) wakeFromSleep();
-  std::uint8_t buffer[CAcquisitionSession::GpsReadBytes];
-  const int n = session.gpsPort.read(buffer, CAcquisitionSession::GpsReadBytes);
-  if (n > 0) {
-    session.gpsParser.feed(buffer, static_cast<unsigned>(n));
-    ggaTime.feed(buffer, static_cast<std::size_t>(n));
-  }
+  session.readGps();
 }
 
 // The device was asleep: the run is abandoned and the port reopened.
@@ -165,7 +160,7 @@ void CPerformanceDialog::perfTick() {
   platform::Clock& clock = session.deviceClock();
   PerfTickInput in;
   in.fix = session.gpsParser.fix;
-  in.fixTime = ggaTime.fixTime(in.fix);
+  in.fixTime = ggaTimeOfDay(in.fix);
   in.checkSignal = session.settingsDialog.checkSignal != 0;
   in.obdSpeedActive = session.obdPolling();
   in.obdSpeedKmh = in.obdSpeedActive ? obdSpeedKmh() : 0.0;

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <string>
 
-#include "performance/gga_time.h"
 #include "performance/perf_engine.h"
 #include "platform/message_box.h"
 #include "session/acquisition_session.h"
@@ -73,7 +72,6 @@ class CPerformanceDialog : public CDisplayDialog, private SessionScreen {
   bool editHasFocus = false;  // From or Step is being edited
   CAcquisitionSession session;
   PerfEngine engine;
-  GgaTimeTap ggaTime;  // the GGA hundredths of the bytes the parser is fed
 
   // PROGRAM_FOLDER + "go.wav"; PROGRAM_FOLDER + track name + the test's suffix.
   std::string goSoundPath() const;

@@ -61,7 +61,6 @@ void CPerfRun::feed(const std::uint8_t* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::int32_t before = parser_.fix.rmcCount;
     parser_.processChar(bytes[i]);
-    ggaTime_.feed(bytes + i, 1);
     if (parser_.fix.rmcCount != before) tick();
   }
 }
@@ -70,7 +69,7 @@ void CPerfRun::tick() {
   ++ticks_;
   PerfTickInput in;
   in.fix = parser_.fix;
-  in.fixTime = ggaTime_.fixTime(in.fix);
+  in.fixTime = ggaTimeOfDay(in.fix);
   in.checkSignal = options_.checkSignal;
   const std::uint32_t seconds = in.fixTime / 100u;
   clock_ = ticks_ == 1 ? seconds : continueAfter(clock_ * 100u, seconds * 100u) / 100u;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "gps/nmea_parser.h"
-#include "performance/gga_time.h"
 #include "performance/perf_engine.h"
 
 namespace perf {
@@ -59,7 +58,6 @@ class CPerfRun {
 
   PerfOptions options_;
   CNmeaParser parser_;
-  GgaTimeTap ggaTime_;
   PerfEngine engine_;
   long ticks_ = 0;
   bool goPressed_ = false;
