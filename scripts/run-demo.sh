@@ -6,6 +6,11 @@
 # then placed and the laps appear as the car crosses it (about every 52 s of GPS time).
 #
 #   scripts/run-demo.sh [BUILD_FOLDER]     KARTIVO_DEMO_SPEED=1 replays in real time (default 2)
+#
+# KARTIVO_DEMO=perf shows the performance screen instead, on a simulated standing start in
+# real time: press Go! within the first 10 s; the beep comes 4 s later, the car leaves 15 s
+# after the start of the demo and runs to 250 km/h, then brakes. The 0-100 km/h result
+# includes the wait between the beep and the launch, as the reaction time would be.
 set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,8 +38,13 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-"$build/tools/kartivo-gps-sim/kartivo-gps-sim" --pty --speed "$speed" \
-  --replay "$root/samples/genets-session.nmea" 2>"$demo/gps-sim.log" &
+if [ "${KARTIVO_DEMO:-}" = perf ]; then
+  "$build/tools/kartivo-gps-sim/kartivo-gps-sim" --launch --pty --speed 1 --wait 15 \
+    --profile 3.5:8.5,0.3:0,5:5.5,0.4:0,20:2.5 --crossings "$demo/launch.report" 2>"$demo/gps-sim.log" &
+else
+  "$build/tools/kartivo-gps-sim/kartivo-gps-sim" --pty --speed "$speed" \
+    --replay "$root/samples/genets-session.nmea" 2>"$demo/gps-sim.log" &
+fi
 sim_pid=$!
 
 pty=""
@@ -48,6 +58,23 @@ if [ -z "$pty" ]; then
   echo "kartivo demo: the GPS simulator did not open a pseudo-terminal:" >&2
   cat "$demo/gps-sim.log" >&2
   exit 1
+fi
+
+if [ "${KARTIVO_DEMO:-}" = perf ]; then
+  cat >"$demo/config/settings.txt" <<SETTINGS
+[Software\\Kartivo]
+"Port"="1"
+"Device1"="$pty"
+"Baud"="9600"
+"Fichier"="demo"
+"SignalFiable"=dword:00000001
+"PleinEcran"=dword:00000001
+"ModePerf"=dword:00000001
+SETTINGS
+  echo "kartivo demo: performance screen, data folder $demo, GPS on $pty; press Go! now"
+  echo "kartivo demo: the exact instants of the launch are in $demo/launch.report"
+  "$build/src/app/kartivo" --program-folder "$demo" --config-dir "$demo/config"
+  exit
 fi
 
 cat >"$demo/config/settings.txt" <<SETTINGS

@@ -14,17 +14,21 @@ CLapTimerApp::CLapTimerApp(const ScreenServices& services) : services_(services)
 CLapTimerApp::~CLapTimerApp() = default;
 
 bool CLapTimerApp::InitInstance() {
-  // Both screens are built at every start, whichever runs. The performance screen does not
-  // exist yet: a ModePerf of 1 runs the timing screen too.
-  // services_ carries the viewer launcher; a performance screen is built with the same.
+  // Both screens are built at every start, whichever runs; their ports and files open only
+  // when one of them opens. Both get services_, with its viewer launcher.
   CTimingDialog timingScreen(services_);
+  CPerformanceDialog performanceScreen(services_);
 
   const StartupSettings startup = readStartupSettings(services_.store());
   timingScreen.autoFullScreen = startup.fullScreen;
+  performanceScreen.autoFullScreen = startup.fullScreen;
 
-  mainWindow = &timingScreen;
-  screenRun = timingScreen.resource();
-  timingScreen.doModal();
+  platform::Dialog* chosen = &timingScreen;
+  if (startup.startsInPerformanceMode()) chosen = &performanceScreen;
+
+  mainWindow = chosen;
+  screenRun = chosen->resource();
+  chosen->doModal();
   mainWindow = nullptr;
   return false;
 }

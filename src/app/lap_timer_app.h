@@ -1,9 +1,10 @@
 #pragma once
-// The application object: builds the screens, reads PleinEcran and ModePerf, runs the
+// The application object: builds both screens, reads PleinEcran and ModePerf, runs the
 // chosen screen modally and ends the program when it closes. No screen outlives it.
 
 #include <memory>
 
+#include "performance/performance_dialog.h"
 #include "platform/dialog/dialog.h"
 #include "timing/timing_dialog.h"
 

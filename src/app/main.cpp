@@ -11,20 +11,24 @@
 #include "app/lap_timer_app.h"
 #include "platform/command_line.h"
 #include "platform/qt/qt_host.h"
+#include "platform/qt/qt_sound.h"
 
 namespace {
 
 const char* const usage =
     "Usage: kartivo [--config-dir DIR] [--program-folder DIR]\n"
     "The GPS lap timer: reads NMEA from the GPS receiver's serial port and shows last, best\n"
-    "and running lap time and speed; Stop shows the lap table.\n"
+    "and running lap time and speed; Stop shows the lap table. With the setting ModePerf = 1\n"
+    "(Set., \"Performances mode\", then start again) the performance screen runs instead:\n"
+    "0-100 km/h, 0-200 km/h, 400 m, 1000 m and times between speed levels, timed from Go\n"
+    "and the beep (go.wav in the program folder).\n"
     "  --config-dir DIR      folder of settings.txt (else $KARTIVO_CONFIG_DIR,\n"
     "                        $XDG_CONFIG_HOME/kartivo, ~/.config/kartivo)\n"
     "  --program-folder DIR  folder of the data files: circuits and results\n"
-    "                        (NAME.resultat.txt), trajectory logs (NAME.log.txt);\n"
+    "                        (NAME.resultat.txt), trajectory logs (NAME.log.txt),\n"
+    "                        performance runs (NAME.0-100kmh.txt ... NAME.rel.txt), go.wav;\n"
     "                        else the folder of the program file\n"
-    "  --help                this text\n"
-    "The performance screen (ModePerf = 1) is not available yet: the timing screen runs.\n";
+    "  --help                this text\n";
 
 std::string environmentText(const char* name) {
   const char* value = std::getenv(name);
@@ -101,6 +105,7 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(qtHandler);
   QApplication::setApplicationName("Kartivo");
   platform::QtHost host;
+  platform::QtSoundPlayer sound;
 
   CLapTimerApp lapTimer;
   lapTimer.InitInstance();

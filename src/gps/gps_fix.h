@@ -10,7 +10,7 @@ struct GpsFix {
   std::uint8_t ggaHour = 0;
   std::uint8_t ggaMinute = 0;
   std::uint8_t ggaSecond = 0;
-  std::uint8_t ggaHundredths = 0;  // first decimal of the seconds times 10
+  std::uint8_t ggaHundredths = 0;  // the first two decimals of the seconds
   double latitude = 0;             // degrees, north positive
   double longitude = 0;            // degrees, east positive
   std::uint8_t fixQuality = 0;

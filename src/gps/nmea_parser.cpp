@@ -362,9 +362,12 @@ void CNmeaParser::parseGga(const char* data) {
     fix.ggaHour = static_cast<std::uint8_t>(twoDigits(t, 0));
     fix.ggaMinute = static_cast<std::uint8_t>(twoDigits(t, 2));
     fix.ggaSecond = static_cast<std::uint8_t>(twoDigits(t, 4));
+    // Hundredths as written: a receiver at 25 Hz gives fixes 0.04 s apart.
     fix.ggaHundredths = 0;
-    if (t.length > 7 && t.text[6] == '.' && t.text[7] >= '0' && t.text[7] <= '9')
-      fix.ggaHundredths = static_cast<std::uint8_t>((t.text[7] - '0') * 10);
+    const auto digit = [&t](std::size_t i) { return t.length > i && t.text[i] >= '0' && t.text[i] <= '9'; };
+    if (t.length > 7 && t.text[6] == '.' && digit(7)) {
+      fix.ggaHundredths = static_cast<std::uint8_t>((t.text[7] - '0') * 10 + (digit(8) ? t.text[8] - '0' : 0));
+    }
   }
   if (!f[1].empty()) fix.latitude = angle(f[1], 2);
   if (!f[2].empty() && f[2].first() == 'S') fix.latitude = -fix.latitude;

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/lap_timer_app.h"
 #include "platform/clock.h"
+#include "platform/sound.h"
 #include "platform/settings_store.h"
 #include "platform/testing/headless_host.h"
 #include "platform/user_locale.h"
@@ -19,15 +21,17 @@ struct Start {
   int pleinEcran;  // -1: absent
   int modePerf;    // -1: absent
   int expectedAutoFullScreen;
+  int expectedScreen;  // 102 timing, 104 performance
 };
 
-TEST(LapTimerApp, ChoosesTheTimingScreenAndItsFullScreenFlag) {
+TEST(LapTimerApp, ChoosesTheScreenAndItsFullScreenFlag) {
   const Start starts[] = {
-      {"first run, empty store", true, -1, -1, 1},
-      {"performance mode 2 is not 1", true, 1, 2, 1},
-      {"performance mode 1 (its screen is not built yet)", true, 1, 1, 1},
-      {"full screen off", true, 0, 0, 0},
-      {"unopenable store", false, 0, 1, 1},
+      {"first run, empty store", true, -1, -1, 1, 102},
+      {"performance mode 2 is not 1", true, 1, 2, 1, 102},
+      {"performance mode 1", true, 1, 1, 1, 104},
+      {"performance mode 1, full screen off", true, 0, 1, 0, 104},
+      {"full screen off", true, 0, 0, 0, 102},
+      {"unopenable store", false, 0, 1, 1, 102},
   };
   for (const Start& s : starts) {
     SCOPED_TRACE(s.label);
@@ -43,6 +47,8 @@ TEST(LapTimerApp, ChoosesTheTimingScreenAndItsFullScreenFlag) {
     store.setOpenable(s.storeOpens);
     platform::FakeClock clock(1'750'000'000'000);
     platform::FixedUserLocale english(platform::kLcidEnglishUs);
+    platform::RecordingSoundPlayer sound;  // the performance screen loads its beep
+    platform::setSoundPlayer(&sound);
 
     ScreenServices services;
     services.settingsStore = &store;
@@ -54,24 +60,29 @@ TEST(LapTimerApp, ChoosesTheTimingScreenAndItsFullScreenFlag) {
     int runs = 0;
     int autoFullScreen = -1;
     bool expandedBefore = true, expandedAfter = false;
-    host.onModal(102, [&](platform::Dialog& d) {
+    const auto script = [&](platform::Dialog& d) {
       ++runs;
-      auto& screen = dynamic_cast<CTimingDialog&>(d);
+      auto& screen = dynamic_cast<CDisplayDialog&>(d);
       EXPECT_EQ(app.mainWindow, &screen);
+      EXPECT_EQ(d.resource() == 104, dynamic_cast<CPerformanceDialog*>(&d) != nullptr);
       autoFullScreen = screen.autoFullScreen;
       host.advance(2900);
       expandedBefore = screen.expanded;
       host.advance(200);
       expandedAfter = screen.expanded;
       d.endDialog(platform::IdCancel);
-    });
+    };
+    host.onModal(102, script);
+    host.onModal(104, script);
     EXPECT_FALSE(app.InitInstance());
-    EXPECT_EQ(runs, 1);
-    EXPECT_EQ(app.screenRun, 102);
+    EXPECT_EQ(runs, 1);  // closing the chosen screen ends the program
+    EXPECT_EQ(app.screenRun, s.expectedScreen);
+    EXPECT_EQ(host.modalRuns(), std::vector<int>{s.expectedScreen});
     EXPECT_EQ(app.mainWindow, nullptr);
     EXPECT_EQ(autoFullScreen, s.expectedAutoFullScreen);
     EXPECT_FALSE(expandedBefore);
     EXPECT_EQ(expandedAfter, s.expectedAutoFullScreen == 1);  // three seconds after opening
+    platform::setSoundPlayer(nullptr);
   }
 }
 

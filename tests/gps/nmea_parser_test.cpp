@@ -70,7 +70,7 @@ struct GgaCase {
 
 TEST(NmeaParser, GgaFields) {
   const std::vector<GgaCase> cases = {
-      {"tenths", nmeaSentence("GPGGA,123519.46,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), 12, 35, 19, 40,
+      {"hundredths", nmeaSentence("GPGGA,123519.46,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), 12, 35, 19, 46,
        48.0 + 7.038 / 60.0, 11.0 + 31.0 / 60.0, 545.4},
       {"whole seconds", nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), 12, 35, 19, 0,
        48.0 + 7.038 / 60.0, 11.0 + 31.0 / 60.0, 545.4},

@@ -64,7 +64,7 @@ TEST(NmeaTool, PrintsTheDocumentedLineForAGgaRmcPair) {
                             nmeaSentence("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1") +
                             nmeaSentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
   // X and Y computed independently with the plane's constants.
-  EXPECT_EQ(runOn(input), "12:35:19.40;48.117300;11.516667;545.40;41.48;5;4172721.093358;850213.813920\n");
+  EXPECT_EQ(runOn(input), "12:35:19.46;48.117300;11.516667;545.40;41.48;5;4172721.093358;850213.813920\n");
 }
 
 TEST(NmeaTool, TwoRmcInOneReadGiveTwoLinesWithTheGgaInForce) {

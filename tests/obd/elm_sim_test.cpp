@@ -170,3 +170,31 @@ TEST(ElmSimulator, CommandsSplitOverSeveralWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+// The vehicle-speed ramp: 0 until its start, then whole km/h rising evenly up to its top;
+// the other codes keep the script.
+TEST(ElmSimulator, VehicleSpeedRamp) {
+  elmsim::SpeedRamp ramp;
+  ramp.enabled = true;
+  ramp.startSeconds = 2;
+  ramp.kmhPerSecond = 12.5;
+  ramp.topKmh = 100;
+  CElmSimulator sim = quietAdapter();
+  sim.setSpeedRamp(ramp);
+  const struct {
+    double t;
+    const char* answer;
+  } cases[] = {{0, "41 0D 00 "}, {2.0, "41 0D 00 "}, {2.07, "41 0D 00 "}, {2.08, "41 0D 01 "},
+               {6.0, "41 0D 32 "}, {10.0, "41 0D 64 "}, {60.0, "41 0D 64 "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.t);
+    EXPECT_EQ(ask(sim, "01 0D", c.t), std::string(c.answer) + "\r\r>");
+  }
+  EXPECT_EQ(ask(sim, "01 0C", 5).substr(0, 6), "41 0C ");
+  EXPECT_DOUBLE_EQ(elmsim::rampInstantOf(ramp, 50), 6.0);
+  EXPECT_LT(elmsim::rampInstantOf(ramp, 101), 0);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,11 @@ void usage(std::FILE* out) {
       "  --seed N          for the garbage (default 1)\n"
       "  --link PATH       also make PATH a symbolic link to the pseudo-terminal\n"
       "  --duration S      stop after S seconds (default: run until interrupted)\n"
+      "  --speed-ramp KMH_PER_S\n"
+      "                    the vehicle speed (01 0D) is 0 until --ramp-start, then rises\n"
+      "                    by KMH_PER_S every second up to --ramp-top, and stays there\n"
+      "  --ramp-start S    seconds after the start of the simulator (default 2)\n"
+      "  --ramp-top KMH    (default 200)\n"
       "  --quiet           do not log the commands on stderr\n"
       "  --help            this text\n",
       out);
@@ -64,7 +70,16 @@ void logCommand(void* context, const std::string& command, const std::string& an
   std::fprintf(stderr, "%s -> %s\n", printable(command).c_str(), printable(answer).c_str());
 }
 
-// A whole number within int, as every option takes it.
+// A finite decimal number.
+bool decimal(const char* text, double& out) {
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (!text[0] || *end || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
+// A whole number within int, as most options take it.
 bool number(const char* text, double& out) {
   char* end = nullptr;
   errno = 0;
@@ -78,6 +93,7 @@ bool number(const char* text, double& out) {
 
 int main(int argc, char** argv) {
   elmsim::ElmFaults faults;
+  elmsim::SpeedRamp ramp;
   std::string linkPath;
   double duration = 0;
   LogContext log;
@@ -86,6 +102,13 @@ int main(int argc, char** argv) {
     auto value = [&](double& out) {
       if (i + 1 >= argc || !number(argv[i + 1], out)) {
         std::fprintf(stderr, "kartivo-elm-sim: %s needs a whole number up to %d\n", a.c_str(), INT_MAX);
+        std::exit(2);
+      }
+      ++i;
+    };
+    auto decimalValue = [&](double& out, double min, double max) {
+      if (i + 1 >= argc || !decimal(argv[i + 1], out) || out < min || out > max) {
+        std::fprintf(stderr, "kartivo-elm-sim: %s needs a number from %g to %g\n", a.c_str(), min, max);
         std::exit(2);
       }
       ++i;
@@ -119,6 +142,13 @@ int main(int argc, char** argv) {
       value(duration);
     } else if (a == "--link" && i + 1 < argc) {
       linkPath = argv[++i];
+    } else if (a == "--speed-ramp") {
+      decimalValue(ramp.kmhPerSecond, 0.1, 1000);
+      ramp.enabled = true;
+    } else if (a == "--ramp-start") {
+      decimalValue(ramp.startSeconds, 0, 86400);
+    } else if (a == "--ramp-top") {
+      decimalValue(ramp.topKmh, 1, 255);
     } else if (a == "--quiet") {
       log.quiet = true;
     } else {
@@ -152,6 +182,7 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, onSignal);
   elmsim::CElmSimulator sim(faults);
   sim.setLogger(logCommand, &log);
+  sim.setSpeedRamp(ramp);
   elmsim::serve(pty, sim, &stopRequested, duration);
   if (!linkPath.empty()) ::unlink(linkPath.c_str());
   return 0;

@@ -1,5 +1,6 @@
-// kartivo-gps-sim: a GPS receiver on a car driving laps of a circuit, or the replay of a
-// recorded NMEA file, to standard output, a file or a pseudo-terminal.
+// kartivo-gps-sim: a GPS receiver on a car driving laps of a circuit, on a car launched from
+// a standstill, or the replay of a recorded NMEA file, to standard output, a file or a
+// pseudo-terminal.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "gpssim/circuit.h"
+#include "gpssim/launch.h"
 #include "gpssim/output.h"
 #include "gpssim/replay.h"
 #include "gpssim/simulator.h"
@@ -26,6 +28,7 @@ const char* const usage =
     "Usage: kartivo-gps-sim [OPTIONS] CIRCUIT\n"
     "       kartivo-gps-sim [OUTPUT OPTIONS] --replay FILE\n"
     "       kartivo-gps-sim --write-track FILE CIRCUIT\n"
+    "       kartivo-gps-sim --launch [LAUNCH OPTIONS] [OUTPUT OPTIONS]\n"
     "\n"
     "Emits the NMEA 0183 sentences ($GPGGA, $GPGSA, $GPGSV once a second, $GPRMC; CR LF)\n"
     "of a car driving laps of CIRCUIT, and reports the exact instants at which its path\n"
@@ -55,6 +58,24 @@ const char* const usage =
     "  --crossings FILE      the crossing report to FILE instead of standard error\n"
     "  --write-track FILE    writes the circuit's track file (line 1 of a\n"
     "                        NAME.resultat.txt: the start line, also as finish line) and exits\n"
+    "\n"
+    "Launch (--launch): a standing start on a straight for the performance tests. The car\n"
+    "stands, accelerates evenly (--accel) or by phases (--profile) up to --top-speed, brakes\n"
+    "once --brake-after metres from where it stood, and stands again. Times are written to\n"
+    "the hundredth. The report gives the exact instants of the launch, of every 10 km/h,\n"
+    "of 400 m and 1000 m, of the braking and of the stop. Also: --rate (1, 5, 10 or 25;\n"
+    "default 10), --noise, --seed, --satellites, --altitude, --origin (the standing\n"
+    "point; default 47.2,-1.55), --start, --date, --crossings FILE (the report).\n"
+    "  --accel M/S2          one acceleration all the way (default 5)\n"
+    "  --profile S:A,S:A,... phases of S seconds at A m/s^2 (0 for a gear shift); the last\n"
+    "                        one lasts until the top speed\n"
+    "  --top-speed KMH       speed held once reached (default 250)\n"
+    "  --wait S              standing before the launch (default 5)\n"
+    "  --brake-after METRES  braking point from the standing point (default 1200)\n"
+    "  --brake M/S2          braking (default 8)\n"
+    "  --heading DEGREES     true course of the straight (default 30)\n"
+    "Report: '#' comment lines, then one line per instant\n"
+    "  label;hh:mm:ss.sss (UTC);seconds since the first fix;metres;km/h;max km/h\n"
     "\n"
     "Output (simulation and replay):\n"
     "  --output FILE         write to FILE instead of standard output\n"
@@ -163,6 +184,49 @@ bool readWholeFile(const std::string& path, std::string& text, std::string& erro
   return true;
 }
 
+// The launch scenario: its report first (all instants are known before the first fix),
+// then the fixes at their pace.
+int runLaunch(const gpssim::LaunchOptions& options, const std::string& outputPath, bool pty,
+              const std::string& reportPath, double speed) {
+  gpssim::CLaunchSimulator sim(options);
+  if (!sim.ok()) return failure("launch: " + sim.error());
+  std::FILE* report = stderr;
+  if (!reportPath.empty()) {
+    report = std::fopen(reportPath.c_str(), "w");
+    if (!report) return failure("cannot create " + reportPath + ": " + std::strerror(errno));
+  }
+  std::fputs(gpssim::launchReport(sim).c_str(), report);
+  std::fflush(report);
+  if (report != stderr && std::fclose(report) != 0) return failure("cannot write " + reportPath);
+
+  std::string error;
+  int fd = STDOUT_FILENO;
+  std::string outName = "standard output";
+  gpssim::CPseudoTerminal terminal;
+  if (!outputPath.empty()) {
+    fd = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return failure("cannot create " + outputPath + ": " + std::strerror(errno));
+    outName = outputPath;
+  } else if (pty) {
+    if (!terminal.open(error)) return failure(error);
+    fd = terminal.masterFd();
+    outName = terminal.slavePath();
+    std::fprintf(stderr, "pty: %s\n", terminal.slavePath().c_str());
+    std::fflush(stderr);
+  }
+  gpssim::FdSink sink(fd, outName);
+  gpssim::SteadyClock clock;
+  gpssim::PacedWriter writer(sink, clock, speed);
+  bool written = true;
+  for (gpssim::LaunchFix fix; written && sim.next(fix);)
+    written = writer.writeAt(fix.seconds, sim.sentences(fix), error);
+  if (pty && written) terminal.waitDrained(2.0);
+  int status = written ? 0 : failure(error);
+  if (!outputPath.empty() && ::close(fd) != 0 && status == 0)
+    status = failure("cannot write " + outputPath + ": " + std::strerror(errno));
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,6 +236,9 @@ int main(int argc, char** argv) {
   double speed = 1.0;
   bool simulationOption = false;
   std::optional<gpssim::GeoPoint> origin;
+  gpssim::LaunchOptions launch;
+  bool launchMode = false, launchOption = false, circuitOption = false;
+  long long rate = 0;  // not given: 1 Hz, or 10 Hz with --launch
 
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -214,13 +281,40 @@ int main(int argc, char** argv) {
       std::fputs(usage, stdout);
       return 0;
     } else if (arg == "--rate") {
-      if (!integer(1, 10, n) || (n != 1 && n != 5 && n != 10)) return usageError("--rate takes 1, 5 or 10");
-      options.rateHz = static_cast<int>(n);
+      if (!integer(1, 25, n) || (n != 1 && n != 5 && n != 10 && n != 25)) return usageError("--rate takes 1, 5 or 10");
+      rate = n;
       simulationOption = true;
+    } else if (arg == "--launch") {
+      if (hasValue) return usageError("--launch takes no value");
+      launchMode = true;
+    } else if (arg == "--accel") {
+      if (!number(0.1, 30, d)) return usageError("--accel takes m/s^2 from 0.1 to 30");
+      launch.profile = {{0, d}};
+      launchOption = true;
+    } else if (arg == "--profile") {
+      if (!takeValue(text) || !gpssim::parseProfile(text, launch.profile))
+        return usageError("--profile takes SECONDS:ACCEL,SECONDS:ACCEL,... (m/s^2)");
+      launchOption = true;
+    } else if (arg == "--top-speed") {
+      if (!number(10, 500, launch.topSpeedKmh)) return usageError("--top-speed takes km/h from 10 to 500");
+      launchOption = true;
+    } else if (arg == "--wait") {
+      if (!number(0, 3600, launch.waitSeconds)) return usageError("--wait takes seconds from 0 to 3600");
+      launchOption = true;
+    } else if (arg == "--brake-after") {
+      if (!number(1, 100000, launch.brakeAfterMetres)) return usageError("--brake-after takes metres from 1 to 100000");
+      launchOption = true;
+    } else if (arg == "--brake") {
+      if (!number(0.5, 30, launch.brakeAccel)) return usageError("--brake takes m/s^2 from 0.5 to 30");
+      launchOption = true;
+    } else if (arg == "--heading") {
+      if (!number(-360, 360, launch.headingDegrees)) return usageError("--heading takes degrees from -360 to 360");
+      launchOption = true;
     } else if (arg == "--laps") {
       if (!integer(1, 1000, n)) return usageError("--laps takes a number of laps from 1 to 1000");
       options.laps = static_cast<int>(n);
       simulationOption = true;
+      circuitOption = true;
     } else if (arg == "--noise") {
       if (!number(0, 100, d)) return usageError("--noise takes metres from 0 to 100");
       options.noiseMetres = d;
@@ -241,6 +335,7 @@ int main(int argc, char** argv) {
       if (!number(0, 100, d)) return usageError("--altitude-wander takes metres from 0 to 100");
       options.altitudeWanderMetres = d;
       simulationOption = true;
+      circuitOption = true;
     } else if (arg == "--origin") {
       gpssim::GeoPoint place;
       if (!takeValue(text) || !parseOrigin(text, place))
@@ -259,10 +354,12 @@ int main(int argc, char** argv) {
       if (!number(0, 50, d)) return usageError("--lap-spread takes a percentage from 0 to 50");
       options.lapSpreadPercent = d;
       simulationOption = true;
+      circuitOption = true;
     } else if (arg == "--run-out") {
       if (!number(0, 100000, d)) return usageError("--run-out takes metres from 0 to 100000");
       options.runOutMetres = d;
       simulationOption = true;
+      circuitOption = true;
     } else if (arg == "--crossings") {
       if (!takeValue(crossingsPath) || crossingsPath.empty()) return usageError("--crossings takes a file name");
       simulationOption = true;
@@ -286,6 +383,27 @@ int main(int argc, char** argv) {
   }
 
   if (!outputPath.empty() && pty) return usageError("--output and --pty exclude each other");
+  if (launchOption && !launchMode)
+    return usageError(
+        "--accel, --profile, --top-speed, --wait, --brake-after, "
+        "--brake and --heading go with --launch");
+  if (launchMode) {
+    if (!circuitPath.empty() || !replayPath.empty() || !trackPath.empty() || circuitOption)
+      return usageError(
+          "--launch takes no circuit, --replay, --write-track, --laps, --lap-spread, --run-out "
+          "or --altitude-wander");
+    launch.rateHz = rate == 0 ? 10 : static_cast<int>(rate);
+    launch.noiseMetres = options.noiseMetres;
+    launch.seed = options.seed;
+    launch.satellites = options.satellites;
+    if (options.altitude) launch.altitude = *options.altitude;
+    if (origin) launch.origin = *origin;
+    launch.startHundredths = options.startTenths * 10;
+    launch.date = options.date;
+    return runLaunch(launch, outputPath, pty, crossingsPath, speed);
+  }
+  if (rate == 25) return usageError("--rate takes 1, 5 or 10 (25 only with --launch)");
+  options.rateHz = rate == 0 ? 1 : static_cast<int>(rate);
   if (!replayPath.empty()) {
     if (!circuitPath.empty()) return usageError("--replay takes no circuit");
     if (simulationOption || !trackPath.empty()) return usageError("only output options go with --replay");

@@ -1,5 +1,8 @@
 #include "elmsim/elm_simulator.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <cctype>
 #include <cstdio>
 #include <vector>
@@ -126,6 +129,8 @@ std::string CElmSimulator::answer(const std::string& raw, double now, bool& send
     std::vector<std::uint8_t> data;
     if (auto f = fixed_.find(code); f != fixed_.end())
       body = dataLine(code, f->second);
+    else if (code == 0x0D && ramp_.enabled)
+      body = dataLine(code, {static_cast<std::uint8_t>(std::clamp(std::floor(rampSpeedAt(ramp_, now)), 0.0, 255.0))});
     else if (engineAnswer(code, now, data))
       body = dataLine(code, data);
     else if (faults_.wrongCodeEvery > 0 && requests_ % faults_.wrongCodeEvery == 0)

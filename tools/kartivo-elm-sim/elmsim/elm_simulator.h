@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "elmsim/engine.h"
+
 namespace elmsim {
 
 constexpr const char* Banner = "ELM327 v1.5";
@@ -58,6 +60,10 @@ class CElmSimulator {
   // Every complete command received, as received, without the CR.
   const std::vector<std::string>& commands() const { return commands_; }
 
+  // The vehicle speed (code 0x0D) follows the ramp instead of the script.
+  void setSpeedRamp(const SpeedRamp& ramp) { ramp_ = ramp; }
+  const SpeedRamp& speedRamp() const { return ramp_; }
+
   // Answers mode 01 requests for `code` with these data bytes instead of the engine's.
   void setFixedData(std::uint8_t code, std::vector<std::uint8_t> data) { fixed_[code] = std::move(data); }
 
@@ -89,6 +95,7 @@ class CElmSimulator {
   std::string lastCommand_;
   std::vector<std::string> commands_;
   std::map<std::uint8_t, std::vector<std::uint8_t>> fixed_;
+  SpeedRamp ramp_;
   void (*logger_)(void*, const std::string&, const std::string&) = nullptr;
   void* loggerContext_ = nullptr;
 };

@@ -68,6 +68,16 @@ EngineState engineAt(double seconds) {
   return s;
 }
 
+double rampSpeedAt(const SpeedRamp& ramp, double seconds) {
+  if (seconds <= ramp.startSeconds) return 0;
+  return std::min(ramp.topKmh, (seconds - ramp.startSeconds) * ramp.kmhPerSecond);
+}
+
+double rampInstantOf(const SpeedRamp& ramp, double kmh) {
+  if (kmh > std::floor(ramp.topKmh) || !(ramp.kmhPerSecond > 0)) return -1;
+  return ramp.startSeconds + std::max(0.0, kmh) / ramp.kmhPerSecond;
+}
+
 const std::vector<std::uint8_t>& engineCodes() {
   static const std::vector<std::uint8_t> codes{0x00, 0x04, 0x05, 0x06, 0x07, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11};
   return codes;

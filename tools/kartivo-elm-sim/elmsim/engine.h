@@ -26,6 +26,19 @@ struct EngineState {
 
 EngineState engineAt(double seconds);
 
+// A vehicle-speed ramp in place of the script's speed (code 0x0D), for the performance
+// tests: 0 km/h until `startSeconds`, then rising by `kmhPerSecond` up to `topKmh`, held
+// there. The adapter answers whole km/h, the ramp's value rounded down.
+struct SpeedRamp {
+  bool enabled = false;
+  double startSeconds = 2;
+  double kmhPerSecond = 10;
+  double topKmh = 200;
+};
+double rampSpeedAt(const SpeedRamp& ramp, double seconds);
+// Seconds at which the adapter's answer first reaches `kmh` (whole km/h); negative when never.
+double rampInstantOf(const SpeedRamp& ramp, double kmh);
+
 // Mode 01 codes the simulated car answers, with the data bytes of the answer at
 // `seconds`. False for a code it lacks (the adapter then says NO DATA).
 bool engineAnswer(std::uint8_t code, double seconds, std::vector<std::uint8_t>& data);

@@ -104,11 +104,13 @@ double hdopFor(int satellites) {
 }
 
 // $GPGGA,103000.0,4713.080000,N,00133.180000,W,1,08,0.9,35.2,M,48.0,M,,*hh
-std::string ggaSentence(const FixReport& fix) {
+std::string ggaSentence(const FixReport& fix) { return ggaSentence(fix, nmeaTime(fix.tenthsOfDay)); }
+
+std::string ggaSentence(const FixReport& fix, const std::string& time) {
   const int n = clampSatellites(fix.satellites);
-  std::string body = "GPGGA," + nmeaTime(fix.tenthsOfDay) + "," + nmeaLatitude(fix.latitude) + "," +
-                     nmeaLongitude(fix.longitude) + "," + (hasFix(fix) ? "1" : "0") + "," + twoDigits(n) + "," +
-                     formatFixed(hdopFor(n), 1) + "," + formatFixed(fix.altitude, 1) + ",M,48.0,M,,";
+  std::string body = "GPGGA," + time + "," + nmeaLatitude(fix.latitude) + "," + nmeaLongitude(fix.longitude) + "," +
+                     (hasFix(fix) ? "1" : "0") + "," + twoDigits(n) + "," + formatFixed(hdopFor(n), 1) + "," +
+                     formatFixed(fix.altitude, 1) + ",M,48.0,M,,";
   return nmeaSentence(body);
 }
 
@@ -128,14 +130,15 @@ std::string gsaSentence(const FixReport& fix) {
 }
 
 // $GPRMC,103000.0,A,4713.080000,N,00133.180000,W,16.469,90.0,221226,,,A*hh
-std::string rmcSentence(const FixReport& fix) {
+std::string rmcSentence(const FixReport& fix) { return rmcSentence(fix, nmeaTime(fix.tenthsOfDay)); }
+
+std::string rmcSentence(const FixReport& fix, const std::string& time) {
   const bool valid = hasFix(fix);
   const double course = fix.courseDegrees >= 359.95 || fix.courseDegrees < 0 ? 0.0 : fix.courseDegrees;
-  std::string body = "GPRMC," + nmeaTime(fix.tenthsOfDay) + "," + (valid ? "A" : "V") + "," +
-                     nmeaLatitude(fix.latitude) + "," + nmeaLongitude(fix.longitude) + "," +
-                     formatFixed(fix.speedKmh / KnotsToKmh, 3) + "," + formatFixed(course, 1) + "," +
-                     twoDigits(fix.date.day) + twoDigits(fix.date.month) + twoDigits(fix.date.year % 100) + ",,," +
-                     (valid ? "A" : "N");
+  std::string body = "GPRMC," + time + "," + (valid ? "A" : "V") + "," + nmeaLatitude(fix.latitude) + "," +
+                     nmeaLongitude(fix.longitude) + "," + formatFixed(fix.speedKmh / KnotsToKmh, 3) + "," +
+                     formatFixed(course, 1) + "," + twoDigits(fix.date.day) + twoDigits(fix.date.month) +
+                     twoDigits(fix.date.year % 100) + ",,," + (valid ? "A" : "N");
   return nmeaSentence(body);
 }
 

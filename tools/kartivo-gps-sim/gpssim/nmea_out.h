@@ -47,6 +47,9 @@ double hdopFor(int satellites);
 std::string ggaSentence(const FixReport& fix);
 std::string gsaSentence(const FixReport& fix);
 std::string rmcSentence(const FixReport& fix);
+// The same with the time field written as given ("hhmmss.ss" of the launch scenario).
+std::string ggaSentence(const FixReport& fix, const std::string& time);
+std::string rmcSentence(const FixReport& fix, const std::string& time);
 // The satellites in view (the ones in use), four per sentence; empty for none.
 std::string gsvSentences(const FixReport& fix);
 

@@ -1,0 +1,81 @@
+#include "performance/perf_graph.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using platform::Canvas;
+using platform::Font;
+using platform::Pen;
+using platform::PenStyle;
+
+constexpr Pen GridPen{platform::rgb(210, 210, 210), 1, PenStyle::Dash};
+constexpr Pen CurvePen{platform::rgb(255, 0, 0), 2, PenStyle::Dash};
+constexpr int SpeedDivisions = 4;
+constexpr int DistanceDivisions = 5;
+
+// Pixels from the frame's edge for a value along an axis of `span` pixels.
+int along(int span, double value, double full) { return static_cast<int>(std::trunc(span * value / full)); }
+
+}  // namespace
+
+PerfGraphScale perfGraphScale(std::span<const PerfSample> samples) {
+  PerfGraphScale scale;
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    scale.distance += segmentLength(samples[i - 1], samples[i]);
+    if (samples[i].speed > scale.maxSpeed) scale.maxSpeed = samples[i].speed;
+  }
+  if (!std::isfinite(scale.distance)) scale.distance = 0;
+  if (!std::isfinite(scale.maxSpeed)) scale.maxSpeed = 0;
+  return scale;
+}
+
+void drawPerfGraph(Canvas& canvas, const platform::Rect& frame, std::span<const PerfSample> samples, bool frenchUi) {
+  const int left = frame.left + 22, top = frame.top + 15, right = frame.right - 25, bottom = frame.bottom - 15;
+  const int width = right - left, height = bottom - top;
+
+  canvas.moveTo(left, bottom);
+  canvas.lineTo(right, bottom);
+  canvas.moveTo(left, bottom);
+  canvas.lineTo(left, top);
+
+  const PerfGraphScale scale = perfGraphScale(samples);
+  const double d = scale.distance, vmax = scale.maxSpeed;
+
+  const Pen previousPen = canvas.selectPen(GridPen);
+  const Font previousFont = canvas.selectFont(Font{"Arial", 15, 400});
+  const long speedStep = static_cast<long>(vmax / SpeedDivisions);
+  if (vmax > 0 && speedStep > 0) {
+    for (long k = speedStep; k <= vmax; k += speedStep) {
+      const int y = top + along(height, vmax - static_cast<double>(k), vmax);
+      canvas.moveTo(left, y);
+      canvas.lineTo(right, y);
+      canvas.drawText(left - 25, y - 5, std::to_string(k));
+    }
+  }
+  canvas.drawText(left - 15, top - 20, frenchUi ? "vitesse (km/h)" : "speed (km/h)");
+  const long distanceStep = static_cast<long>(d / DistanceDivisions);
+  if (d > 0 && distanceStep > 0) {
+    for (long k = distanceStep; k <= d; k += distanceStep) {
+      const int x = left + along(width, static_cast<double>(k), d);
+      canvas.moveTo(x, top);
+      canvas.lineTo(x, bottom);
+      canvas.drawText(x - 15, bottom + 5, std::to_string(k));
+    }
+  }
+  canvas.drawText(right, bottom - 10, "d(m)");
+  canvas.selectPen(previousPen);
+  canvas.selectFont(previousFont);
+
+  if (!(d > 0) || !(vmax > 0)) return;
+  canvas.selectPen(CurvePen);
+  canvas.moveTo(left, bottom);
+  double travelled = 0;
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    travelled += segmentLength(samples[i - 1], samples[i]);
+    const double v = std::isfinite(samples[i].speed) ? samples[i].speed : 0.0;
+    canvas.lineTo(left + along(width, travelled, d), top + along(height, vmax - v, vmax));
+  }
+  canvas.selectPen(previousPen);
+}

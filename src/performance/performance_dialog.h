@@ -1,0 +1,102 @@
+#pragma once
+// CPerformanceDialog: the performance screen (dialog 104). It owns an acquisition session
+// (GPS port and parser, OBD link, settings in force) and the test engine, and drives them
+// with its timers:
+//   1  10 ms     sleep detection (a gap of more than 15 s), then up to 255 bytes from the
+//                GPS port into the parser
+//   2  100 ms    the engine's tick: status, beep, result
+//   3  Delai ms  one step of the OBD polling (vehicle speed alone), when OBD is on
+//   5  3000 ms   full-screen expansion (the display dialog base)
+// The user picks a test, presses Go and drives at the beep (GPS) or when ready (OBD); the
+// result line, or for the intermediate test the table of times between speed levels,
+// shows at the end, over the graph of speed against distance. Save and Load keep a run
+// per test and track name. Keys: 1 Conf, 2 Go, 4 Save, 5 Load, 8 Close, unless the From or
+// Step field is being edited.
+//
+// The platform services are injected, so tests run it in virtual time on an in-memory key
+// and pseudo-terminals; the beep goes through platform::soundPlayer().
+
+#include <cstdint>
+#include <string>
+
+#include "performance/perf_engine.h"
+#include "platform/message_box.h"
+#include "session/acquisition_session.h"
+#include "session/screen_services.h"
+#include "ui/display_dialog.h"
+
+class CPerformanceDialog : public CDisplayDialog, private SessionScreen {
+  // Message boxes and beeps of the ports, shown by this dialog.
+  class Messages : public platform::MessageBoxService {
+   public:
+    explicit Messages(CPerformanceDialog& owner) : owner_(owner) {}
+    platform::MessageResult show(const std::string& caption, const std::string& text, platform::MessageButtons buttons,
+                                 platform::MessageIcon icon) override;
+    void beep(platform::MessageIcon icon) override;
+
+   private:
+    CPerformanceDialog& owner_;
+  };
+
+  Messages messages_;  // first: the session uses it from its construction on
+
+ public:
+  static constexpr int GpsTimer = CAcquisitionSession::GpsTimer;
+  static constexpr int PerfTimer = 2;
+  static constexpr int ObdTimer = CAcquisitionSession::ObdTimer;
+  static constexpr int PerfTimerMs = 100;
+  static constexpr std::uint32_t SleepGapSeconds = 15;
+
+  explicit CPerformanceDialog(const ScreenServices& services = {}, platform::Dialog* parent = nullptr);
+  ~CPerformanceDialog() override;
+
+  // --- Handlers
+  bool onInitDialog() override;
+  void onTimer(int id) override;
+  void onCommand(int id, platform::Notification code) override;
+  void onCancel() override;  // Close
+  bool onChar(int character) override;
+  void onPaint(platform::Canvas& canvas) override;
+
+  // --- Buttons (keys 1, 2, 4, 5, 8)
+  void onSettings();
+  void onGo();
+  void onSave();
+  void onLoad();
+  void onClose();
+
+  // --- State
+  bool frenchUi = true;
+  std::string statusText;
+  std::string resultLine;
+  bool editHasFocus = false;  // From or Step is being edited
+  CAcquisitionSession session;
+  PerfEngine engine;
+
+  // PROGRAM_FOLDER + "go.wav"; PROGRAM_FOLDER + track name + the test's suffix.
+  std::string goSoundPath() const;
+  std::string runPath(PerfTest test) const;
+  // The OBD vehicle speed polling gives, 0 before the first answer.
+  double obdSpeedKmh() const;
+
+ private:
+  // --- SessionScreen
+  void showSessionStatus(const std::string& text) override;
+
+  void gpsTick();
+  void perfTick();
+  void wakeFromSleep();
+  void startObd(bool reportFailure);
+
+  // Data exchange: the test selection always; From and Step unless one is being edited
+  // (a Step below 1, or a value that is no whole number, is refused: the previous value
+  // goes back into the field).
+  void readControls();
+  void refreshControls();
+  void readSpeedField(int id, int& value, int minimum);
+  void showResultLine();
+  void showIntermediateTable();
+  void showRun();
+  void setTextIfChanged(int id, const std::string& text);
+  void playGoSound();
+};

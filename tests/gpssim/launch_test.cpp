@@ -1,0 +1,128 @@
+// The launch scenario: its motion and exact instants, its sentences to the hundredth, and
+// the program's --launch mode.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "gps/nmea_parser.h"
+#include "gpssim/launch.h"
+
+namespace {
+
+using namespace gpssim;
+
+TEST(Launch, InstantsAgreeWithTheMotion) {
+  LaunchOptions o;
+  o.profile = {{3.5, 8.5}, {0.3, 0}, {5, 5.5}, {0, 2.5}};
+  o.topSpeedKmh = 230;
+  const CLaunchSimulator sim(o);
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  // Speed levels by the even accelerations: 100 km/h in the first phase, 200 in the third.
+  EXPECT_NEAR(sim.mark("100 km/h")->seconds, 5 + 100 / 3.6 / 8.5, 1e-9);
+  const double v1 = 8.5 * 3.5, after = 5 + 3.5 + 0.3;
+  EXPECT_NEAR(sim.mark("200 km/h")->seconds, after + (200 / 3.6 - v1) / 5.5, 1e-9);
+  for (const LaunchMark& m : sim.marks()) {
+    SCOPED_TRACE(m.label);
+    double metres, kmh;
+    sim.stateAt(m.seconds, metres, kmh);
+    EXPECT_NEAR(metres, m.metres, 1e-6);
+    EXPECT_NEAR(kmh, m.speedKmh, 1e-6);
+  }
+  EXPECT_NEAR(sim.mark("400 m")->metres, 400, 1e-6);
+  EXPECT_NEAR(sim.mark("1000 m")->metres, 1000, 1e-6);
+  EXPECT_NEAR(sim.mark("braking")->metres, 1200, 1e-6);
+  EXPECT_NEAR(sim.mark("braking")->speedKmh, 230, 1e-6);  // the top speed, held
+  EXPECT_NEAR(sim.mark("stop")->speedKmh, 0, 1e-9);
+  EXPECT_EQ(sim.mark("240 km/h"), nullptr);  // above the top speed
+  for (std::size_t i = 1; i < sim.marks().size(); ++i) EXPECT_LE(sim.marks()[i - 1].seconds, sim.marks()[i].seconds);
+}
+
+TEST(Launch, FixesCarryTheirHundredths) {
+  for (int rate : {1, 5, 10, 25}) {
+    SCOPED_TRACE(rate);
+    LaunchOptions o;
+    o.rateHz = rate;
+    o.startHundredths = 23 * 360000 + 59 * 6000 + 50 * 100;  // across midnight
+    CLaunchSimulator sim(o);
+    ASSERT_TRUE(sim.ok());
+    CNmeaParser parser;
+    std::int64_t fixes = 0;
+    for (LaunchFix f; sim.next(f); ++fixes) {
+      const std::string s = sim.sentences(f);
+      EXPECT_EQ(s.substr(7, 9), nmeaTimeHundredths((o.startHundredths + fixes * (100 / rate)) % 8640000));
+      const std::int32_t before = parser.fix.rmcCount;
+      parser.feed(s.data(), static_cast<unsigned>(s.size()));
+      EXPECT_EQ(parser.fix.rmcCount, before + 1);  // every checksum holds
+      EXPECT_NEAR(speedKmh(parser.fix), f.speedKmh, 0.002);
+    }
+    EXPECT_EQ(fixes, sim.fixCount());
+    EXPECT_EQ(parser.fix.day, 2);  // the next day
+  }
+  EXPECT_EQ(nmeaTimeHundredths(0), "000000.00");
+  EXPECT_EQ(nmeaTimeHundredths(8639999), "235959.99");
+}
+
+TEST(Launch, OptionsAndProfiles) {
+  std::vector<AccelPhase> p;
+  EXPECT_TRUE(parseProfile("3:9.5,0.3:0,10:4", p));
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_DOUBLE_EQ(p[1].seconds, 0.3);
+  EXPECT_DOUBLE_EQ(p[2].accel, 4);
+  for (const char* bad : {"", "3", "3:", ":4", "3:4,", "a:b"}) EXPECT_FALSE(parseProfile(bad, p)) << bad;
+  const struct {
+    const char* label;
+    LaunchOptions options;
+  } bad[] = {{"rate", [] { LaunchOptions o; o.rateHz = 20; return o; }()},
+             {"a last phase that does not accelerate", [] { LaunchOptions o; o.profile = {{2, 5}, {1, 0}}; return o; }()},
+             {"negative acceleration", [] { LaunchOptions o; o.profile = {{2, -1}, {1, 3}}; return o; }()},
+             {"top speed", [] { LaunchOptions o; o.topSpeedKmh = 5; return o; }()}};
+  for (const auto& b : bad) EXPECT_FALSE(validateLaunch(b.options).empty()) << b.label;
+}
+
+std::string run(const std::string& args, int& status) {
+  std::FILE* p = ::popen((std::string(GPSSIM_BINARY) + " " + args + " 2>&1").c_str(), "r");
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+  const int s = ::pclose(p);
+  status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+  return out;
+}
+
+TEST(LaunchProgram, ReportAndSentences) {
+  const std::string dir = testing::TempDir();
+  int status;
+  const std::string report =
+      run("--launch --speed 0 --rate 25 --accel 4 --top-speed 120 --wait 2 --brake-after 500 --output " + dir +
+              "launch.nmea --crossings " + dir + "launch.report",
+          status);
+  EXPECT_EQ(status, 0) << report;
+  std::ifstream in(dir + "launch.report");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().substr(0, 64), "# launch at 25 Hz from 10:00:00.000 UTC on 2026-06-01, 1 phase, ");
+  EXPECT_NE(text.str().find("\nlaunch;10:00:02.000;2.0000;0.000;0.000;0.000\n"), std::string::npos);
+  EXPECT_NE(text.str().find("\n100 km/h;10:00:08.944;8.9444;96.451;100.000;100.000\n"), std::string::npos);
+  std::ifstream nmea(dir + "launch.nmea");
+  std::string first;
+  std::getline(nmea, first);
+  EXPECT_EQ(first.substr(0, 17), "$GPGGA,100000.00,");
+
+  EXPECT_NE(run("--launch --laps 2", status).find("--launch takes no circuit"), std::string::npos);
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(run("--accel 3 " KARTIVO_SOURCE_DIR "/samples/genets.circuit", status).find("go with --launch"),
+            std::string::npos);
+  EXPECT_EQ(status, 2);
+  // The circuit mode keeps its rates.
+  EXPECT_NE(run("--rate 25 " KARTIVO_SOURCE_DIR "/samples/genets.circuit", status).find("--rate takes 1, 5 or 10"),
+            std::string::npos);
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(run("--launch --profile 3:x", status).find("--profile takes"), std::string::npos);
+}
+
+}  // namespace

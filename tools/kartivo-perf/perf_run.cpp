@@ -1,0 +1,107 @@
+#include "perf_run.h"
+
+#include "common/numtext.h"
+
+namespace perf {
+
+namespace {
+
+bool allDigits(const std::string& s, std::size_t from, std::size_t count) {
+  if (from + count > s.size()) return false;
+  for (std::size_t i = from; i < from + count; ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+bool parseGoTrigger(const std::string& text, GoTrigger& trigger) {
+  if (text.size() == 8 && text[2] == ':' && text[5] == ':' && allDigits(text, 0, 2) && allDigits(text, 3, 2) &&
+      allDigits(text, 6, 2)) {
+    const unsigned h = std::stoul(text.substr(0, 2)), m = std::stoul(text.substr(3, 2)),
+                   s = std::stoul(text.substr(6, 2));
+    if (h > 23 || m > 59 || s > 59) return false;
+    trigger.kind = GoTrigger::AtTime;
+    trigger.timeHundredths = h * 360000u + m * 6000u + s * 100u;
+    return true;
+  }
+  if (text.empty() || text.size() > 12 || !allDigits(text, 0, text.size())) return false;
+  const long step = std::stol(text);
+  if (step < 1) return false;
+  trigger.kind = GoTrigger::AtStep;
+  trigger.step = step;
+  return true;
+}
+
+bool parseTestName(const std::string& text, PerfTest& test) {
+  static const struct {
+    const char* name;
+    PerfTest test;
+  } names[] = {{"0-100", PerfTest::ZeroTo100},
+               {"0-200", PerfTest::ZeroTo200},
+               {"400m", PerfTest::Distance400},
+               {"1000m", PerfTest::Distance1000},
+               {"intermediate", PerfTest::Intermediate}};
+  for (const auto& n : names) {
+    if (text == n.name) {
+      test = n.test;
+      return true;
+    }
+  }
+  return false;
+}
+
+CPerfRun::CPerfRun(const PerfOptions& options) : options_(options) {
+  engine_.testKind = options_.test;
+  engine_.fromSpeed = options_.from;
+  engine_.stepSpeed = options_.step;
+}
+
+void CPerfRun::feed(const std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int32_t before = parser_.fix.rmcCount;
+    parser_.processChar(bytes[i]);
+    if (parser_.fix.rmcCount != before) tick();
+  }
+}
+
+void CPerfRun::tick() {
+  ++ticks_;
+  PerfTickInput in;
+  in.fix = parser_.fix;
+  in.fixTime = ggaTimeOfDay(in.fix);
+  in.checkSignal = options_.checkSignal;
+  const std::uint32_t seconds = in.fixTime / 100u;
+  clock_ = ticks_ == 1 ? seconds : continueAfter(clock_ * 100u, seconds * 100u) / 100u;
+  in.deviceSeconds = clock_;
+  in.deviceUtcTime = in.fixTime;
+
+  if (!goPressed_) {
+    const bool due = options_.goAt.kind == GoTrigger::AtStep ? ticks_ == options_.goAt.step
+                                                             : in.fixTime >= options_.goAt.timeHundredths;
+    if (due) {
+      goPressed_ = true;
+      engine_.arm(clock_);
+    }
+  }
+  const PerfEvents events = engine_.processTick(in);
+  if (events.runStarted) startTick_ = ticks_;
+  if (events.runEnded) ended_ = true;
+}
+
+std::string intermediateLine(const IntermediateRow& row) {
+  return std::to_string(row.lower) + "-" + std::to_string(row.upper) + " km/h;" + kartivo::formatFixed(row.seconds, 1) +
+         " sec.";
+}
+
+std::vector<std::string> CPerfRun::resultLines() const {
+  std::vector<std::string> lines;
+  if (options_.test == PerfTest::Intermediate) {
+    for (const IntermediateRow& row : engine_.buildIntermediateTable()) lines.push_back(intermediateLine(row));
+  } else {
+    lines.push_back(engine_.resultText(false));
+  }
+  return lines;
+}
+
+}  // namespace perf

@@ -1,0 +1,72 @@
+#pragma once
+// The core of kartivo-perf: the performance engine run over a recorded NMEA stream as the
+// screen runs it when fixes come no faster than its 100 ms timer: one tick per RMC
+// sentence, run as soon as that sentence is complete. Go is pressed just before a chosen
+// tick; the device clock of the 4 s start rule is the session's own GPS clock (whole
+// seconds of the latest GGA time, a day added after midnight).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gps/nmea_parser.h"
+#include "performance/perf_engine.h"
+
+namespace perf {
+
+// When Go is pressed: before the N-th tick (from 1), or before the first tick whose fix
+// time (UTC, GGA) is at or after a time of day.
+struct GoTrigger {
+  enum Kind { AtStep, AtTime } kind = AtStep;
+  long step = 1;
+  std::uint32_t timeHundredths = 0;
+};
+
+// "N" (N >= 1) or "HH:MM:SS"; false for anything else.
+bool parseGoTrigger(const std::string& text, GoTrigger& trigger);
+// "0-100", "0-200", "400m", "1000m", "intermediate"; false for anything else.
+bool parseTestName(const std::string& text, PerfTest& test);
+
+struct PerfOptions {
+  PerfTest test = PerfTest::ZeroTo100;
+  int from = 60;
+  int step = 20;
+  GoTrigger goAt;
+  bool checkSignal = true;
+};
+
+class CPerfRun {
+ public:
+  explicit CPerfRun(const PerfOptions& options);
+
+  // Any number of bytes, in any pieces.
+  void feed(const std::uint8_t* bytes, std::size_t count);
+
+  const PerfEngine& engine() const { return engine_; }
+  long ticks() const { return ticks_; }
+  bool goPressed() const { return goPressed_; }
+  long startTick() const { return startTick_; }  // 0 before the start
+  bool ended() const { return ended_; }
+
+  // What the screen shows at the end: the result line (tests 0 to 3, English), or one line
+  // per row of the intermediate table, its two cells joined by ';'.
+  std::vector<std::string> resultLines() const;
+
+ private:
+  void tick();
+
+  PerfOptions options_;
+  CNmeaParser parser_;
+  PerfEngine engine_;
+  long ticks_ = 0;
+  bool goPressed_ = false;
+  long startTick_ = 0;
+  bool ended_ = false;
+  std::uint32_t clock_ = 0;  // GPS seconds, continued across midnight
+};
+
+// "60-80 km/h;1.9 sec."
+std::string intermediateLine(const IntermediateRow& row);
+
+}  // namespace perf
