@@ -55,7 +55,7 @@ std::vector<Polyline> inColor(const std::vector<Polyline>& lines, platform::Colo
 
 TEST(ViewerTrackPlot, KeepsTheShapeOfTheCircuitNorthUp) {
   // 300 m east-west by 200 m north-south, and one taller than wide.
-  for (const auto [east, north] : {std::pair{150.0, 100.0}, std::pair{60.0, 120.0}}) {
+  for (const auto& [east, north] : {std::pair{150.0, 100.0}, std::pair{60.0, 120.0}}) {
     SCOPED_TRACE(std::to_string(east) + " x " + std::to_string(north));
     OvalRun run;
     run.east = east;
