@@ -12,20 +12,17 @@
 
 #include "gps/nmea_parser.h"
 #include "platform/message_box.h"
+#include "step_trigger.h"
 #include "timing/timing_presenter.h"
 
 namespace laps {
 
-// When a button is pressed: before the N-th step (counted from 1), or before the first step
-// whose fix time (UTC, GGA) is at or after a time of day.
-struct StepTrigger {
-  enum Kind { Never, AtStep, AtTime } kind = Never;
-  long step = 0;
-  std::uint32_t timeHundredths = 0;
-};
+using tools::StepTrigger;
 
 // "N" (N >= 1) or "HH:MM:SS"; false for anything else.
-bool parseTrigger(const std::string& text, StepTrigger& trigger);
+inline bool parseTrigger(const std::string& text, StepTrigger& trigger) {
+  return tools::parseStepTrigger(text, trigger);
+}
 
 struct LapsOptions {
   std::string trackPath;  // lines and laps loaded first, as Load does

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
 #include <vector>
+#include "step_trigger.h"
 
 #include "gps/nmea_parser.h"
 #include "performance/perf_engine.h"
@@ -17,14 +19,18 @@ namespace perf {
 
 // When Go is pressed: before the N-th tick (from 1), or before the first tick whose fix
 // time (UTC, GGA) is at or after a time of day.
-struct GoTrigger {
-  enum Kind { AtStep, AtTime } kind = AtStep;
-  long step = 1;
-  std::uint32_t timeHundredths = 0;
+// Go: before the first tick unless told otherwise.
+struct GoTrigger : tools::StepTrigger {
+  GoTrigger() {
+    kind = AtStep;
+    step = 1;
+  }
 };
 
 // "N" (N >= 1) or "HH:MM:SS"; false for anything else.
-bool parseGoTrigger(const std::string& text, GoTrigger& trigger);
+inline bool parseGoTrigger(const std::string& text, GoTrigger& trigger) {
+  return tools::parseStepTrigger(text, trigger);
+}
 // "0-100", "0-200", "400m", "1000m", "intermediate"; false for anything else.
 bool parseTestName(const std::string& text, PerfTest& test);
 
