@@ -4,7 +4,8 @@
 # the reload question is answered with Return, Tab puts the focus on a button, then
 # "7" must stop the run once (the lap table replaces the figures: read back from a
 # screenshot), "4" must save once (the results file is renamed into place exactly once,
-# with the laps) and "8" closes the program.
+# with the laps), "6" opens the viewer, which a mouse click on its Close button closes,
+# and "8" closes the program.
 #
 #   real_screen_test.sh KARTIVO GPS_SIM SOURCE_DIR WORK_DIR
 #
@@ -171,7 +172,29 @@ wait_for 20 table_shown || fail "one 7 did not stop the run: no lap table (white
 xdotool key 4
 saved() { grep -q '^MOVED_TO genets.resultat.txt$' "$events"; }
 wait_for 30 saved || abort "4 did not save the results"
-xdotool key 8
+
+# --- "6" opens the viewer on the recording just made; a real click on its Close button
+# closes it. Its first recording box is red: read back from a screenshot.
+timeout 30 xdotool windowfocus --sync "$screen" key 6
+viewer_shown() { [ -n "$(window_named '^View')" ]; }
+wait_for 30 viewer_shown || abort "6 did not open the viewer"
+viewer=$(window_named '^View')
+viewer_expanded() { xdotool getwindowgeometry --shell "$viewer" 2>/dev/null | grep -qx 'WIDTH=800'; }
+wait_for 30 viewer_expanded || abort "the viewer did not expand to the screen"
+red_share() {
+  import -window root "$work/viewer.png" 2>/dev/null &&
+    convert "$work/viewer.png" -crop 800x60+0+0 +repage -fill black +opaque '#FF0000' -fill white -opaque '#FF0000' \
+      -colorspace gray -format '%[fx:mean]' info:
+}
+recording_shown() { share=$(red_share) && awk -v s="$share" 'BEGIN { exit !(s > 0.05) }'; }
+wait_for 20 recording_shown || fail "the viewer shows no recording box (red share ${share:-?})"
+eval "$(xdotool getwindowgeometry --shell "$viewer")"
+# Close: 108,95 28x13 of the 137 x 110 dialog units, stretched to 800 x 600.
+xdotool mousemove --sync $((X + 712)) $((Y + 554)) click 1
+viewer_gone() { [ -z "$(window_named '^View')" ]; }
+wait_for 30 viewer_gone || abort "a click on Close did not close the viewer"
+
+timeout 30 xdotool windowfocus --sync "$screen" key 8
 kartivo_ended() { ! kill -0 "$kartivo_pid" 2>/dev/null; }
 limit=$((SECONDS + 30))
 until kartivo_ended || [ "$SECONDS" -ge "$limit" ]; do sleep 0.1; done
