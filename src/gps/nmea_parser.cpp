@@ -20,7 +20,7 @@ int hexValue(std::uint8_t c) {
 // ',', '*' and the end of the text end a field's content.
 struct ContentEnds {
   bool at[256] = {};
-  constexpr ContentEnds() { at[','] = at['*'] = at[0] = true; }
+  constexpr ContentEnds() { at[static_cast<unsigned char>(',')] = at[static_cast<unsigned char>('*')] = at[0] = true; }
 };
 constexpr ContentEnds contentEnds;
 

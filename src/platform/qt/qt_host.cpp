@@ -83,7 +83,7 @@ bool isCombo(ControlKind k) { return k == ControlKind::ComboEdit || k == Control
 // One open dialog: the QDialog, its control widgets, timers and backing image.
 class QtHost::Window : public QDialog {
  public:
-  Window(QtHost& host, Dialog& dialog, QWidget* parent) : QDialog(parent), host_(host), dialog_(dialog) {
+  Window(Dialog& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {
     setWindowTitle(toQString(dialog.caption()));
     setAttribute(Qt::WA_OpaquePaintEvent);
     const DialogTemplate* t = dialog.dialogTemplate();
@@ -646,7 +646,6 @@ class QtHost::Window : public QDialog {
       t->clearSelection();
   }
 
-  QtHost& host_;
   Dialog& dialog_;
   int averageWidth_ = 6;
   int charHeight_ = 13;
@@ -713,7 +712,7 @@ int QtHost::runModal(Dialog& dialog) {
   QWidget* parent = nullptr;
   if (dialog.parent()) parent = find(*dialog.parent());
   if (!parent) parent = QApplication::activeModalWidget();
-  auto* w = new Window(*this, dialog, parent);
+  auto* w = new Window(dialog, parent);
   w->modal = true;
   w->setWindowModality(Qt::ApplicationModal);
   impl_->windows.push_back(w);
