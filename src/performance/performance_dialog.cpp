@@ -52,14 +52,6 @@ std::uint32_t utcHundredths(const platform::UtcTimeOfDay& t) {
 
 }  // namespace
 
-platform::MessageResult CPerformanceDialog::Messages::show(const std::string& caption, const std::string& text,
-                                                           platform::MessageButtons buttons,
-                                                           platform::MessageIcon icon) {
-  return owner_.messageBox(text, caption, buttons, icon);
-}
-
-void CPerformanceDialog::Messages::beep(platform::MessageIcon icon) { owner_.beep(icon); }
-
 CPerformanceDialog::CPerformanceDialog(const ScreenServices& services, platform::Dialog* parent)
     : CDisplayDialog(resources::DialogPerformance, parent),
       messages_(*this),

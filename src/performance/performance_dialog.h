@@ -23,22 +23,12 @@
 #include "platform/message_box.h"
 #include "session/acquisition_session.h"
 #include "session/screen_services.h"
+#include "ui/dialog_messages.h"
 #include "ui/display_dialog.h"
 
 class CPerformanceDialog : public CDisplayDialog, private SessionScreen {
-  // Message boxes and beeps of the ports, shown by this dialog.
-  class Messages : public platform::MessageBoxService {
-   public:
-    explicit Messages(CPerformanceDialog& owner) : owner_(owner) {}
-    platform::MessageResult show(const std::string& caption, const std::string& text, platform::MessageButtons buttons,
-                                 platform::MessageIcon icon) override;
-    void beep(platform::MessageIcon icon) override;
-
-   private:
-    CPerformanceDialog& owner_;
-  };
-
-  Messages messages_;  // first: the session uses it from its construction on
+  // Message boxes of the ports; first: the session uses it from its construction on.
+  DialogMessages messages_;
 
  public:
   static constexpr int GpsTimer = CAcquisitionSession::GpsTimer;

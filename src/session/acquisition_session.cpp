@@ -47,8 +47,8 @@ CAcquisitionSession::~CAcquisitionSession() {
 
 // --- GPS
 
-bool CAcquisitionSession::openGpsPort() {
-  if (!gpsPort.open(settingsDialog.portText, decimal(settingsDialog.baudText), NoParity, DataBits, OneStopBit, false))
+bool CAcquisitionSession::openGpsPort(bool silent) {
+  if (!gpsPort.open(settingsDialog.portText, decimal(settingsDialog.baudText), NoParity, DataBits, OneStopBit, silent))
     return false;
   if (gpsLost_) {
     gpsLost_ = false;
@@ -82,10 +82,7 @@ void CAcquisitionSession::readGps() {
     if (now == lastReopenTry_) return;
     lastReopenTry_ = now;
     gpsPort.close();
-    if (!gpsPort.open(settingsDialog.portText, decimal(settingsDialog.baudText), NoParity, DataBits, OneStopBit, true))
-      return;
-    gpsLost_ = false;
-    owner_.gpsLostChanged(false);
+    if (!openGpsPort(true)) return;
   }
   std::uint8_t buffer[GpsReadBytes];
   const int n = gpsPort.read(buffer, GpsReadBytes);

@@ -61,8 +61,9 @@ class CAcquisitionSession : private ObdPollOwner {
   bool obdEnabled() const { return settingsDialog.obdSettings.useObd != 0; }
 
   // --- GPS
-  // Opens the GPS port with the settings' port and baud rate.
-  bool openGpsPort();
+  // Opens the GPS port with the settings' port and baud rate (`silent`: no message box on
+  // failure). A receiver that was lost is back once this succeeds.
+  bool openGpsPort(bool silent = false);
   // Opens the GPS port and, on success, starts the GPS timer (the device clock noted).
   bool startGps();
   // Closes and reopens the GPS port on the settings (after a sleep).

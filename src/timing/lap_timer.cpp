@@ -11,13 +11,17 @@ namespace {
 constexpr double MetresPerTenthToKmh = 36.0;
 }  // namespace
 
-void CLapTimer::reset() {
+void CLapTimer::clearPath() {
   pathX.clear();
   pathY.clear();
   pathSpeed.clear();
   pathTime.clear();
   pathPoints.clear();
   processedCount = -1;
+}
+
+void CLapTimer::reset() {
+  clearPath();
   startLineDefined = false;
   stopped = true;
   waitingForStart = true;
@@ -241,12 +245,7 @@ void CLapTimer::endLapInProgress(bool keepNewest) {
   if (keepNewest) {
     trimPath();
   } else {
-    pathX.clear();
-    pathY.clear();
-    pathSpeed.clear();
-    pathTime.clear();
-    pathPoints.clear();
-    processedCount = -1;
+    clearPath();
   }
   waitingForStart = true;
   lapStartIndex = -1;

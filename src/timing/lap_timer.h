@@ -106,6 +106,7 @@ class CLapTimer {
   GeodeticLine onEarth(const TrackLine& ground, double altitude) const;
   void completeLap(const ClockTime& crossing, double remainder);
   void trimPath();
+  void clearPath();
 
   bool storedLinesPending_ = false;  // loaded planar lines not yet placed on the ground
   double pathStartAltitude_ = 0;     // altitude of path[0]

@@ -45,13 +45,6 @@ int buttonId(TimingButton button) {
 
 }  // namespace
 
-platform::MessageResult CTimingDialog::Messages::show(const std::string& caption, const std::string& text,
-                                                      platform::MessageButtons buttons, platform::MessageIcon icon) {
-  return owner_.messageBox(text, caption, buttons, icon);
-}
-
-void CTimingDialog::Messages::beep(platform::MessageIcon icon) { owner_.beep(icon); }
-
 CTimingDialog::CTimingDialog(const ScreenServices& services, platform::Dialog* parent)
     : CDisplayDialog(resources::DialogTiming, parent),
       messages_(*this),

@@ -22,22 +22,13 @@
 #include "session/screen_services.h"
 #include "timing/timing_presenter.h"
 #include "timing/timing_screen.h"
+#include "ui/dialog_messages.h"
 #include "ui/display_dialog.h"
 
 class CTimingDialog : public CDisplayDialog, private TimingScreen, private SessionScreen {
-  // Message boxes and beeps of the presenter and the ports, shown by this dialog.
-  class Messages : public platform::MessageBoxService {
-   public:
-    explicit Messages(CTimingDialog& owner) : owner_(owner) {}
-    platform::MessageResult show(const std::string& caption, const std::string& text, platform::MessageButtons buttons,
-                                 platform::MessageIcon icon) override;
-    void beep(platform::MessageIcon icon) override;
-
-   private:
-    CTimingDialog& owner_;
-  };
-
-  Messages messages_;  // first: the members below use it from their construction on
+  // Message boxes of the presenter and the ports; first: the members below use it from
+  // their construction on.
+  DialogMessages messages_;
 
  public:
   static constexpr int GpsTimer = CAcquisitionSession::GpsTimer;

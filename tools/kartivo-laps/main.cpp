@@ -8,6 +8,7 @@
 #include <string>
 
 #include "laps_run.h"
+#include "option_argument.h"
 #include "timing/results_file.h"
 
 namespace {
@@ -53,15 +54,10 @@ int main(int argc, char** argv) {
   const char* session = nullptr;
 
   for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    std::string value;
-    bool hasValue = false;
-    const std::size_t equals = arg.find('=');
-    if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-      value = arg.substr(equals + 1);
-      arg = arg.substr(0, equals);
-      hasValue = true;
-    }
+    tools::OptionArgument option = tools::splitOption(argv[i]);
+    const std::string& arg = option.name;
+    std::string& value = option.value;
+    const bool hasValue = option.hasValue;
     auto takeValue = [&](std::string& out) {
       if (hasValue) {
         out = value;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "option_argument.h"
 #include "perf_run.h"
 #include "performance/perf_file.h"
 
@@ -57,15 +58,10 @@ int main(int argc, char** argv) {
   std::string session, filePath;
 
   for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    std::string value;
-    bool hasValue = false;
-    const std::size_t equals = arg.find('=');
-    if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-      value = arg.substr(equals + 1);
-      arg = arg.substr(0, equals);
-      hasValue = true;
-    }
+    tools::OptionArgument option = tools::splitOption(argv[i]);
+    const std::string& arg = option.name;
+    std::string& value = option.value;
+    const bool hasValue = option.hasValue;
     auto take = [&]() {
       if (hasValue) return true;
       if (i + 1 >= argc) return false;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gearbox/gear_settings_store.h"
+#include "option_argument.h"
 #include "platform/settings_store.h"
 #include "timing/lap_row.h"
 #include "viewer/viewer_model.h"
@@ -63,15 +64,10 @@ int main(int argc, char** argv) {
   int nameCount = 0;
 
   for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    std::string value;
-    bool hasValue = false;
-    const std::size_t equals = arg.find('=');
-    if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-      value = arg.substr(equals + 1);
-      arg = arg.substr(0, equals);
-      hasValue = true;
-    }
+    tools::OptionArgument option = tools::splitOption(argv[i]);
+    const std::string& arg = option.name;
+    std::string& value = option.value;
+    const bool hasValue = option.hasValue;
     const bool takesValue = arg == "--folder" || arg == "--lap" || arg == "--config-dir";
     if (!takesValue && hasValue) return fail("option " + arg + " takes no value\n" + usage);
     if (takesValue && !hasValue) {

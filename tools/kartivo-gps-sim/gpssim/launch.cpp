@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/numtext.h"
+#include "gpssim/motion.h"
 
 namespace gpssim {
 
@@ -13,23 +14,6 @@ namespace {
 constexpr double Pi = 3.14159265358979323846;
 constexpr std::int64_t HundredthsPerDay = 8640000;
 constexpr double KmhLevelStep = 10;
-
-// Seconds to cover s metres from v0 m/s under an even acceleration a (s reachable).
-double timeToCover(double s, double v0, double a) {
-  if (s <= 0) return 0;
-  const double root = std::sqrt(std::max(0.0, v0 * v0 + 2.0 * a * s));
-  const double sum = v0 + root;
-  return sum > 0 ? 2.0 * s / sum : 0.0;
-}
-
-// A standard normal pair (Box-Muller) from full-range draws: the same on every library.
-void normalPair(std::mt19937& rng, double& z0, double& z1) {
-  const double u1 = (static_cast<double>(rng()) + 0.5) / 4294967296.0;
-  const double u2 = (static_cast<double>(rng()) + 0.5) / 4294967296.0;
-  const double r = std::sqrt(-2.0 * std::log(u1));
-  z0 = r * std::cos(2.0 * Pi * u2);
-  z1 = r * std::sin(2.0 * Pi * u2);
-}
 
 std::string clockText(const LaunchOptions& o, double seconds) {
   const long long ms =

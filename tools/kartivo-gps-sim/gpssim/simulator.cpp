@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/numtext.h"
+#include "gpssim/motion.h"
 
 namespace gpssim {
 
@@ -40,23 +41,6 @@ Intersection intersect(LocalPoint p, LocalPoint q, LocalPoint a, LocalPoint b, d
   if (u < 0.0 && u >= -before) u = 0.0;
   if (u < 0.0 || u > 1.0 - Snap) return {};
   return {true, u};
-}
-
-// Seconds to cover s metres from speed v0 under acceleration a.
-double timeToCover(double s, double v0, double a) {
-  const double root = std::sqrt(std::max(0.0, v0 * v0 + 2.0 * a * s));
-  const double sum = v0 + root;
-  return sum > 0 ? 2.0 * s / sum : 0.0;
-}
-
-// A standard normal pair from two full-range draws (Box-Muller), identical on every
-// standard library: only the engine's output is fixed by the standard, not its distributions.
-void normalPair(std::mt19937& rng, double& z0, double& z1) {
-  const double u1 = (static_cast<double>(rng()) + 0.5) / 4294967296.0;
-  const double u2 = (static_cast<double>(rng()) + 0.5) / 4294967296.0;
-  const double r = std::sqrt(-2.0 * std::log(u1));
-  z0 = r * std::cos(2.0 * Pi * u2);
-  z1 = r * std::sin(2.0 * Pi * u2);
 }
 
 }  // namespace
