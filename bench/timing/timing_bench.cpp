@@ -72,9 +72,9 @@ void stepEveryFix(benchmark::State& state, bool log) {
   std::size_t i = 0;
   std::int32_t count = 0;
   for (auto _ : state) {
-    parser.fix = all[i];
-    parser.fix.rmcCount = ++count;
-    model.timingStep();
+    GpsFix fix = all[i];
+    fix.rmcCount = ++count;
+    model.timingStep(fix);
     if (++i == all.size()) i = 0;
   }
   benchmark::DoNotOptimize(model.laps.lapTable.size());

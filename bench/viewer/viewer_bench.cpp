@@ -15,6 +15,7 @@
 #include <string>
 
 #include "../../tests/timing/nmea_stream.h"
+#include "gps/fix_queue.h"
 #include "platform/settings_store.h"
 #include "platform/testing/headless_host.h"
 #include "platform/user_locale.h"
@@ -84,14 +85,12 @@ void writeLog() {
   model.resetRun();
   model.startRun();
   long steps = 0;
-  for (char c : nmea) {
-    const auto before = parser.fix.rmcCount;
-    parser.processChar(static_cast<std::uint8_t>(c));
-    if (parser.fix.rmcCount != before) {
-      obd.t = static_cast<double>(steps++) / 10;
-      model.timingStep();
-    }
-  }
+  CFixQueue fixes(parser);
+  fixes.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
+  fixes.consume([&](const GpsFix& fix) {
+    obd.t = static_cast<double>(steps++) / 10;
+    model.timingStep(fix);
+  });
   model.closeLog();
 }
 

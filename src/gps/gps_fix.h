@@ -2,9 +2,11 @@
 #include <cstdint>
 
 // The latest values decoded from the GGA, GSA and RMC sentences (of any decoded talker).
-// Each group is written only by its own sentence and never cleared by another one.
+// Each group is written only by its own sentence and never cleared by another one, but for
+// satellitesUsed, which GGA sets while no GSA has been seen (receivers that send none).
 // Position and time of a sample come from GGA, speed from RMC, satellites in use from GSA;
-// a new fix shows as a change of rmcCount.
+// a new fix shows as a change of rmcCount. The parser hands on each RMC's fix as its own
+// value (CNmeaParser::epochFix), which takes the RMC position when it is newer than GGA's.
 struct GpsFix {
   // GGA
   std::uint8_t ggaHour = 0;
@@ -33,6 +35,8 @@ struct GpsFix {
   std::uint8_t rmcHour = 0;
   std::uint8_t rmcMinute = 0;
   std::uint8_t rmcSecond = 0;
+  std::uint8_t rmcHundredths = 0;  // the first two decimals of the seconds
+  bool rmcHasPosition = false;     // the last RMC carried both its latitude and longitude
   char status = 'V';  // 'A' valid, 'V' void
   double rmcLatitude = 0;
   double rmcLongitude = 0;
@@ -54,4 +58,9 @@ inline double speedKmh(const GpsFix& fix) { return fix.speedKnots * KnotsToKmh; 
 // UTC time of day of the GGA position in hundredths of a second since midnight.
 inline std::uint32_t ggaTimeOfDay(const GpsFix& fix) {
   return fix.ggaHour * 360000u + fix.ggaMinute * 6000u + fix.ggaSecond * 100u + fix.ggaHundredths;
+}
+
+// UTC time of day of the RMC sentence in hundredths of a second since midnight.
+inline std::uint32_t rmcTimeOfDay(const GpsFix& fix) {
+  return fix.rmcHour * 360000u + fix.rmcMinute * 6000u + fix.rmcSecond * 100u + fix.rmcHundredths;
 }

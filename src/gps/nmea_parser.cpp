@@ -112,6 +112,22 @@ struct Fields {
   }
 };
 
+// hhmmss.ss as written: hours, minutes, seconds and the first two decimals (a receiver at
+// 25 Hz gives fixes 0.04 s apart).
+struct TimeOfDayField {
+  std::uint8_t hour, minute, second, hundredths;
+};
+
+TimeOfDayField timeOfDayField(Field t) {
+  TimeOfDayField time{static_cast<std::uint8_t>(twoDigits(t, 0)), static_cast<std::uint8_t>(twoDigits(t, 2)),
+                      static_cast<std::uint8_t>(twoDigits(t, 4)), 0};
+  const auto digit = [&t](std::size_t i) { return t.length > i && t.text[i] >= '0' && t.text[i] <= '9'; };
+  if (t.length > 7 && t.text[6] == '.' && digit(7)) {
+    time.hundredths = static_cast<std::uint8_t>((t.text[7] - '0') * 10 + (digit(8) ? t.text[8] - '0' : 0));
+  }
+  return time;
+}
+
 // ---- Addresses ------------------------------------------------------------------------
 
 enum class Kind { Other, Gga, Gsa, Rmc };
@@ -359,15 +375,11 @@ bool CNmeaParser::getField(const char* data, int index, char* out, unsigned capa
 void CNmeaParser::parseGga(const char* data) {
   const Fields<9> f(data);
   if (const Field t = f[0]; !t.empty()) {
-    fix.ggaHour = static_cast<std::uint8_t>(twoDigits(t, 0));
-    fix.ggaMinute = static_cast<std::uint8_t>(twoDigits(t, 2));
-    fix.ggaSecond = static_cast<std::uint8_t>(twoDigits(t, 4));
-    // Hundredths as written: a receiver at 25 Hz gives fixes 0.04 s apart.
-    fix.ggaHundredths = 0;
-    const auto digit = [&t](std::size_t i) { return t.length > i && t.text[i] >= '0' && t.text[i] <= '9'; };
-    if (t.length > 7 && t.text[6] == '.' && digit(7)) {
-      fix.ggaHundredths = static_cast<std::uint8_t>((t.text[7] - '0') * 10 + (digit(8) ? t.text[8] - '0' : 0));
-    }
+    const TimeOfDayField time = timeOfDayField(t);
+    fix.ggaHour = time.hour;
+    fix.ggaMinute = time.minute;
+    fix.ggaSecond = time.second;
+    fix.ggaHundredths = time.hundredths;
   }
   if (!f[1].empty()) fix.latitude = angle(f[1], 2);
   if (!f[2].empty() && f[2].first() == 'S') fix.latitude = -fix.latitude;
@@ -377,6 +389,7 @@ void CNmeaParser::parseGga(const char* data) {
   if (!f[6].empty()) fix.ggaSatellites = static_cast<std::uint8_t>(twoDigits(f[6], 0));
   if (!f[7].empty()) fix.hdop = number(f[7]);
   if (!f[8].empty()) fix.altitude = number(f[8]);
+  if (fix.gsaCount == 0) fix.satellitesUsed = fix.ggaSatellites;  // no GSA seen: GGA's count
   ++fix.ggaCount;
 }
 
@@ -408,15 +421,18 @@ void CNmeaParser::parseGsa(const char* data) {
 void CNmeaParser::parseRmc(const char* data) {
   const Fields<11> f(data);
   if (const Field t = f[0]; !t.empty()) {
-    fix.rmcHour = static_cast<std::uint8_t>(twoDigits(t, 0));
-    fix.rmcMinute = static_cast<std::uint8_t>(twoDigits(t, 2));
-    fix.rmcSecond = static_cast<std::uint8_t>(twoDigits(t, 4));
+    const TimeOfDayField time = timeOfDayField(t);
+    fix.rmcHour = time.hour;
+    fix.rmcMinute = time.minute;
+    fix.rmcSecond = time.second;
+    fix.rmcHundredths = time.hundredths;
   }
   fix.status = f[1].empty() ? 'V' : f[1].first();
   if (!f[2].empty()) fix.rmcLatitude = angle(f[2], 2);
   if (!f[3].empty() && f[3].first() == 'S') fix.rmcLatitude = -fix.rmcLatitude;
   if (!f[4].empty()) fix.rmcLongitude = angle(f[4], 3);
   if (!f[5].empty() && f[5].first() == 'W') fix.rmcLongitude = -fix.rmcLongitude;
+  fix.rmcHasPosition = !f[2].empty() && !f[4].empty();
   fix.speedKnots = f[6].empty() ? 0.0 : number(f[6]);
   fix.course = f[7].empty() ? 0.0 : number(f[7]);
   if (const Field d = f[8]; !d.empty()) {
@@ -427,4 +443,22 @@ void CNmeaParser::parseRmc(const char* data) {
   fix.magneticVariation = f[9].empty() ? 0.0 : number(f[9]);
   if (!f[10].empty() && f[10].first() == 'W') fix.magneticVariation = -fix.magneticVariation;
   ++fix.rmcCount;
+  if (fixSink) fixSink->fixCompleted(epochFix());
+}
+
+GpsFix CNmeaParser::epochFix() const {
+  GpsFix epoch = fix;
+  if (fix.status != 'A' || !fix.rmcHasPosition) return epoch;
+  // Newer: ahead of the GGA time by less than half a day (a fix just after midnight is
+  // newer than one just before it).
+  constexpr std::uint32_t Day = 8640000, HalfDay = Day / 2;
+  const std::uint32_t ahead = (rmcTimeOfDay(fix) + Day - ggaTimeOfDay(fix) % Day) % Day;
+  if (fix.ggaCount > 0 && (ahead == 0 || ahead >= HalfDay)) return epoch;
+  epoch.latitude = fix.rmcLatitude;
+  epoch.longitude = fix.rmcLongitude;
+  epoch.ggaHour = fix.rmcHour;
+  epoch.ggaMinute = fix.rmcMinute;
+  epoch.ggaSecond = fix.rmcSecond;
+  epoch.ggaHundredths = fix.rmcHundredths;
+  return epoch;
 }

@@ -11,7 +11,15 @@ struct NmeaField {
   std::size_t length;
 };
 
-// Turns an NMEA 0183 byte stream into one GpsFix holding the latest decoded values.
+// Receives every fix a parser completes, in order: one per RMC sentence.
+class FixSink {
+ public:
+  virtual ~FixSink() = default;
+  virtual void fixCompleted(const GpsFix& fix) = 0;
+};
+
+// Turns an NMEA 0183 byte stream into one GpsFix holding the latest decoded values, and
+// hands each RMC's fix (epochFix) to its sink when it has one.
 //
 // Sentences may arrive split over any number of feed calls. GGA, GSA and RMC are decoded
 // for the talkers GP, GL, GA, GB, BD, GQ, QZ, GI and GN alike; any other address is
@@ -49,6 +57,13 @@ class CNmeaParser {
   void parseGsa(const char* data);
   void parseRmc(const char* data);
 
+  // The fix as of the RMC just decoded: the latest values, with the RMC's latitude,
+  // longitude and time in place of GGA's when the RMC is valid (status A), carries a
+  // position and is newer than the latest GGA (or no GGA came yet). Altitude, HDOP and the
+  // satellites stay those of the latest GGA and GSA. A receiver that sends GGA with every
+  // RMC gets its GGA values unchanged.
+  GpsFix epochFix() const;
+
   // Puts every GpsFix field back to its initial value; the sentence in progress and
   // the counters of the stream (sentenceCount, checksumFailures) are kept.
   void reset();
@@ -66,6 +81,7 @@ class CNmeaParser {
   bool previousWasGsa = false;         // the last sentence handed to dispatch was a GSA
   std::uint16_t gsaRunSatellites = 0;  // channels with a PRN in the current run
   GpsFix fix;
+  FixSink* fixSink = nullptr;  // told of every RMC's fix; not owned
 
  private:
   void startSentence();

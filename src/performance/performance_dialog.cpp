@@ -133,14 +133,18 @@ void CPerformanceDialog::onTimer(int id) {
   CDisplayDialog::onTimer(id);
 }
 
+// With GPS speed the step runs as soon as a fix is read; with OBD speed at every tick of
+// the performance timer.
 void CPerformanceDialog::gpsTick() {
   if (session.sleepDetected()) wakeFromSleep();
   session.readGps();
+  if (!session.gpsFixes.empty() && !session.obdPolling()) perfTick();
 }
 
 // The device was asleep: the run is abandoned and the port reopened.
 void CPerformanceDialog::wakeFromSleep() {
   engine.disarm();
+  session.gpsFixes.clear();  // fixes from before the sleep belong to no run
   beep(platform::MessageIcon::None);
   session.reopenGpsPort();  // a failure shows the port's own message
   statusText = WaitingForSignal.in(frenchUi);
@@ -148,10 +152,21 @@ void CPerformanceDialog::wakeFromSleep() {
   refreshControls();
 }
 
+// Every fix queued since the last step, in order; with OBD speed the engine works on the
+// car's speed at each tick, beside the newest fix.
 void CPerformanceDialog::perfTick() {
+  if (session.obdPolling()) {
+    session.gpsFixes.clear();
+    perfStep(session.gpsParser.epochFix());
+    return;
+  }
+  session.gpsFixes.consume([this](const GpsFix& fix) { perfStep(fix); });
+}
+
+void CPerformanceDialog::perfStep(const GpsFix& fix) {
   platform::Clock& clock = session.deviceClock();
   PerfTickInput in;
-  in.fix = session.gpsParser.fix;
+  in.fix = fix;
   in.fixTime = ggaTimeOfDay(in.fix);
   in.checkSignal = session.settingsDialog.checkSignal != 0;
   in.obdSpeedActive = session.obdPolling();

@@ -75,6 +75,8 @@ class CPerformanceDialog : public CDisplayDialog, private SessionScreen {
 
   void gpsTick();
   void perfTick();
+  // The performance step on one fix (with OBD speed, the newest one).
+  void perfStep(const GpsFix& fix);
   void wakeFromSleep();
   void startObd(bool reportFailure);
 

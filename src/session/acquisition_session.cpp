@@ -84,9 +84,16 @@ void CAcquisitionSession::readGps() {
     gpsPort.close();
     if (!openGpsPort(true)) return;
   }
+  // Everything that is waiting, so a fast receiver never falls behind the timer; bounded,
+  // so a stream that never pauses cannot hold the screen.
+  constexpr int MaxReadsPerTick = 64;
   std::uint8_t buffer[GpsReadBytes];
-  const int n = gpsPort.read(buffer, GpsReadBytes);
-  if (n > 0) gpsParser.feed(buffer, static_cast<unsigned>(n));
+  for (int i = 0; i < MaxReadsPerTick; ++i) {
+    const int n = gpsPort.read(buffer, GpsReadBytes);
+    if (n <= 0) break;
+    gpsFixes.feed(buffer, static_cast<std::size_t>(n));
+    if (n < GpsReadBytes) break;
+  }
   if (gpsPort.device.lost()) {
     gpsLost_ = true;
     lastReopenTry_ = deviceClock().deviceSeconds();

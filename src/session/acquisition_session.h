@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gps/fix_queue.h"
 #include "gps/nmea_parser.h"
 #include "gps/serial_port.h"
 #include "obd/obd_link.h"
@@ -52,6 +53,7 @@ class CAcquisitionSession : private ObdPollOwner {
 
   CSerialPort gpsPort;
   CNmeaParser gpsParser;
+  CFixQueue gpsFixes{gpsParser};  // every fix read, in order, until the screen's step takes them
   CObdLink obdLink;
   CSettingsDialog settingsDialog;   // its fields are the settings in force
   std::uint32_t lastTickClock = 0;  // device clock (seconds) at the last GPS tick
@@ -72,7 +74,8 @@ class CAcquisitionSession : private ObdPollOwner {
   // last tick (unsigned, so a clock that went backwards counts too); the clock is stored
   // first either way, so ticks during the screen's reaction see no gap.
   bool sleepDetected();
-  // Timer 1, then: up to 255 bytes from the GPS port into the parser. A device that went
+  // Timer 1, then: what has arrived on the GPS port (255 bytes a read) into the parser, whose
+  // fixes queue in gpsFixes. A device that went
   // away (unplugged, out of range) is reopened on the same settings once a second, silently,
   // until it is back; the screen is told when it goes and when it comes back.
   void readGps();

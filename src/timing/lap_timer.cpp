@@ -158,8 +158,9 @@ LapStep CLapTimer::record(const TimingSample& sample, bool separateFinish) {
     crossingTest(step);
   }
 
-  // The sample at which a lap ends already counts for the next one.
-  if (lapMaxSpeed <= sample.speedKmh) lapMaxSpeed = sample.speedKmh;
+  // The sample at which a lap ends already counts for the next one. Only recorded samples
+  // count: the log holds those, so a lap read back from it has the same maximum.
+  if (step.recorded && lapMaxSpeed <= sample.speedKmh) lapMaxSpeed = sample.speedKmh;
   return step;
 }
 

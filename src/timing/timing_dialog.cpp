@@ -119,16 +119,23 @@ void CTimingDialog::takeSettings(TimingSettings& s) const {
 void CTimingDialog::onTimer(int id) {
   switch (id) {
     case GpsTimer: gpsTick(); break;
-    case TimingTimer: timing.timingStep(); break;
+    case TimingTimer: timingStep(); break;
     case ObdTimer: session.obdTick(); break;
     default: break;
   }
   CDisplayDialog::onTimer(id);
 }
 
+// The step runs as soon as a fix is read, so the figures show it without waiting for the
+// timing timer.
 void CTimingDialog::gpsTick() {
   if (session.sleepDetected()) wakeFromSleep();
   session.readGps();
+  if (!session.gpsFixes.empty()) timingStep();
+}
+
+void CTimingDialog::timingStep() {
+  session.gpsFixes.consume([this](const GpsFix& fix) { timing.timingStep(fix); });
 }
 
 // The device was asleep: the run so far is offered for saving, then timing starts over on a
@@ -137,6 +144,7 @@ void CTimingDialog::wakeFromSleep() {
   timing.askSaveResults();
   beep(platform::MessageIcon::None);
   timing.resetRun();
+  session.gpsFixes.clear();  // fixes from before the sleep belong to no run
   if (!session.reopenGpsPort()) {
     showSessionStatus(PortError.in(frenchUi));
     killTimer(GpsTimer);

@@ -82,6 +82,8 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private Sessi
 
   void takeSettings(TimingSettings& settings) const;
   void gpsTick();
+  // The timing step: every fix queued since the last one, in order.
+  void timingStep();
   void wakeFromSleep();
   void syncLapList();
   void showFigures(bool shown);

@@ -55,12 +55,7 @@ bool CTimingPresenter::placeFinishLine() {
 
 void CTimingPresenter::toggleStop() { laps.toggleStop(); }
 
-void CTimingPresenter::timingStep() {
-  const GpsFix& fix = parser_.fix;
-  // One step per RMC sentence, on the position and time of the latest GGA sentence.
-  if (fix.rmcCount == lastRmcCount) return;
-  lastRmcCount = fix.rmcCount;
-
+void CTimingPresenter::timingStep(const GpsFix& fix) {
   const TimingSample sample = timingSampleOf(fix);
   const bool usable = isUsableSample(sample, settings.checkSignal);
   if (usable) {
@@ -75,7 +70,7 @@ void CTimingPresenter::timingStep() {
   if (laps.stopped || !usable) return;
 
   const LapStep step = laps.record(sample, settings.separateFinish);
-  if (step.recorded && settings.recordTracks && logIsOpen()) writeRecord(formatFixRecord(fixRecord(sample)));
+  if (step.recorded && settings.recordTracks && logIsOpen()) writeRecord(formatFixRecord(fixRecord(fix, sample)));
 
   if (step.startLinePlaced) {
     if (settings.separateFinish) {
@@ -141,8 +136,7 @@ void CTimingPresenter::writeRecord(const std::string& record) {
 
 void CTimingPresenter::lineRecords(const TrackLine& line, LineKind kind) { writeRecord(formatLineRecords(line, kind)); }
 
-FixRecord CTimingPresenter::fixRecord(const TimingSample& sample) const {
-  const GpsFix& fix = parser_.fix;
+FixRecord CTimingPresenter::fixRecord(const GpsFix& fix, const TimingSample& sample) const {
   FixRecord r;
   r.latitude = sample.latitude;
   r.longitude = sample.longitude;

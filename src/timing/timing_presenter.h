@@ -2,10 +2,10 @@
 // What the timing screen shows of a timing run and asks about it: the status line, the
 // Start, Finish and Stop buttons, the questions (save, reload, delete earlier records), and
 // the trajectory log and results file of the run. The lap rules are the lap timer's; this
-// feeds it the parser's fixes and tells the screen what changed.
+// feeds it the fixes and tells the screen what changed.
 //
-// The timing screen owns one, calls timingStep on its 100 ms timer and the operations from
-// its buttons; it reaches the screen only through TimingScreen and asks its questions
+// The timing screen owns one, calls timingStep for every fix its parser completed (in order,
+// each once) and the operations from its buttons; it reaches the screen only through TimingScreen and asks its questions
 // through a MessageBoxService, so kartivo-laps runs it from a file of fixes without a screen.
 // The owner calls resetRun once before the first step, as the screen does when it opens.
 
@@ -31,7 +31,8 @@ class CTimingPresenter {
   void startRun();
   bool placeFinishLine();
   void toggleStop();
-  void timingStep();
+  // One fix, as the parser completed it (CNmeaParser::epochFix).
+  void timingStep(const GpsFix& fix);
   // False when the user wanted the results saved and they could not be (the error shown):
   // a screen about to close then stays open, so nothing is lost unknowingly.
   bool askSaveResults();
@@ -47,8 +48,8 @@ class CTimingPresenter {
   void writeRecord(const std::string& record);
   // A record could not be written since the program started.
   bool logWriteFailed() const { return logWriteFailed_; }
-  // The fix record of a sample of the parser's latest fix, with the OBD pairs.
-  FixRecord fixRecord(const TimingSample& sample) const;
+  // The fix record of a sample of `fix`, with the OBD pairs.
+  FixRecord fixRecord(const GpsFix& fix, const TimingSample& sample) const;
 
   // Results file. saveResults is true when the file now holds the table (or the user kept
   // the old file); false when it could not be written: an error names the file and the
@@ -62,9 +63,8 @@ class CTimingPresenter {
   bool frenchUi = false;
   ObdValueSource* obdSource = nullptr;
 
-  CLapTimer laps;                  // the run itself
-  std::string statusText;          // the status line
-  std::int32_t lastRmcCount = -1;  // rmcCount at the last step; not changed by a reset
+  CLapTimer laps;          // the run itself
+  std::string statusText;  // the status line
 
  private:
   void lineRecords(const TrackLine& line, LineKind kind);

@@ -108,21 +108,28 @@ inline int gsaUsed(const std::string& data) {
 
 struct Expected {
   int gga = 0, gsa = 0, rmc = 0, all = 0;
-  std::vector<int> satellitesAtRmc;  // the GSA count in force at each RMC
+  std::vector<int> satellitesAtRmc;  // the GSA count in force at each RMC (GGA's before any GSA)
 };
 
 // What the parser must decode from a text, and the satellites used at each RMC: consecutive
 // GSA sentences of any talker make a run, in which those of the decoded talkers add up; any
-// other sentence ends the run.
+// other sentence ends the run. Until the first decoded GSA, GGA's count of satellites
+// (field 7, its first two characters) is the one in force.
 inline Expected expect(const std::string& text) {
   Expected e;
-  int satellites = 0, run = 0;
+  int satellites = 0, run = 0, ggaSatellites = 0;
   bool previousWasGsa = false;
   for (const Piece& p : pieces(text)) {
     if (!p.valid) continue;
     ++e.all;
     const std::string type = decodedType(p.address);
-    if (type == "GGA") ++e.gga;
+    if (type == "GGA") {
+      ++e.gga;
+      const std::vector<std::string> f = fields(p.data.substr(0, p.data.find('\0')));
+      const std::string count = f.size() > 6 ? f[6].substr(0, f[6].find('*')) : "";
+      if (!count.empty()) ggaSatellites = std::atoi(count.substr(0, 2).c_str());
+      if (e.gsa == 0) satellites = ggaSatellites;
+    }
     const bool gsa = p.address.size() == 5 && p.address.compare(2, 3, "GSA") == 0;
     if (gsa && !previousWasGsa) run = 0;
     if (type == "GSA") {

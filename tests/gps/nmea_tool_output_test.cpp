@@ -74,8 +74,8 @@ TEST(NmeaTool, TwoRmcInOneReadGiveTwoLinesWithTheGgaInForce) {
                             nmeaSentence("GPRMC,000001,A,0000.000,N,00000.000,E,2.0,0,010126,,");
   ASSERT_LT(input.size(), 255u);  // one read of the 10 ms timer
   EXPECT_EQ(runOn(input),
-            "00:00:01.00;0.000000;0.000000;0.00;1.85;0;6378137.000000;0.000000\n"
-            "00:00:01.50;-0.000000;-0.001000;12.50;3.70;0;6378149.499029;-111.319709\n");
+            "00:00:01.00;0.000000;0.000000;0.00;1.85;8;6378137.000000;0.000000\n"
+            "00:00:01.50;-0.000000;-0.001000;12.50;3.70;8;6378149.499029;-111.319709\n");
 }
 
 // A multi-constellation receiver: GN talker, one GSA per system, GSV per system, 10 Hz.
@@ -103,9 +103,10 @@ TEST(NmeaToolSummary, ExplainsAMultiConstellationReceiver) {
   const ToolRun r = run(input, "--summary");
   const std::vector<std::string> out = lines(r.out);
   ASSERT_EQ(out.size(), 30u);  // one line per RMC, nothing else on standard output
-  // RMC comes first in each cycle: the line holds the GGA and GSA of the cycle before.
-  EXPECT_EQ(out[0], "00:00:00.00;0.000000;0.000000;0.00;18.52;0;6378137.000000;0.000000");
-  EXPECT_EQ(out[29], "12:00:02.80;48.117300;11.516667;545.40;18.52;10;4172721.093358;850213.813920");
+  // RMC comes first in each cycle: the line holds the RMC's own time and position (newer
+  // than the GGA's) with the altitude and satellites of the cycle before.
+  EXPECT_EQ(out[0], "12:00:00.00;48.117300;11.516667;0.00;18.52;0;4172364.310885;850141.117619");
+  EXPECT_EQ(out[29], "12:00:02.90;48.117300;11.516667;545.40;18.52;10;4172721.093358;850213.813920");
   EXPECT_EQ(r.err,
             "kartivo-nmea summary\n"
             "sentences seen: 180\n"
@@ -127,28 +128,30 @@ struct HintCase {
 };
 
 TEST(NmeaToolSummary, HintsSayWhyNothingWouldBeTimed) {
-  std::string rmcGga, rmcOnlyVoid, fewSatellites, otherTalker;
+  std::string rmcGga, gsaLessFew, rmcOnlyVoid, fewSatellites, otherTalker;
   for (int i = 0; i < 5; ++i) {
     const std::string t = "12000" + std::to_string(i);
     rmcGga += nmeaSentence("GPRMC," + t + ",A,4807.038,N,01131.000,E,10.0,84.4,230394,,,A") +
               nmeaSentence("GPGGA," + t + ",4807.038,N,01131.000,E,1,10,0.9,545.4,M,46.9,M,,");
+    gsaLessFew += nmeaSentence("GPGGA," + t + ",4807.038,N,01131.000,E,1,03,0.9,545.4,M,46.9,M,,") +
+                  nmeaSentence("GPRMC," + t + ",A,4807.038,N,01131.000,E,10.0,84.4,230394,,,A");
     rmcOnlyVoid += nmeaSentence("GPRMC," + t + ",V,,,,,,,230394,,,N");
     fewSatellites += nmeaSentence("GPRMC," + t + ",A,4807.038,N,01131.000,E,10.0,84.4,230394,,,A") +
                      nmeaSentence("GPGGA," + t + ",4807.038,N,01131.000,E,1,04,0.9,545.4,M,46.9,M,,") +
                      nmeaSentence("GPGSA,A,3,02,05,09,12,,,,,,,,,1.8,0.9,1.5");
     otherTalker += nmeaSentence("IIRMC," + t + ",A,4807.038,N,01131.000,E,10.0,84.4,230394,,,A");
   }
+  const std::string noGga = "hint: no GGA sentence: positions from valid RMC only, no altitude";
+  const std::string nothingCounts = "hint: no GSA nor GGA counts satellites: switch the signal check off";
   const HintCase cases[] = {
-      {"GSA-less receiver", rmcGga, {"hint: GSA missing: switch the signal check off"}},
-      {"no fix yet",
-       rmcOnlyVoid,
-       {"hint: no GGA sentence: positions never update", "hint: GSA missing: switch the signal check off",
-        "hint: fix status V: no fix yet"}},
+      // GGA counts the satellites of a receiver that sends no GSA: 10, enough.
+      {"GSA-less receiver", rmcGga, {}},
+      {"GSA-less receiver with few satellites",
+       gsaLessFew,
+       {"hint: at most 3 satellites used: the signal check needs more than 4"}},
+      {"no fix yet", rmcOnlyVoid, {noGga, nothingCounts, "hint: fix status V: no fix yet"}},
       {"too few satellites", fewSatellites, {"hint: at most 4 satellites used: the signal check needs more than 4"}},
-      {"a talker not decoded",
-       otherTalker,
-       {"hint: no RMC sentence: no fix is ever taken", "hint: no GGA sentence: positions never update",
-        "hint: GSA missing: switch the signal check off"}},
+      {"a talker not decoded", otherTalker, {"hint: no RMC sentence: no fix is ever taken", noGga, nothingCounts}},
       {"nothing at all", "\x01\x02garbage\r\n", {"hint: no NMEA sentence: check the port and its baud rate"}},
       {"a complete receiver", gnReceiver(10), {}},
   };
@@ -180,8 +183,7 @@ TEST(NmeaToolSummary, GsaLessCaptureInFull) {
             "decoded: GGA 4, GSA 0, RMC 4\n"
             "checksum failures: 0\n"
             "fix rate: RMC 1.0 Hz, GGA 1.0 Hz\n"
-            "satellites used: none counted (no GSA)\n"
-            "hint: GSA missing: switch the signal check off\n");
+            "satellites used: 10 at the last RMC (0 to 10), from GGA (no GSA)\n");
 }
 
 // The receiver check on a port: a run that ends by its time prints the summary.

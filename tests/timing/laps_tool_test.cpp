@@ -282,14 +282,16 @@ TEST(LapsRealSession, OrlandoKartCenter) {
     const double seconds = static_cast<double>(*kartivo::lapTimeHundredths(cells[1])) / 100;
     EXPECT_GE(seconds, 55.0);
     EXPECT_LE(seconds, 57.5);
-    // About 1 km driven on the ground, at about 65 km/h; the positions come at 2.5 Hz (GGA),
-    // so chords of about 7 m cut the corners by about 1 %.
-    EXPECT_GE(kartivo::textToDouble(cells[5].c_str()), 980.0);
+    // About 1 km driven on the ground, at about 65 km/h. GGA comes at 2.3 Hz only, but every
+    // RMC (21 Hz) carries the position: chords of under 1 m, no corner cut (the GGA
+    // positions alone read 985-993 m).
+    EXPECT_GE(kartivo::textToDouble(cells[5].c_str()), 990.0);
     EXPECT_LE(kartivo::textToDouble(cells[5].c_str()), 1010.0);
     EXPECT_NEAR(kartivo::textToDouble(cells[4].c_str()), kartivo::textToDouble(cells[5].c_str()) / seconds * 3.6, 1.0);
   }
-  // With the signal check on, the session (no GSA, no satellites counted) times nothing.
-  EXPECT_EQ(runTool("--track " + folder + "okc.resultat.txt " + path).out, "");
+  // The receiver sends no GSA: its satellites in use come from GGA (7 or 8 during the laps),
+  // so the signal check passes and times the very same laps.
+  EXPECT_EQ(runTool("--track " + folder + "okc.resultat.txt " + path).out, r.out);
 }
 
 // The simulator's bundled session on its bundled track file, against its crossing report.

@@ -154,15 +154,17 @@ TEST(TimingModel, RepeatedPositionIsRecordedOnce) {
   ASSERT_TRUE(rig.model.laps.startLineDefined);
   const int tests = rig.screen.runningDisplays;
   EXPECT_EQ(tests, 2);  // placed at the fifth fix
-  // Two more RMC sentences, the second with the same GGA position again: steps, but no fix.
+  // Two more fixes on the position of the last one: a GGA and RMC pair, then an RMC of the
+  // same time as that GGA (not newer, so the GGA position holds): steps, but no sample.
   rig.run(nmeatest::fixSentences(o, 36060, nmeatest::toGeo(o, {0, 50.0}), 40));
-  rig.run(nmeatest::sentence("GPRMC,100007.0,A,4700.000000,N,00130.000000,E,5.0,90.0,221226,,,A"));
+  rig.run(nmeatest::sentence("GPRMC,010006.0,A,4700.000000,N,00130.000000,E,50.0,90.0,221226,,,A"));
   EXPECT_EQ(rig.steps, 8);
   EXPECT_EQ(rig.model.laps.pathX.size(), 6u);
   EXPECT_EQ(rig.model.laps.pathTime.back(), 36050u * 10);
   EXPECT_EQ(rig.screen.runningDisplays, tests);
-  // The speed still counts.
-  EXPECT_NEAR(rig.model.laps.lapMaxSpeed, 40.0, 0.01);
+  // Only recorded samples count for the maximum, as the log read back gives it: not the
+  // 40 km/h nor the 92.6 km/h of the two steps without a new position.
+  EXPECT_NEAR(rig.model.laps.lapMaxSpeed, 36.0, 0.01);
 }
 
 TEST(TimingModel, CrossingTimeIsInterpolatedBetweenTheFixes) {
@@ -320,16 +322,19 @@ TEST(TimingModel, SignalCheck) {
     });
     EXPECT_EQ(rig.model.laps.lapTable.size(), 4u);
   }
-  {
-    Rig rig(false);  // RMC alone: no position received (0, 0, 0), nothing is recorded
+  // RMC alone: a void RMC gives no position (0, 0, 0), nothing is recorded; a valid one
+  // gives its own, each fix a minute of longitude east of the last.
+  for (const char status : {'V', 'A'}) {
+    SCOPED_TRACE(status);
+    Rig rig(false);
     std::string rmc;
     for (int i = 0; i < 5; ++i)
-      rmc += nmeatest::sentence("GPRMC,10000" + std::to_string(i) +
-                                ".0,A,4700.0000,N,00100.0000,E,10.000,90.0,221226,,,A");
+      rmc += nmeatest::sentence("GPRMC,10000" + std::to_string(i) + ".0," + status + ",4700.0000,N,0010" +
+                                std::to_string(i) + ".0000,E,10.000,90.0,221226,,,A");
     rig.run(rmc, [&](long step) {
       if (step == 1) rig.model.startRun();
     });
-    EXPECT_TRUE(rig.model.laps.pathX.empty());
+    EXPECT_EQ(rig.model.laps.pathX.size(), status == 'A' ? 5u : 0u);
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A timing model with a parser, scripted message boxes and a recording screen, fed from
-// NMEA text one timing step per RMC sentence.
+// NMEA text one timing step per fix (per RMC sentence).
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "gps/fix_queue.h"
 #include "gps/nmea_parser.h"
 #include "platform/message_box.h"
 #include "timing/timing_presenter.h"
@@ -72,6 +73,7 @@ class FakeScreen : public TimingScreen {
 
 struct Rig {
   CNmeaParser parser;
+  CFixQueue fixes{parser};
   FakeMessages messages;
   FakeScreen screen;
   CTimingPresenter model{parser, messages, &screen};
@@ -87,16 +89,13 @@ struct Rig {
   // before each step with its number (from 1), `after` after it.
   void run(const std::string& nmea, const std::function<void(long)>& before = {},
            const std::function<void(long)>& after = {}) {
-    for (char c : nmea) {
-      const auto count = parser.fix.rmcCount;
-      parser.processChar(static_cast<std::uint8_t>(c));
-      if (parser.fix.rmcCount != count) {
-        ++steps;
-        if (before) before(steps);
-        model.timingStep();
-        if (after) after(steps);
-      }
-    }
+    fixes.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
+    fixes.consume([&](const GpsFix& fix) {
+      ++steps;
+      if (before) before(steps);
+      model.timingStep(fix);
+      if (after) after(steps);
+    });
   }
 
   std::vector<std::string> column(std::size_t cell) const {

@@ -41,22 +41,22 @@ bool CLapsRun::begin(std::string& error) {
   return true;
 }
 
-bool CLapsRun::due(const StepTrigger& trigger) const {
+bool CLapsRun::due(const StepTrigger& trigger, const GpsFix& fix) const {
   switch (trigger.kind) {
     case StepTrigger::AtStep: return steps_ == trigger.step;
-    case StepTrigger::AtTime: return ggaTimeOfDay(parser_.fix) >= trigger.timeHundredths;
+    case StepTrigger::AtTime: return ggaTimeOfDay(fix) >= trigger.timeHundredths;
     case StepTrigger::Never: break;
   }
   return false;
 }
 
-void CLapsRun::beforeStep() {
+void CLapsRun::beforeStep(const GpsFix& fix) {
   ++steps_;
-  if (!started_ && due(options_.startAt)) {
+  if (!started_ && due(options_.startAt, fix)) {
     started_ = true;
     model_.startRun();
   }
-  if (!finishPlaced_ && (finishPressed_ || due(options_.finishAt))) {
+  if (!finishPlaced_ && (finishPressed_ || due(options_.finishAt, fix))) {
     const bool firstPress = !finishPressed_;
     finishPressed_ = true;
     finishPlaced_ = model_.placeFinishLine();
@@ -70,14 +70,12 @@ void CLapsRun::beforeStep() {
 }
 
 void CLapsRun::feed(const std::uint8_t* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::int32_t before = parser_.fix.rmcCount;
-    parser_.processChar(bytes[i]);
-    if (parser_.fix.rmcCount != before) {
-      beforeStep();
-      model_.timingStep();
-    }
-  }
+  CFixQueue fixes(parser_);  // for this call only: every fix is stepped before it returns
+  fixes.feed(bytes, count);
+  fixes.consume([this](const GpsFix& fix) {
+    beforeStep(fix);
+    model_.timingStep(fix);
+  });
 }
 
 bool CLapsRun::end(std::string& error) {

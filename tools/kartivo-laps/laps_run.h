@@ -1,7 +1,7 @@
 #pragma once
 // The core of kartivo-laps: the timing model run on a recorded NMEA stream as the timing
-// screen runs it when fixes come no faster than its 100 ms timer: every RMC sentence gets
-// its own timingStep, run as soon as that sentence is complete and before the next byte.
+// screen runs it: the bytes go into the parser whole, and every fix it completes gets its
+// own timingStep, in order.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gps/fix_queue.h"
 #include "gps/nmea_parser.h"
 #include "platform/message_box.h"
 #include "step_trigger.h"
@@ -64,8 +65,8 @@ class CLapsRun {
   const std::vector<std::string>& notes() const { return notes_; }
 
  private:
-  void beforeStep();
-  bool due(const StepTrigger& trigger) const;
+  void beforeStep(const GpsFix& fix);
+  bool due(const StepTrigger& trigger, const GpsFix& fix) const;
 
   LapsOptions options_;
   CNmeaParser parser_;

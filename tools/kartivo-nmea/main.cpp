@@ -95,8 +95,10 @@ bool positiveInteger(const std::string& text, long& value) {
   return value > 0;
 }
 
-// Feeds the bytes one by one and prints a line at every new RMC sentence.
-// Returns the number of lines printed, at most `room` (no limit when negative).
+// Feeds the bytes one by one (the summary watches every sentence) and prints a line at
+// every new RMC sentence: the fix the lap timer gets (its RMC position when that is newer
+// than the GGA's). Returns the number of lines printed, at most `room` (no limit when
+// negative).
 long feed(CNmeaParser& parser, ReceiverSummary& summary, const std::uint8_t* bytes, long size, long room) {
   long printed = 0;
   for (long i = 0; i < size && (room < 0 || printed < room); ++i) {
@@ -104,7 +106,7 @@ long feed(CNmeaParser& parser, ReceiverSummary& summary, const std::uint8_t* byt
     parser.feed(&bytes[i], 1);
     summary.watch(parser);
     if (parser.fix.rmcCount != before) {
-      std::string line = fixLine(parser.fix);
+      std::string line = fixLine(parser.epochFix());
       line += '\n';
       std::fwrite(line.data(), 1, line.size(), stdout);
       ++printed;

@@ -99,13 +99,14 @@ std::string ReceiverSummary::text(double wallSeconds) const {
        std::to_string(rmcCount) + "\n";
   s += "checksum failures: " + std::to_string(checksumFailures) + "\n";
   s += "fix rate: RMC " + rmcRate.text(wallSeconds) + ", GGA " + ggaRate.text(wallSeconds) + "\n";
-  if (gsaCount == 0) {
-    s += "satellites used: none counted (no GSA)\n";
+  if (gsaCount == 0 && ggaCount == 0) {
+    s += "satellites used: none counted (no GSA, no GGA)\n";
   } else if (rmcCount == 0) {
     s += "satellites used: no RMC to count them at\n";
   } else {
     s += "satellites used: " + std::to_string(lastSatellites) + " at the last RMC (" +
-         std::to_string(fewestSatellites) + " to " + std::to_string(mostSatellites) + ")\n";
+         std::to_string(fewestSatellites) + " to " + std::to_string(mostSatellites) + ")" +
+         (gsaCount == 0 ? ", from GGA (no GSA)" : "") + "\n";
   }
 
   // Why nothing would be timed, in the order a user can act on.
@@ -114,9 +115,9 @@ std::string ReceiverSummary::text(double wallSeconds) const {
     return s;
   }
   if (rmcCount == 0) s += "hint: no RMC sentence: no fix is ever taken\n";
-  if (ggaCount == 0) s += "hint: no GGA sentence: positions never update\n";
-  if (gsaCount == 0) {
-    s += "hint: GSA missing: switch the signal check off\n";
+  if (ggaCount == 0) s += "hint: no GGA sentence: positions from valid RMC only, no altitude\n";
+  if (gsaCount == 0 && ggaCount == 0) {
+    s += "hint: no GSA nor GGA counts satellites: switch the signal check off\n";
   } else if (rmcCount > 0 && mostSatellites <= 4) {
     s += "hint: at most " + std::to_string(mostSatellites) + " satellites used: the signal check needs more than 4\n";
   }

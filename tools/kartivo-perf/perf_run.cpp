@@ -29,17 +29,15 @@ CPerfRun::CPerfRun(const PerfOptions& options) : options_(options) {
 }
 
 void CPerfRun::feed(const std::uint8_t* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::int32_t before = parser_.fix.rmcCount;
-    parser_.processChar(bytes[i]);
-    if (parser_.fix.rmcCount != before) tick();
-  }
+  CFixQueue fixes(parser_);  // for this call only: a run stays movable
+  fixes.feed(bytes, count);
+  fixes.consume([this](const GpsFix& fix) { tick(fix); });
 }
 
-void CPerfRun::tick() {
+void CPerfRun::tick(const GpsFix& fix) {
   ++ticks_;
   PerfTickInput in;
-  in.fix = parser_.fix;
+  in.fix = fix;
   in.fixTime = ggaTimeOfDay(in.fix);
   in.checkSignal = options_.checkSignal;
   const std::uint32_t seconds = in.fixTime / 100u;

@@ -1,7 +1,7 @@
 #pragma once
 // The core of kartivo-perf: the performance engine run over a recorded NMEA stream as the
-// screen runs it when fixes come no faster than its 100 ms timer: one tick per RMC
-// sentence, run as soon as that sentence is complete. Go is pressed just before a chosen
+// screen runs it: the bytes go into the parser whole, and every fix it completes gets its
+// own tick, in order. Go is pressed just before a chosen
 // tick; the device clock of the 4 s start rule is the session's own GPS clock (whole
 // seconds of the latest GGA time, a day added after midnight).
 
@@ -12,6 +12,7 @@
 #include <vector>
 #include "step_trigger.h"
 
+#include "gps/fix_queue.h"
 #include "gps/nmea_parser.h"
 #include "performance/perf_engine.h"
 
@@ -60,7 +61,7 @@ class CPerfRun {
   std::vector<std::string> resultLines() const;
 
  private:
-  void tick();
+  void tick(const GpsFix& fix);
 
   PerfOptions options_;
   CNmeaParser parser_;
