@@ -120,8 +120,8 @@ TEST(SimulatorProgram, RefusesBadUse) {
     const char* message;
   } cases[] = {
       {{}, 2, "no circuit given"},
-      {{"--rate", "2", CircuitFile}, 2, "--rate takes 1, 5 or 10"},
-      {{"--rate", "ten", CircuitFile}, 2, "--rate takes 1, 5 or 10"},
+      {{"--rate", "2", CircuitFile}, 2, "--rate takes 1, 5, 10 or 25"},
+      {{"--rate", "ten", CircuitFile}, 2, "--rate takes 1, 5, 10 or 25"},
       {{CircuitFile, "--laps"}, 2, "--laps takes a number of laps"},
       {{"--laps", "0", CircuitFile}, 2, "--laps takes a number of laps"},
       {{"--noise", "-1", CircuitFile}, 2, "--noise takes metres"},

@@ -118,8 +118,7 @@ TEST(LaunchProgram, ReportAndSentences) {
   EXPECT_NE(run("--accel 3 " KARTIVO_SOURCE_DIR "/samples/genets.circuit", status).find("go with --launch"),
             std::string::npos);
   EXPECT_EQ(status, 2);
-  // The circuit mode keeps its rates.
-  EXPECT_NE(run("--rate 25 " KARTIVO_SOURCE_DIR "/samples/genets.circuit", status).find("--rate takes 1, 5 or 10"),
+  EXPECT_NE(run("--rate 20 " KARTIVO_SOURCE_DIR "/samples/genets.circuit", status).find("--rate takes 1, 5, 10 or 25"),
             std::string::npos);
   EXPECT_EQ(status, 2);
   EXPECT_NE(run("--launch --profile 3:x", status).find("--profile takes"), std::string::npos);

@@ -36,7 +36,11 @@ const char* const usage =
     "point, drives until it has crossed the start line LAPS + 1 times, then the run-out.\n"
     "\n"
     "Session:\n"
-    "  --rate HZ             fixes per second: 1, 5 or 10 (default 1)\n"
+    "  --rate HZ             fixes per second: 1, 5, 10 or 25 (default 1); times are\n"
+    "                        written to the tenth, to the hundredth at 25 Hz\n"
+    "  --gga-every N         GGA (and GSA) with every Nth fix only, 1 to 100 (default 1);\n"
+    "                        RMC, which carries the position too, with every fix\n"
+    "  --no-gsa              a receiver that sends no GSA (satellites only in GGA)\n"
     "  --laps N              timed laps, 1 to 1000 (default 1)\n"
     "  --noise METRES        standard deviation of the position noise, east and north\n"
     "                        (default 0)\n"
@@ -281,7 +285,7 @@ int main(int argc, char** argv) {
       std::fputs(usage, stdout);
       return 0;
     } else if (arg == "--rate") {
-      if (!integer(1, 25, n) || (n != 1 && n != 5 && n != 10 && n != 25)) return usageError("--rate takes 1, 5 or 10");
+      if (!integer(1, 25, n) || (n != 1 && n != 5 && n != 10 && n != 25)) return usageError("--rate takes 1, 5, 10 or 25");
       rate = n;
       simulationOption = true;
     } else if (arg == "--launch") {
@@ -322,6 +326,13 @@ int main(int argc, char** argv) {
     } else if (arg == "--seed") {
       if (!integer(0, 4294967295LL, n)) return usageError("--seed takes a whole number from 0 to 4294967295");
       options.seed = static_cast<std::uint32_t>(n);
+      simulationOption = true;
+    } else if (arg == "--gga-every") {
+      if (!integer(1, 100, n)) return usageError("--gga-every takes a number from 1 to 100");
+      options.ggaEvery = static_cast<int>(n);
+      simulationOption = true;
+    } else if (arg == "--no-gsa") {
+      options.gsa = false;
       simulationOption = true;
     } else if (arg == "--satellites") {
       if (!integer(0, 12, n)) return usageError("--satellites takes a number from 0 to 12");
@@ -402,7 +413,6 @@ int main(int argc, char** argv) {
     launch.date = options.date;
     return runLaunch(launch, outputPath, pty, crossingsPath, speed);
   }
-  if (rate == 25) return usageError("--rate takes 1, 5 or 10 (25 only with --launch)");
   options.rateHz = rate == 0 ? 1 : static_cast<int>(rate);
   if (!replayPath.empty()) {
     if (!circuitPath.empty()) return usageError("--replay takes no circuit");

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/numtext.h"
+#include "gpssim/launch.h"
 #include "gpssim/motion.h"
 
 namespace gpssim {
@@ -46,7 +47,8 @@ Intersection intersect(LocalPoint p, LocalPoint q, LocalPoint a, LocalPoint b, d
 }  // namespace
 
 std::string validateOptions(const SimOptions& o) {
-  if (o.rateHz != 1 && o.rateHz != 5 && o.rateHz != 10) return "the rate must be 1, 5 or 10 Hz";
+  if (o.rateHz != 1 && o.rateHz != 5 && o.rateHz != 10 && o.rateHz != 25) return "the rate must be 1, 5, 10 or 25 Hz";
+  if (o.ggaEvery < 1 || o.ggaEvery > 100) return "GGA must come with every 1st to 100th fix";
   if (o.laps < 1 || o.laps > 1000) return "laps must be 1 to 1000";
   if (!(o.noiseMetres >= 0.0 && o.noiseMetres <= 100.0)) return "noise must be 0 to 100 m";
   if (o.satellites < 0 || o.satellites > 12) return "satellites must be 0 to 12";
@@ -212,9 +214,10 @@ bool CGpsSimulator::next(SimFix& fix) {
     p.north += north * options_.noiseMetres;
     fix.position = plane_.toGeo(p);
   }
-  const std::int64_t tenths = options_.startTenths + fix.index * (10 / options_.rateHz);
-  fix.report.tenthsOfDay = tenths % TenthsPerDay;
-  fix.report.date = addDays(options_.date, tenths / TenthsPerDay);
+  const std::int64_t hundredths = options_.startTenths * 10 + fix.index * (100 / options_.rateHz);
+  fix.hundredthsOfDay = hundredths % (TenthsPerDay * 10);
+  fix.report.tenthsOfDay = fix.hundredthsOfDay / 10;
+  fix.report.date = addDays(options_.date, hundredths / (TenthsPerDay * 10));
   fix.report.latitude = fix.position.latitude;
   fix.report.longitude = fix.position.longitude;
   fix.report.altitude = altitude() + altitudeErrorAt(fix.seconds);
@@ -225,10 +228,16 @@ bool CGpsSimulator::next(SimFix& fix) {
 }
 
 std::string CGpsSimulator::sentences(const SimFix& fix) const {
-  std::string out = ggaSentence(fix.report);
-  out += gsaSentence(fix.report);
+  // Tenths as receivers of 10 Hz and less write them; hundredths at 25 Hz.
+  const std::string time =
+      options_.rateHz == 25 ? nmeaTimeHundredths(fix.hundredthsOfDay) : nmeaTime(fix.report.tenthsOfDay);
+  std::string out;
+  if (fix.index % options_.ggaEvery == 0) {
+    out += ggaSentence(fix.report, time);
+    if (options_.gsa) out += gsaSentence(fix.report);
+  }
   if (fix.index % options_.rateHz == 0) out += gsvSentences(fix.report);
-  out += rmcSentence(fix.report);
+  out += rmcSentence(fix.report, time);
   return out;
 }
 

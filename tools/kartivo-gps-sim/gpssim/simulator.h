@@ -30,7 +30,10 @@
 namespace gpssim {
 
 struct SimOptions {
-  int rateHz = 1;                         // 1, 5 or 10
+  int rateHz = 1;                         // 1, 5, 10 or 25 (times to the hundredth at 25)
+  int ggaEvery = 1;                       // a GGA (and GSA) with every Nth fix only, 1 to 100;
+                                          // RMC, with the position, at every fix
+  bool gsa = true;                        // false: a receiver that sends no GSA
   int laps = 1;                           // timed laps, 1 to 1000
   double noiseMetres = 0;                 // standard deviation of the position noise, east and north
   std::uint32_t seed = 1;                 // for the noise and the lap spread
@@ -59,7 +62,8 @@ struct SimFix {
   GeoPoint position;       // reported: the true position plus the noise
   double speedKmh = 0;
   double courseDegrees = 0;
-  FixReport report;  // what the sentences say
+  std::int64_t hundredthsOfDay = 0;  // UTC time of the fix, below one day
+  FixReport report;                  // what the sentences say
 };
 
 class CGpsSimulator {
