@@ -439,6 +439,48 @@ void expectEveryLap(const MovedRun& r) {
   }
 }
 
+// What a receiver sends besides RMC changes no lap: GGA with every fix or only every
+// 0.4 s (the RMC carries the position), GSA or none (GGA counts the satellites), at 10 and
+// 25 Hz, with noisy positions. The lap table is the same cell for cell, the signal check on.
+TEST(LapsSimulatedSession, SparseGgaAndNoGsaTimeTheSameLaps) {
+  gpssim::Circuit circuit;
+  std::string error;
+  ASSERT_TRUE(gpssim::loadCircuit(KARTIVO_SOURCE_DIR "/samples/genets.circuit", circuit, error)) << error;
+  gpssim::GeoPoint a, b;
+  gpssim::startLine(circuit, a, b);
+  const std::string folder = timingtest::scratchFolder("sparse");
+  TrackDefinition track;
+  track.start = {a.latitude, a.longitude, b.latitude, b.longitude, circuit.altitude.value_or(100)};
+  ASSERT_TRUE(writeTrackFile(folder + "genets.resultat.txt", track));
+
+  const auto lapTable = [&](int rate, int ggaEvery, bool gsa) {
+    gpssim::SimOptions options;
+    options.rateHz = rate;
+    options.ggaEvery = ggaEvery;
+    options.gsa = gsa;
+    options.laps = 3;
+    options.noiseMetres = 0.3;
+    options.lapSpreadPercent = 3;
+    std::string nmea;
+    EXPECT_TRUE(gpssim::simulateSession(circuit, options, nmea, nullptr, error)) << error;
+    laps::LapsOptions lapsOptions;
+    lapsOptions.trackPath = folder + "genets.resultat.txt";
+    laps::ToolMessages messages({});
+    laps::CLapsRun run(lapsOptions, messages);
+    EXPECT_TRUE(run.begin(error)) << error;
+    run.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
+    return run.model().laps.lapTable;
+  };
+  for (int rate : {10, 25}) {
+    SCOPED_TRACE(rate);
+    const auto everyFix = lapTable(rate, 1, true);
+    ASSERT_GE(everyFix.size(), 2u);
+    EXPECT_EQ(lapTable(rate, rate * 4 / 10, true), everyFix) << "GGA every 0.4 s";
+    EXPECT_EQ(lapTable(rate, 1, false), everyFix) << "no GSA";
+    EXPECT_EQ(lapTable(rate, rate * 4 / 10, false), everyFix) << "GGA every 0.4 s, no GSA";
+  }
+}
+
 TEST(LapsAnywhere, EveryLapAtEveryLatitude) {
   const struct {
     const char* label;

@@ -21,8 +21,10 @@
 #include "common/numtext.h"
 #include "elmsim/elm_pty.h"
 #include "elmsim/elm_simulator.h"
+#include "gpssim/circuit.h"
 #include "gpssim/output.h"
 #include "gpssim/replay.h"
+#include "gpssim/simulator.h"
 #include "nmea_stream.h"
 #include "platform/serial_device.h"
 #include "platform/settings_store.h"
@@ -451,6 +453,84 @@ TEST(TimingScreenSession, RealKartSessionOnItsCircuitLine) {
     EXPECT_LE(lapSeconds(row[1]), 57.0);
   }
   EXPECT_EQ(b.host.messageBoxes().size(), 1u);  // the reload question
+}
+
+// The screen and kartivo-laps on the very same bytes: a simulated session at 1, 5, 10 and
+// 25 Hz (noisy positions, GGA with every fourth fix at 25 Hz as fast receivers send it),
+// replayed through the port at 1, 2 and 4 times its pace, timed on the circuit's lines
+// loaded at start. However many fixes arrive between two ticks, the screen saves the same
+// results file and writes the same log as the tool.
+TEST(TimingScreenSession, SavesWhatTheToolSavesAtEveryRateAndReplaySpeed) {
+  gpssim::Circuit circuit;
+  std::string error;
+  ASSERT_TRUE(gpssim::loadCircuit(KARTIVO_SOURCE_DIR "/samples/genets.circuit", circuit, error)) << error;
+  const std::string track = timingtest::readFile(KARTIVO_SOURCE_DIR "/samples/genets.resultat.txt");
+  ASSERT_FALSE(track.empty());
+  struct Case {
+    int rateHz, ggaEvery, replay;
+  };
+  std::vector<Case> cases;
+  for (int rate : {1, 5, 10, 25})
+    for (int replay : {1, 2, 4}) cases.push_back({rate, rate == 25 ? 4 : 1, replay});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rateHz) + " Hz, replay x" + std::to_string(c.replay));
+    gpssim::SimOptions o;
+    o.rateHz = c.rateHz;
+    o.ggaEvery = c.ggaEvery;
+    o.laps = 3;  // the first crossing is the first fix, on the line: two laps
+    o.noiseMetres = 0.3;
+    o.seed = static_cast<std::uint32_t>(c.rateHz * 10 + c.replay);
+    std::string nmea;
+    ASSERT_TRUE(gpssim::simulateSession(circuit, o, nmea, nullptr, error)) << error;
+
+    Bench b("same-" + std::to_string(c.rateHz) + "-" + std::to_string(c.replay));
+    timingtest::writeFile(b.folder + "session.nmea", nmea);
+    timingtest::writeFile(b.folder + "lines.resultat.txt", track);
+    timingtest::writeFile(b.folder + "track.resultat.txt", track);
+    b.set("Fichier", "track");
+    b.set("Log", 1u);
+    b.set("Ajout", 0u);
+    b.host.answer(MessageResult::Yes);  // reload the circuit's lines
+    b.host.answer(MessageResult::Yes);  // a new log
+    ScreenUnderTest& s = b.open();
+    ASSERT_TRUE(s.timing.laps.startLineDefined);
+
+    // Each fix's sentences are sent when due at the replay pace; the screen ticks every 10 ms.
+    std::vector<std::string> fixes;
+    for (std::size_t at = 0, next; at < nmea.size(); at = next) {
+      next = nmea.find("$GPRMC", at);
+      next = next == std::string::npos ? nmea.size() : nmea.find('\n', next) + 1;
+      fixes.push_back(nmea.substr(at, next - at));
+    }
+    std::int64_t nowMs = 0;
+    std::string due;
+    for (std::size_t i = 0; i < fixes.size(); ++i) {
+      const std::int64_t dueMs = static_cast<std::int64_t>(i) * 1000 / c.rateHz / c.replay / 10 * 10;
+      if (dueMs > nowMs && !due.empty()) {
+        b.send(b.gps, due);
+        due.clear();
+        b.run(dueMs - nowMs);
+        nowMs = dueMs;
+      }
+      due += fixes[i];
+    }
+    b.send(b.gps, due);
+    b.run(500);
+    ASSERT_GE(s.listCount(IdLapList), 2);  // three with a noisy first fix before the line
+    b.host.click(s, IdSave);
+
+    const std::string tool = std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-laps/kartivo-laps --track " + b.folder +
+                             "lines.resultat.txt --results " + b.folder + "tool.resultat.txt --log " + b.folder +
+                             "tool.log.txt " + b.folder + "session.nmea >/dev/null";
+    ASSERT_EQ(std::system(tool.c_str()), 0);
+    const std::string screenLog = timingtest::readFile(b.folder + "track.log.txt");
+    // A record per fix, but for the few that repeat the previous position to six decimals.
+    const auto records = static_cast<std::size_t>(std::count(screenLog.begin(), screenLog.end(), '\n'));
+    EXPECT_LE(records, fixes.size());
+    EXPECT_GE(records, fixes.size() * 99 / 100);
+    EXPECT_EQ(screenLog, timingtest::readFile(b.folder + "tool.log.txt"));
+    EXPECT_EQ(timingtest::readFile(b.folder + "track.resultat.txt"), timingtest::readFile(b.folder + "tool.resultat.txt"));
+  }
 }
 
 // --- Opening
