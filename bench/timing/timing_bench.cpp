@@ -1,5 +1,5 @@
-// Cost of the timing step per fix, and kartivo-laps' core loop on a one-hour 10 Hz session
-// as a speed-up over real time.
+// Cost of the timing step per fix, and kartivo-laps' core loop on one-hour sessions at
+// 10 and 25 Hz as a speed-up over real time.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "../../tests/timing/nmea_stream.h"
+#include "gpssim/circuit.h"
+#include "gpssim/simulator.h"
 #include "laps_run.h"
 #include "timing/timing_presenter.h"
 
@@ -107,6 +109,52 @@ void BM_LapsOneHourTenHertz(benchmark::State& state) {
       benchmark::Counter(3604.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LapsOneHourTenHertz)->Unit(benchmark::kMillisecond);
+
+// An hour of the Genets circuit (71 laps of 51 s) as the simulator's receiver sends it, at
+// the rate of the argument, with 0.3 m of noise; fed whole, as the tool reads its file.
+struct SimulatedHour {
+  std::string nmea;
+  double seconds = 0;
+};
+
+const SimulatedHour& simulatedHour(int rate) {
+  static SimulatedHour hours[26];
+  SimulatedHour& h = hours[rate];
+  if (h.nmea.empty()) {
+    gpssim::Circuit circuit;
+    std::string error;
+    if (!gpssim::loadCircuit(KARTIVO_SOURCE_DIR "/samples/genets.circuit", circuit, error)) return h;
+    gpssim::SimOptions o;
+    o.rateHz = rate;
+    o.laps = 70;
+    o.noiseMetres = 0.3;
+    std::vector<gpssim::Crossing> crossings;
+    gpssim::simulateSession(circuit, o, h.nmea, &crossings, error);
+    h.seconds = crossings.empty() ? 0 : crossings.back().seconds;
+  }
+  return h;
+}
+
+void BM_LapsSimulatedHour(benchmark::State& state) {
+  const SimulatedHour& hour = simulatedHour(static_cast<int>(state.range(0)));
+  if (hour.nmea.empty()) {
+    state.SkipWithError("no Genets circuit");
+    return;
+  }
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    NoMessages messages;
+    laps::CLapsRun run(laps::LapsOptions{}, messages);
+    run.feed(reinterpret_cast<const std::uint8_t*>(hour.nmea.data()), hour.nmea.size());
+    rows = run.model().laps.lapTable.size();
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["laps"] = static_cast<double>(rows);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(hour.nmea.size()));
+  state.counters["speedup"] =
+      benchmark::Counter(hour.seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LapsSimulatedHour)->Arg(10)->Arg(25)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
