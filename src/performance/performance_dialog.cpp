@@ -133,6 +133,10 @@ void CPerformanceDialog::onTimer(int id) {
   CDisplayDialog::onTimer(id);
 }
 
+void CPerformanceDialog::onReadable(int id) {
+  if (id == GpsTimer) gpsTick();
+}
+
 // With GPS speed the step runs as soon as a fix is read; with OBD speed at every tick of
 // the performance timer.
 void CPerformanceDialog::gpsTick() {

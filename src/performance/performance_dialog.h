@@ -2,9 +2,10 @@
 // CPerformanceDialog: the performance screen (dialog 104). It owns an acquisition session
 // (GPS port and parser, OBD link, settings in force) and the test engine, and drives them
 // with its timers:
-//   1  10 ms     sleep detection (a gap of more than 15 s), then up to 255 bytes from the
-//                GPS port into the parser
-//   2  100 ms    the engine's tick: status, beep, result
+//   1  100 ms    sleep detection (a gap of more than 15 s), then what the GPS port has into
+//                the parser; also run as soon as the port has bytes; with GPS speed the
+//                fixes read are stepped at once
+//   2  100 ms    the engine's tick on every fix queued (with OBD speed, on the newest)
 //   3  Delai ms  one step of the OBD polling (vehicle speed alone), when OBD is on
 //   5  3000 ms   full-screen expansion (the display dialog base)
 // The user picks a test, presses Go and drives at the beep (GPS) or when ready (OBD); the
@@ -43,6 +44,7 @@ class CPerformanceDialog : public CDisplayDialog, private SessionScreen {
   // --- Handlers
   bool onInitDialog() override;
   void onTimer(int id) override;
+  void onReadable(int id) override;
   void onCommand(int id, platform::Notification code) override;
   void onCancel() override;  // Close
   bool onChar(int character) override;

@@ -42,14 +42,16 @@ CAcquisitionSession::CAcquisitionSession(platform::Dialog& screen, SessionScreen
 CAcquisitionSession::~CAcquisitionSession() {
   obdLink.setOwner(nullptr);
   obdLink.close();
-  gpsPort.close();
+  closeGpsPort();
 }
 
 // --- GPS
 
 bool CAcquisitionSession::openGpsPort(bool silent) {
+  screen_.unwatchReadable(GpsTimer);
   if (!gpsPort.open(settingsDialog.portText, decimal(settingsDialog.baudText), NoParity, DataBits, OneStopBit, silent))
     return false;
+  screen_.watchReadable(GpsTimer, gpsPort.device.fileDescriptor());
   if (gpsLost_) {
     gpsLost_ = false;
     owner_.gpsLostChanged(false);
@@ -65,8 +67,13 @@ bool CAcquisitionSession::startGps() {
 }
 
 bool CAcquisitionSession::reopenGpsPort() {
-  gpsPort.close();
+  closeGpsPort();
   return openGpsPort();
+}
+
+void CAcquisitionSession::closeGpsPort() {
+  screen_.unwatchReadable(GpsTimer);
+  gpsPort.close();
 }
 
 bool CAcquisitionSession::sleepDetected() {
@@ -81,7 +88,7 @@ void CAcquisitionSession::readGps() {
     const std::uint32_t now = deviceClock().deviceSeconds();
     if (now == lastReopenTry_) return;
     lastReopenTry_ = now;
-    gpsPort.close();
+    closeGpsPort();
     if (!openGpsPort(true)) return;
   }
   // Everything that is waiting, so a fast receiver never falls behind the timer; bounded,
@@ -95,6 +102,7 @@ void CAcquisitionSession::readGps() {
     if (n < GpsReadBytes) break;
   }
   if (gpsPort.device.lost()) {
+    screen_.unwatchReadable(GpsTimer);  // a vanished device reads as ready for ever
     gpsLost_ = true;
     lastReopenTry_ = deviceClock().deviceSeconds();
     owner_.gpsLostChanged(true);
@@ -150,7 +158,7 @@ bool CAcquisitionSession::runSettings() {
   settingsDialog.gpsParser = &gpsParser;
   if (settingsDialog.doModal() != platform::IdOk) return false;
   screen_.killTimer(GpsTimer);
-  gpsPort.close();
+  closeGpsPort();
   startGps();
   return true;
 }

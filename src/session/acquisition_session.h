@@ -2,9 +2,11 @@
 // What every large screen acquires with: the GPS port and its NMEA parser, the optional
 // ELM327 link, the settings in force (the embedded settings dialog, which embeds the OBD
 // settings), sleep detection on the device clock, and the speed the screen shows. The
-// screen owns one for its whole life and forwards its timers:
-//   1  10 ms     sleepDetected, then readGps
+// screen owns one for its whole life and forwards its timers and its port:
+//   1  100 ms    sleepDetected, then readGps (reopening a lost receiver once a second)
+//   readable     the same, as soon as the GPS port has bytes (onReadable with GpsTimer)
 //   3  Delai ms  obdTick
+// so a fix is read within milliseconds of its last byte and a silent port costs no wake-up.
 // The screen keeps its own timers and decides what a sleep or a failed port means to it;
 // the session reports its status texts through SessionScreen.
 
@@ -36,7 +38,7 @@ class CAcquisitionSession : private ObdPollOwner {
  public:
   static constexpr int GpsTimer = 1;
   static constexpr int ObdTimer = 3;
-  static constexpr int GpsTimerMs = 10;
+  static constexpr int GpsTimerMs = 100;
   static constexpr int GpsReadBytes = 255;
 
   // `screen` holds the timers; `sleepGapSeconds` is the longest gap between two GPS ticks
@@ -70,6 +72,8 @@ class CAcquisitionSession : private ObdPollOwner {
   bool startGps();
   // Closes and reopens the GPS port on the settings (after a sleep).
   bool reopenGpsPort();
+  // Closes the GPS port; its bytes are no longer watched.
+  void closeGpsPort();
   // Timer 1, first: the device clock now. True when more than the sleep gap passed since the
   // last tick (unsigned, so a clock that went backwards counts too); the clock is stored
   // first either way, so ticks during the screen's reaction see no gap.

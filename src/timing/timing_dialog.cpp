@@ -126,6 +126,10 @@ void CTimingDialog::onTimer(int id) {
   CDisplayDialog::onTimer(id);
 }
 
+void CTimingDialog::onReadable(int id) {
+  if (id == GpsTimer) gpsTick();
+}
+
 // The step runs as soon as a fix is read, so the figures show it without waiting for the
 // timing timer.
 void CTimingDialog::gpsTick() {

@@ -2,8 +2,9 @@
 // CTimingDialog: the lap timing screen (dialog 102). It owns an acquisition session (GPS
 // port and parser, OBD link, settings in force) and the presenter of a timing run (lap
 // timer, trajectory log, results file), and drives them with its timers:
-//   1  10 ms     sleep detection, then up to 255 bytes from the GPS port into the parser
-//   2  100 ms    the timing step
+//   1  100 ms    sleep detection, then what the GPS port has into the parser; also run as
+//                soon as the port has bytes; the fixes read are stepped at once
+//   2  100 ms    the timing step on every fix queued (none, when they were stepped at once)
 //   3  Delai ms  one step of the OBD polling, when OBD is on and its port open
 //   5  3000 ms   full-screen expansion (the display dialog base)
 // It shows last, best and running lap time and speed in large figures, or the lap table
@@ -43,6 +44,7 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private Sessi
   // --- Handlers
   bool onInitDialog() override;
   void onTimer(int id) override;
+  void onReadable(int id) override;
   void onCommand(int id, platform::Notification code) override;
   void onCancel() override;  // Close
   bool onChar(int character) override;

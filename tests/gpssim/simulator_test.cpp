@@ -121,7 +121,7 @@ TEST(Simulator, RefusesWhatCannotBeTimed) {
   const Case cases[] = {
       {"line beside the circuit", {500, -12}, {500, 12}, {}, "does not cross"},
       {"line across both long sides", {100, -12}, {100, 112}, {}, "2 times a lap"},
-      {"rate", {0, -12}, {0, 12}, rate2, "1, 5 or 10"},
+      {"rate", {0, -12}, {0, 12}, rate2, "1, 5, 10 or 25"},
       {"laps", {0, -12}, {0, 12}, noLaps, "laps"},
       {"satellites", {0, -12}, {0, 12}, satellites, "satellites"},
       {"start time", {0, -12}, {0, 12}, lateStart, "start time"},

@@ -422,7 +422,7 @@ TEST(PerformanceScreen, SleepAbandonsTheRun) {
   drive(b, l, 1, [&] { return s.engine.started; });
   ASSERT_TRUE(s.engine.armed);
   b.clock.skippedMs += 16000;  // the device slept 16 s
-  b.run(10);
+  b.run(CAcquisitionSession::GpsTimerMs);
   EXPECT_FALSE(s.engine.armed);
   EXPECT_FALSE(s.isEnabled(IdGo));
   EXPECT_EQ(s.text(IdStatus), "Waiting for GPS signal...");
@@ -431,7 +431,7 @@ TEST(PerformanceScreen, SleepAbandonsTheRun) {
   b.run(100);
   EXPECT_TRUE(s.isEnabled(IdGo));  // the next usable fix
   b.clock.skippedMs += 15000;      // 15 s is no sleep
-  b.run(10);
+  b.run(CAcquisitionSession::GpsTimerMs);
   EXPECT_TRUE(s.isEnabled(IdGo));
 }
 

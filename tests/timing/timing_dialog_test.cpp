@@ -81,7 +81,7 @@ class ScreenClock : public platform::Clock {
     host_.block(ms);
     if (afterSleep) afterSleep();
   }
-  // Makes the device clock read `seconds` at the next 10 ms tick.
+  // Makes the device clock read `seconds` at the next tick of timer 1 (within its period).
   void setAtNextTick(std::uint32_t seconds) {
     skippedMs = static_cast<std::int64_t>(seconds) * 1000 + 500 - EpochMs - (host_.now() + 10);
   }
@@ -737,7 +737,7 @@ TEST(TimingScreenSleep, GapOfMoreThanTenSecondsResetsTheRun) {
       b.host.answer(MessageResult::Yes);  // reload
     }
     b.clock.setAtNextTick(s.session.lastTickClock + static_cast<std::uint32_t>(c.clockStep));
-    b.run(10);
+    b.run(CAcquisitionSession::GpsTimerMs);
     EXPECT_EQ(s.session.lastTickClock, b.clock.deviceSeconds());
 
     if (!c.asleep) {
@@ -774,7 +774,7 @@ TEST(TimingScreenSleep, PortLostDuringTheSleep) {
     b.set(platform::serialDeviceValueName(1), b.folder + "gone");
     b.host.answer(MessageResult::Ok);  // the port's own message
     b.clock.setAtNextTick(s.session.lastTickClock + 60);
-    b.run(10);
+    b.run(CAcquisitionSession::GpsTimerMs);
     EXPECT_EQ(b.boxTexts(), std::vector<std::string>{platform::kSerialNotFound});
     EXPECT_EQ(s.text(IdStatus), lcid == platform::kLcidFrench ? "Problème port COM." : "COM Port error.");
     EXPECT_FALSE(b.host.timerActive(s, CTimingDialog::GpsTimer));

@@ -537,6 +537,14 @@ void Dialog::killTimer(int id) {
   if (open_ && runningHost_) runningHost_->killTimer(*this, id);
 }
 
+void Dialog::watchReadable(int id, int fd) {
+  if (open_ && runningHost_) runningHost_->watchReadable(*this, id, fd);
+}
+
+void Dialog::unwatchReadable(int id) {
+  if (open_ && runningHost_) runningHost_->unwatchReadable(*this, id);
+}
+
 MessageResult Dialog::messageBox(const std::string& text, const std::string& caption, MessageButtons buttons,
                                  MessageIcon icon) {
   Host* h = host();

@@ -203,6 +203,9 @@ class Dialog {
   // --- Timers (on the dialog's window, while it is open)
   void setTimer(int id, int periodMs);
   void killTimer(int id);
+  // onReadable(id) whenever `fd` has bytes to read, while the dialog is open.
+  void watchReadable(int id, int fd);
+  void unwatchReadable(int id);
 
   // --- Message boxes, beep, menus
   MessageResult messageBox(const std::string& text, const std::string& caption,
@@ -267,6 +270,8 @@ class Dialog {
   virtual void onOK() { endDialog(IdOk); }
   virtual void onCancel() { endDialog(IdCancel); }
   virtual void onTimer(int /*id*/) {}
+  // Descriptor `id` of watchReadable has bytes to read.
+  virtual void onReadable(int /*id*/) {}
   // A character typed anywhere in the dialog, once per key whatever has the focus, before
   // the focused control gets it (Return and Escape excepted); return true to swallow it.
   virtual bool onChar(int /*character*/) { return false; }

@@ -47,6 +47,11 @@ class Host : public MessageBoxService {
 
   virtual void setTimer(Dialog& dialog, int id, int periodMs) = 0;
   virtual void killTimer(Dialog& dialog, int id) = 0;
+  // Calls dialog.onReadable(id) whenever descriptor `fd` has bytes to read (or hung up),
+  // until unwatched or the dialog closes. A host that cannot watch descriptors does
+  // nothing: the dialog's timers read anyway.
+  virtual void watchReadable(Dialog& /*dialog*/, int /*id*/, int /*fd*/) {}
+  virtual void unwatchReadable(Dialog& /*dialog*/, int /*id*/) {}
 
   // A message box owned by `owner` (nullptr: no owner).
   virtual MessageResult messageBox(Dialog* owner, const std::string& caption, const std::string& text,

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTableWidget>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <map>
 #include <vector>
@@ -108,6 +109,7 @@ class QtHost::Window : public QDialog {
 
   ~Window() override {
     for (auto& [id, timer] : timers_) delete timer;
+    for (auto& [id, notifier] : notifiers_) delete notifier;
     QtCanvas::releaseImage(&image_);
   }
 
@@ -135,6 +137,21 @@ class QtHost::Window : public QDialog {
     if (it == timers_.end()) return;
     delete it->second;
     timers_.erase(it);
+  }
+
+  void watchReadable(int id, int fd) {
+    unwatchReadable(id);
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+    QObject::connect(notifier, &QSocketNotifier::activated, [this, id] { dialog_.onReadable(id); });
+    notifiers_[id] = notifier;
+  }
+
+  void unwatchReadable(int id) {
+    auto it = notifiers_.find(id);
+    if (it == notifiers_.end()) return;
+    it->second->setEnabled(false);
+    it->second->deleteLater();  // it may be the one whose signal is being handled
+    notifiers_.erase(it);
   }
 
   void invalidate(bool erase) {
@@ -652,6 +669,7 @@ class QtHost::Window : public QDialog {
   std::vector<QWidget*> widgets_;
   std::map<QObject*, int> index_;
   std::map<int, QTimer*> timers_;
+  std::map<int, QSocketNotifier*> notifiers_;
   std::map<int, ControlColors> colorsByIndex_;
   std::map<int, ControlColors> colors_;
   QSet<int> listPending_;
@@ -741,6 +759,14 @@ void QtHost::setTimer(Dialog& dialog, int id, int periodMs) {
 
 void QtHost::killTimer(Dialog& dialog, int id) {
   if (Window* w = find(dialog)) w->killTimer(id);
+}
+
+void QtHost::watchReadable(Dialog& dialog, int id, int fd) {
+  if (Window* w = find(dialog)) w->watchReadable(id, fd);
+}
+
+void QtHost::unwatchReadable(Dialog& dialog, int id) {
+  if (Window* w = find(dialog)) w->unwatchReadable(id);
 }
 
 MessageResult QtHost::messageBox(Dialog* owner, const std::string& caption, const std::string& text,

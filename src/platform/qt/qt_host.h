@@ -35,6 +35,8 @@ class QtHost : public Host {
   void endModal(Dialog& dialog, int code) override;
   void setTimer(Dialog& dialog, int id, int periodMs) override;
   void killTimer(Dialog& dialog, int id) override;
+  void watchReadable(Dialog& dialog, int id, int fd) override;
+  void unwatchReadable(Dialog& dialog, int id) override;
   MessageResult messageBox(Dialog* owner, const std::string& caption, const std::string& text, MessageButtons buttons,
                            MessageIcon icon) override;
   void beep(MessageIcon icon) override;

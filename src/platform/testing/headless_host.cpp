@@ -1,5 +1,7 @@
 #include "platform/testing/headless_host.h"
 
+#include <poll.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -226,6 +228,7 @@ void HeadlessHost::create(Dialog& dialog, bool modal) {
 
 void HeadlessHost::destroy(Dialog& dialog) {
   std::erase_if(timers_, [&](const Timer& t) { return t.dialog == &dialog; });
+  std::erase_if(watches_, [&](const Watch& w) { return w.dialog == &dialog; });
   std::erase_if(windows_, [&](const std::unique_ptr<Window>& w) { return w->dialog == &dialog; });
   HostAccess::endOpen(dialog);
 }
@@ -293,6 +296,7 @@ void HeadlessHost::choosePopup(int command) { popupChoices_.push_back(command); 
 
 void HeadlessHost::advance(std::int64_t ms) {
   const std::int64_t target = now_ + std::max<std::int64_t>(ms, 0);
+  pollWatches();
   for (;;) {
     auto next = timers_.end();
     for (auto it = timers_.begin(); it != timers_.end(); ++it) {
@@ -331,6 +335,33 @@ void HeadlessHost::setTimer(Dialog& dialog, int id, int periodMs) {
 
 void HeadlessHost::killTimer(Dialog& dialog, int id) {
   std::erase_if(timers_, [&](const Timer& t) { return t.dialog == &dialog && t.id == id; });
+}
+
+void HeadlessHost::watchReadable(Dialog& dialog, int id, int fd) {
+  unwatchReadable(dialog, id);
+  watches_.push_back(Watch{&dialog, id, fd});
+}
+
+void HeadlessHost::unwatchReadable(Dialog& dialog, int id) {
+  std::erase_if(watches_, [&](const Watch& w) { return w.dialog == &dialog && w.id == id; });
+}
+
+bool HeadlessHost::watching(const Dialog& dialog, int id) const {
+  return std::any_of(watches_.begin(), watches_.end(),
+                     [&](const Watch& w) { return w.dialog == &dialog && w.id == id; });
+}
+
+void HeadlessHost::pollWatches() {
+  // A copy: a handler may watch or unwatch.
+  const std::vector<Watch> watches = watches_;
+  for (const Watch& w : watches) {
+    if (!watching(*w.dialog, w.id)) continue;
+    pollfd p{w.fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
+      w.dialog->onReadable(w.id);
+      flushPaints();
+    }
+  }
 }
 
 bool HeadlessHost::timerActive(const Dialog& dialog, int id) const { return timerPeriod(dialog, id) != 0; }

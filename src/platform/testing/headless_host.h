@@ -139,6 +139,11 @@ class HeadlessHost : public Host {
   void endModal(Dialog& dialog, int code) override;
   void setTimer(Dialog& dialog, int id, int periodMs) override;
   void killTimer(Dialog& dialog, int id) override;
+  // Watched descriptors are looked at (without waiting) whenever time moves: one that has
+  // bytes runs its dialog's onReadable before the timers due.
+  void watchReadable(Dialog& dialog, int id, int fd) override;
+  void unwatchReadable(Dialog& dialog, int id) override;
+  bool watching(const Dialog& dialog, int id) const;
   MessageResult messageBox(Dialog* owner, const std::string& caption, const std::string& text, MessageButtons buttons,
                            MessageIcon icon) override;
   void beep(MessageIcon icon) override { beeps_.push_back(icon); }
@@ -180,6 +185,13 @@ class HeadlessHost : public Host {
   std::int64_t now_ = 0;
   std::uint64_t timerOrder_ = 0;
   std::vector<Timer> timers_;
+  struct Watch {
+    Dialog* dialog;
+    int id;
+    int fd;
+  };
+  std::vector<Watch> watches_;
+  void pollWatches();
   std::vector<std::unique_ptr<Window>> windows_;
   std::map<int, std::deque<Script>> scripts_;
   std::map<int, Script> everyScripts_;
