@@ -5,9 +5,11 @@
 #include "platform/qt/qt_host.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -67,10 +69,14 @@ class Scripted : public Dialog {
   }
   bool autoEnd = true;  // end with IdOk when the body returns
   std::function<void(int)> tick;
+  std::function<void(int)> readable;
   std::function<void(Canvas&)> paint;
   std::function<bool(int, ControlColors&)> colours;
   void onTimer(int id) override {
     if (tick) tick(id);
+  }
+  void onReadable(int id) override {
+    if (readable) readable(id);
   }
   void onPaint(Canvas& c) override {
     if (paint) paint(c);
@@ -186,6 +192,44 @@ TEST_F(QtHostTest, OwnerTimersKeepFiringUnderAMessageBoxAndASubDialog) {
   EXPECT_EQ(childCode, IdCancel);
   EXPECT_GT(ticksInBox, 5);
   EXPECT_GT(ticksInChild, 5);
+}
+
+// A watched descriptor wakes the dialog as soon as bytes arrive, also under a message box,
+// and no more once unwatched; nothing polls meanwhile.
+TEST_F(QtHostTest, WatchedDescriptorWakesTheDialogWhenBytesArrive) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  std::string received;
+  int wakesAfterUnwatch = -1;
+  Scripted owner(&testdialogs::form, [&](Scripted& self) {
+    self.watchReadable(7, pipeFds[0]);
+    QTimer::singleShot(50, [&] { ASSERT_EQ(::write(pipeFds[1], "$GP", 3), 3); });
+    QTimer::singleShot(100, [&] {
+      ASSERT_EQ(::write(pipeFds[1], "RMC", 3), 3);
+      QTimer::singleShot(100, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+      });
+    });
+    self.messageBox("Attente", "Information");  // its loop runs the watch too
+    self.unwatchReadable(7);
+    const std::size_t before = received.size();
+    ASSERT_EQ(::write(pipeFds[1], "*00", 3), 3);
+    QEventLoop loop;
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+    wakesAfterUnwatch = static_cast<int>(received.size() - before);
+  });
+  owner.readable = [&](int id) {
+    EXPECT_EQ(id, 7);
+    char buffer[16];
+    const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+    if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
+  };
+  EXPECT_EQ(owner.doModal(), IdOk);
+  EXPECT_EQ(received, "$GPRMC");
+  EXPECT_EQ(wakesAfterUnwatch, 0);
+  ::close(pipeFds[0]);
+  ::close(pipeFds[1]);
 }
 
 TEST_F(QtHostTest, PaintingGoesToABackingImageThatReadsBack) {
