@@ -126,6 +126,8 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   qInstallMessageHandler(qtHandler);
   QApplication::setApplicationName("Kartivo");
+  // The menu entry kartivo.desktop, whose icon the desktop then shows for the window.
+  QGuiApplication::setDesktopFileName("kartivo");
   platform::QtHost host;
   platform::QtSoundPlayer sound;
 
