@@ -52,9 +52,9 @@ echo "test-package: installing $deb"
 touch "$marker"
 # apt-get needs a path to take a file for a package name. Its dependencies are normally
 # there already (the build needed them); a machine whose lists are stale updates them once.
-if ! apt_get install "$deb" >"$work/install.log" 2>&1; then
+if ! apt_get install --reinstall "$deb" >"$work/install.log" 2>&1; then
   apt_get update >/dev/null
-  apt_get install "$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; exit 1; }
+  apt_get install --reinstall "$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; exit 1; }
 fi
 grep -q "sudo usermod -aG dialout" "$work/install.log" || fail "the post-install note does not give the dialout command"
 [ "$(dpkg-query -W -f='${Version}' kartivo)" = "$version" ] || fail "package version is not $version"
