@@ -1,5 +1,6 @@
-# Kartivo: `make run` starts the demo, `make test` runs every test.
-# Both install what is missing first (Debian, apt-get).
+# Kartivo: `make run` starts the demo, `make test` runs every test, `make package` builds
+# the Debian package (then `sudo apt install ./kartivo_*.deb`). Each installs what is
+# missing first (Debian, apt-get).
 
 JOBS      ?= $(shell nproc)
 BUILD     ?= build
@@ -8,7 +9,7 @@ FUZZBUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test test-plain test-asan fuzz bench clean
+.PHONY: deps configure build run package test test-plain test-package test-asan fuzz bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -22,10 +23,20 @@ build: configure
 run: build
 	@bash scripts/run-demo.sh $(BUILD)
 
-test: deps test-plain test-asan fuzz
+# kartivo_VERSION_ARCH.deb, here; an older one is removed so that the glob names one file.
+package: build
+	rm -f kartivo_*.deb $(BUILD)/package/kartivo_*.deb
+	cmake --build $(BUILD) --target package
+	cp $(BUILD)/package/kartivo_*.deb .
+
+test: deps test-plain test-package test-asan fuzz
 
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Installs the package, runs its programs, removes it.
+test-package: package
+	@bash scripts/test-package.sh $(BUILD)
 
 # clang, whose UndefinedBehaviorSanitizer also checks float-to-integer conversions that
 # overflow (a NaN or an out-of-range double cast to int); GCC's does not. A build folder
@@ -49,4 +60,4 @@ bench: build
 	@for b in $$(find $(BUILD)/bench -type f -name 'bench_*' -perm -u+x | sort); do "$$b" || exit 1; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZBUILD)
+	rm -rf $(BUILD) $(ASAN) $(FUZZBUILD) kartivo_*.deb

@@ -2,6 +2,7 @@
 // chosen screen modally; the program ends when that screen closes.
 #include <QApplication>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +10,10 @@
 #include <vector>
 
 #include "app/lap_timer_app.h"
+#include "kartivo_version.h"
+#include "performance/go_sound.h"
 #include "platform/command_line.h"
+#include "platform/program_folder.h"
 #include "platform/qt/qt_host.h"
 #include "platform/qt/qt_sound.h"
 
@@ -27,8 +31,11 @@ const char* const usage =
     "  --program-folder DIR  folder of the data files: circuits and results\n"
     "                        (NAME.resultat.txt), trajectory logs (NAME.log.txt),\n"
     "                        performance runs (NAME.0-100kmh.txt ... NAME.rel.txt), go.wav;\n"
-    "                        else the folder of the program file\n"
-    "  --help                this text\n";
+    "                        else the folder of the program file, or for an installed\n"
+    "                        program (in /usr/bin) $XDG_DATA_HOME/kartivo,\n"
+    "                        ~/.local/share/kartivo\n"
+    "  --help                this text\n"
+    "  --version             the version\n";
 
 std::string environmentText(const char* name) {
   const char* value = std::getenv(name);
@@ -81,6 +88,10 @@ int main(int argc, char** argv) {
       std::fputs(usage, stdout);
       return 0;
     }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      printKartivoVersion("kartivo");
+      return 0;
+    }
   }
   std::string error;
   const std::vector<std::string> rest = platform::takePlatformOptions(argc, argv, &error);
@@ -100,10 +111,23 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // An installed program keeps its data in the user's data folder, made at the first start
+  // with the default beep.
+  if (platform::usesUserDataFolder()) {
+    const std::string folder = platform::programFolder();
+    if (platform::createFolders(folder))
+      installDefaultGoSound(folder);
+    else
+      std::fprintf(stderr, "kartivo: cannot create the data folder %s: %s\n", folder.c_str(),
+                   folder.empty() ? "no home folder" : std::strerror(errno));
+  }
+
   qtHandler = qInstallMessageHandler(startupMessage);
   QApplication application(argc, argv);
   qInstallMessageHandler(qtHandler);
   QApplication::setApplicationName("Kartivo");
+  // The menu entry kartivo.desktop, whose icon the desktop then shows for the window.
+  QGuiApplication::setDesktopFileName("kartivo");
   platform::QtHost host;
   platform::QtSoundPlayer sound;
 

@@ -3,7 +3,8 @@
 //   --config-dir DIR       folder of the settings file (else $KARTIVO_CONFIG_DIR,
 //                          $XDG_CONFIG_HOME/kartivo, ~/.config/kartivo)
 //   --program-folder DIR   folder of the data files: tracks, logs, results, go.wav
-//                          (else the folder of the program file)
+//                          (else the folder of the program file; for an installed
+//                          program, the user's data folder: userDataFolder())
 // Both also take the form --option=DIR.
 
 #include <string>

@@ -1,10 +1,13 @@
 #include "platform/program_folder.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 
 namespace platform {
 
@@ -25,10 +28,48 @@ std::string executableFolder() {
   return path.substr(0, slash + 1);
 }
 
+bool isInstalledProgramFolder(const std::string& folder) {
+  constexpr std::string_view bin = "/bin/";
+  return folder.size() >= bin.size() && folder.compare(folder.size() - bin.size(), bin.size(), bin) == 0;
+}
+
+std::string userDataFolder() {
+  // The XDG base directory rules ignore relative values.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
+    std::string folder = xdg;
+    if (folder.back() != '/') folder += '/';
+    return folder + "kartivo/";
+  }
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h && *h) {
+    home = h;
+  } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
+    home = pw->pw_dir;
+  }
+  if (home.empty()) return {};
+  if (home.back() != '/') home += '/';
+  return home + ".local/share/kartivo/";
+}
+
+bool usesUserDataFolder() { return folderOption().empty() && isInstalledProgramFolder(executableFolder()); }
+
 std::string programFolder() {
   const std::string& option = folderOption();
-  if (option.empty()) return executableFolder();
-  return option.back() == '/' ? option : option + '/';
+  if (!option.empty()) return option.back() == '/' ? option : option + '/';
+  std::string folder = executableFolder();
+  if (isInstalledProgramFolder(folder)) return userDataFolder();
+  return folder;
+}
+
+bool createFolders(const std::string& folder) {
+  if (folder.empty()) return false;
+  for (std::size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+    const std::string part = folder.substr(0, at);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (at == std::string::npos || at + 1 >= folder.size()) break;
+  }
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 void setProgramFolder(std::string folder) { folderOption() = std::move(folder); }

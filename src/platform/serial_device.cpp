@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -13,9 +14,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "common/numtext.h"
 #include "platform/settings_store.h"
+#include "platform/user_locale.h"
 
 namespace platform {
 
@@ -85,6 +88,30 @@ bool configureLine(termios& tio, const SerialLineSettings& line, bool& customRat
 
 bool vanished(int error) { return error == EIO || error == ENXIO || error == ENODEV || error == EBADF; }
 
+// The group that may read and write `path` (not root's), or nullptr.
+const group* deviceGroup(const std::string& path) {
+  struct stat st {};
+  constexpr mode_t groupReadWrite = S_IRGRP | S_IWGRP;
+  if (::stat(path.c_str(), &st) != 0 || (st.st_mode & groupReadWrite) != groupReadWrite || st.st_gid == 0)
+    return nullptr;
+  const group* g = ::getgrgid(st.st_gid);
+  return g && g->gr_name ? g : nullptr;
+}
+
+bool processHasGroup(gid_t gid) {
+  if (::getegid() == gid) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  for (int i = 0; i < got; ++i)
+    if (groups[static_cast<std::size_t>(i)] == gid) return true;
+  return false;
+}
+
+// Shown once per process: the first port error is the one the user reads.
+bool permissionHintGiven = false;
+
 }  // namespace
 
 std::string defaultSerialDevice(int portNumber) {
@@ -116,23 +143,39 @@ std::string serialOpenProblem(const std::string& path, SerialOpenResult result, 
     case SerialOpenResult::Open: return {};
     case SerialOpenResult::NotFound: return path + ": no such device";
     case SerialOpenResult::InUse: return path + ": in use by another program";
-    case SerialOpenResult::NoPermission: {
+    case SerialOpenResult::NoPermission:
       // The usual fix is membership of the group that owns serial devices (dialout on
       // Debian, uucp elsewhere): the device's own group, when that group may use it.
-      struct stat st {};
-      constexpr mode_t groupReadWrite = S_IRGRP | S_IWGRP;
-      if (::stat(path.c_str(), &st) == 0 && (st.st_mode & groupReadWrite) == groupReadWrite && st.st_gid != 0) {
-        if (const group* g = ::getgrgid(st.st_gid); g && g->gr_name)
-          return path + ": no permission: add yourself to the " + g->gr_name + " group";
-      }
+      if (const group* g = deviceGroup(path))
+        return path + ": no permission: add yourself to the " + g->gr_name + " group";
       return path + ": no permission";
-    }
     case SerialOpenResult::Error: return path + ": cannot open: " + std::strerror(error);
     case SerialOpenResult::NoState: return path + ": not a serial device";
     case SerialOpenResult::NoConfig:
       return path + ": the line settings were refused (" + std::to_string(baudRate) + " baud)";
   }
   return path + ": cannot open";
+}
+
+std::string serialPermissionHint(const std::string& device, const std::string& group, const std::string& user,
+                                 bool listed, bool french, bool console) {
+  const std::string command = "sudo usermod -aG " + group + " " + user;
+  if (console) {
+    if (listed) return "you joined the " + group + " group after this session started: log out and log in again";
+    return "to open " + device + ", join the " + group + " group: " + command + ", then log out and log in again";
+  }
+  if (french) {
+    if (listed)
+      return "Kartivo ne peut pas encore ouvrir le port série " + device + " : vous avez rejoint le groupe " + group +
+             " après l'ouverture de cette session.\nFermez la session et ouvrez-la de nouveau.";
+    return "Kartivo ne peut pas ouvrir le port série " + device + " : votre utilisateur n'est pas dans le groupe " +
+           group + ".\nPour corriger, lancez :\n    " + command + "\npuis fermez la session et ouvrez-la de nouveau.";
+  }
+  if (listed)
+    return "Kartivo may not open the serial port " + device + " yet: you joined the " + group +
+           " group after this session started.\nLog out and log in again.";
+  return "Kartivo may not open the serial port " + device + ": your user is not in the " + group +
+         " group.\nTo fix it, run:\n    " + command + "\nthen log out and log in again.";
 }
 
 SerialDevice::SerialDevice(MessageBoxService* messages) : messages_(messages) {}
@@ -168,7 +211,28 @@ bool SerialDevice::fail(SerialOpenResult result, bool silent, int error) {
   if (result == SerialOpenResult::NoState || result == SerialOpenResult::NoConfig) box->beep(MessageIcon::Error);
   box->show(applicationTitle(), text, MessageButtons::Ok, MessageIcon::Error);
   std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, lastProblem_.c_str());
+  if (result == SerialOpenResult::NoPermission) givePermissionHint(*box);
   return false;
+}
+
+void SerialDevice::givePermissionHint(MessageBoxService& box) {
+  if (permissionHintGiven) return;
+  const group* g = deviceGroup(path_);
+  // A member of the group who still may not open it has another problem.
+  if (!g || processHasGroup(g->gr_gid)) return;
+  const passwd* pw = ::getpwuid(::geteuid());
+  if (!pw || !pw->pw_name) return;
+  const std::string groupName = g->gr_name, user = pw->pw_name;
+  bool listed = pw->pw_gid == g->gr_gid;
+  for (char** member = g->gr_mem; member && *member && !listed; ++member) listed = user == *member;
+  permissionHintGiven = true;
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+               serialPermissionHint(path_, groupName, user, listed, false, true).c_str());
+  // The tools' printing boxes write on standard error too: one copy there is enough.
+  if (dynamic_cast<PrintingMessageBox*>(&box)) return;
+  const bool french = lcidFromLocaleName(userLocaleName()) == kLcidFrench;
+  box.show("Information", serialPermissionHint(path_, groupName, user, listed, french), MessageButtons::Ok,
+           MessageIcon::Information);
 }
 
 bool SerialDevice::openPath(const std::string& path, const SerialLineSettings& line, bool silent) {

@@ -15,6 +15,10 @@
 // The boxes keep the port's own texts, which name no device; lastOpenProblem() says what
 // happened to which device, and a failure that is shown also prints it on standard error
 // ("kartivo: /dev/ttyUSB0: no permission: add yourself to the dialout group").
+// The first NoPermission that is shown in a process, for a user who is not in the device's
+// group (dialout on Debian), also gives the command that fixes it, in a box captioned
+// "Information" after the error box (in the user's language; tools whose boxes print on standard error
+// get no second copy) and on standard error (serialPermissionHint).
 // After NoState and NoConfig the device stays open until close(), as the original port did.
 // read: at most maxBytes of what has arrived, never blocks, 0 when closed. A device that
 // vanishes while open (a USB receiver pulled out: EIO, ENXIO, hang-up) is closed and marked
@@ -58,6 +62,13 @@ enum class SerialOpenResult { Open, NotFound, InUse, NoPermission, Error, NoStat
 // "<path>: cannot open: <reason>", "<path>: not a serial device", "<path>: the line
 // settings were refused (<baud> baud)". `error` is the errno of the failed call.
 std::string serialOpenProblem(const std::string& path, SerialOpenResult result, int error, int baudRate);
+
+// How a user joins the group that may use the serial devices, for the box (`french`: in
+// French) or, with `console`, for standard error: "sudo usermod -aG GROUP USER", then log
+// out and in. `listed`: the group database already names the user, whose session started
+// before (only logging in again is needed).
+std::string serialPermissionHint(const std::string& device, const std::string& group, const std::string& user,
+                                 bool listed, bool french, bool console = false);
 
 // The default device of port 1..15, empty for other numbers:
 //   1 /dev/ttyUSB0   2 /dev/ttyUSB1   3 /dev/ttyACM0   4 /dev/ttyACM1   5 /dev/ttyS0
@@ -105,6 +116,7 @@ class SerialDevice {
 
  private:
   bool fail(SerialOpenResult result, bool silent, int error = 0);
+  void givePermissionHint(MessageBoxService& box);
   void markLost();
 
   MessageBoxService* messages_;

@@ -230,6 +230,76 @@ TEST(SerialDevicePermission, NoPermissionIsToldFromInUse) {
   EXPECT_NE(parts[0].find(": " + problem + "\n"), std::string::npos) << parts[0];
 }
 
+// The first permission error of a user outside the device's group gives the command that
+// fixes it, after the port's own box and on standard error, in the user's language; later
+// errors of the same process do not repeat it. As nobody (not in dialout) in a child
+// process, so only when the tests run as root.
+TEST(SerialDevicePermission, FirstPermissionErrorGivesTheCommandOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to open the device as another user";
+  const group* dialout = ::getgrnam("dialout");
+  if (!dialout) GTEST_SKIP() << "no dialout group";
+  TempFolder dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  dir.write("ttyUSB0", "");
+  const std::string path = dir.file("ttyUSB0");
+  ASSERT_EQ(::chown(path.c_str(), 0, dialout->gr_gid), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+
+  const std::string command = "sudo usermod -aG dialout nobody";
+  struct Case {
+    const char* locale;
+    std::string hint;
+  } cases[] = {
+      {"C", "Kartivo may not open the serial port " + path +
+                ": your user is not in the dialout group.\nTo fix it, run:\n    " + command +
+                "\nthen log out and log in again."},
+      {"fr_FR.UTF-8", "Kartivo ne peut pas ouvrir le port série " + path +
+                          " : votre utilisateur n'est pas dans le groupe dialout.\nPour corriger, lancez :\n    " +
+                          command + "\npuis fermez la session et ouvrez-la de nouveau."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::dup2(fds[1], 2);
+      ::setenv("LC_ALL", c.locale, 1);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
+      RecordingMessages messages;
+      SerialDevice device(&messages);
+      device.openPath(path, SerialLineSettings{}, false);
+      device.openPath(path, SerialLineSettings{}, false);
+      std::string report;
+      for (const auto& m : messages.shown) report += "\x01" + m.caption + "\x02" + m.text;
+      if (::write(2, report.data(), report.size()) < 0) _exit(3);
+      _exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+
+    const std::size_t boxes = out.find('\x01');
+    ASSERT_NE(boxes, std::string::npos) << out;
+    const std::string err = out.substr(0, boxes);
+    const std::string shown = out.substr(boxes);
+    const std::string error = "\x01" "Kartivo\x02" + std::string(platform::kSerialInUse);
+    // Error box, hint, error box: the port's text unchanged, the hint once.
+    EXPECT_EQ(shown, error + "\x01" "Information\x02" + c.hint + error);
+    const std::string console = "to open " + path + ", join the dialout group: " + command +
+                                ", then log out and log in again\n";
+    const std::size_t at = err.find(console);
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(console, at + 1), std::string::npos) << err;
+  }
+}
+
 TEST_F(SerialDeviceTest, HeldByAnotherProgramsLock) {
   // Another program that takes the usual lock on the device, without TIOCEXCL.
   int other = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);

@@ -124,6 +124,61 @@ TEST(ProgramFolder, ExecutableFolderAndOption) {
   EXPECT_EQ(platform::programFolder(), folder);
 }
 
+// An installed program (its file in a bin folder) keeps its data in the user's data
+// folder; a program in its build folder keeps the folder of its file.
+TEST(ProgramFolder, InstalledProgramsUseTheUsersDataFolder) {
+  struct Case {
+    const char* folder;
+    bool installed;
+  } cases[] = {
+      {"/usr/bin/", true},
+      {"/usr/local/bin/", true},
+      {"/home/ana/.local/bin/", true},
+      {"/home/ana/kartivo/build/src/app/", false},
+      {"/home/ana/bin-tools/", false},
+      {"/home/ana/cabin/", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::isInstalledProgramFolder(c.folder), c.installed) << c.folder;
+
+  EnvGuard env;
+  struct Home {
+    const char* xdgDataHome;
+    const char* home;
+    std::string folder;
+  } homes[] = {
+      {"/srv/data", "/home/ana", "/srv/data/kartivo/"},
+      {"/srv/data/", "/home/ana", "/srv/data/kartivo/"},
+      {"relative/data", "/home/ana", "/home/ana/.local/share/kartivo/"},  // relative values are ignored
+      {"", "/home/ana/", "/home/ana/.local/share/kartivo/"},
+      {nullptr, "/home/ana", "/home/ana/.local/share/kartivo/"},
+  };
+  for (const Home& h : homes) {
+    env.set("XDG_DATA_HOME", h.xdgDataHome);
+    env.set("HOME", h.home);
+    EXPECT_EQ(platform::userDataFolder(), h.folder) << (h.xdgDataHome ? h.xdgDataHome : "(unset)");
+  }
+
+  // This test program runs from its build folder: the folder of its file, no data folder.
+  EXPECT_FALSE(platform::usesUserDataFolder());
+  EXPECT_EQ(platform::programFolder(), platform::executableFolder());
+}
+
+TEST(ProgramFolder, CreateFoldersMakesTheMissingOnes) {
+  TempFolder dir;
+  const std::string data = dir.file("home/.local/share/kartivo/");
+  EXPECT_TRUE(platform::createFolders(data));
+  struct stat st {};
+  ASSERT_EQ(::stat(data.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(platform::createFolders(data)) << "an existing folder is fine";
+  dir.write("plain", "x");
+  EXPECT_FALSE(platform::createFolders(dir.file("plain") + "/kartivo/"));
+  EXPECT_FALSE(platform::createFolders(dir.file("plain")));
+  EXPECT_FALSE(platform::createFolders(""));
+}
+
 TEST(ProgramFolder, FindFilesWithSuffix) {
   TempFolder dir;
   for (const char* name : {"test.resultat.txt", "circuit.resultat.txt", "Zolder.resultat.txt", "a.rel.txt",

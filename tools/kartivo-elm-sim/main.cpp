@@ -14,6 +14,7 @@
 
 #include "elmsim/elm_pty.h"
 #include "elmsim/elm_simulator.h"
+#include "kartivo_version.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ void usage(std::FILE* out) {
       "  --ramp-start S    seconds after the start of the simulator (default 2)\n"
       "  --ramp-top KMH    (default 200)\n"
       "  --quiet           do not log the commands on stderr\n"
-      "  --help            this text\n",
+      "  --help            this text\n"
+      "  --version         the version\n",
       out);
 }
 
@@ -116,6 +118,9 @@ int main(int argc, char** argv) {
     double v = 0;
     if (a == "--help" || a == "-h") {
       usage(stdout);
+      return 0;
+    } else if (a == "--version") {
+      printKartivoVersion("kartivo-elm-sim");
       return 0;
     } else if (a == "--delay") {
       value(faults.delayMs);

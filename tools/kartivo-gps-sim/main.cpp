@@ -21,6 +21,7 @@
 #include "gpssim/simulator.h"
 #include "gpssim/stream.h"
 #include "gpssim/track.h"
+#include "kartivo_version.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ const char* const usage =
     "  --replay FILE         replay a recorded NMEA file at the pace of its GGA/RMC times,\n"
     "                        byte for byte\n"
     "  --help                this text\n"
+    "  --version             the version\n"
     "\n"
     "Crossing report: '#' comment lines, then one line per crossing\n"
     "  number;hh:mm:ss.sss (UTC);seconds since the first fix;lap time (s);lap time\n"
@@ -283,6 +285,9 @@ int main(int argc, char** argv) {
 
     if (arg == "--help" || arg == "-h") {
       std::fputs(usage, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      printKartivoVersion("kartivo-gps-sim");
       return 0;
     } else if (arg == "--rate") {
       if (!integer(1, 25, n) || (n != 1 && n != 5 && n != 10 && n != 25)) return usageError("--rate takes 1, 5, 10 or 25");

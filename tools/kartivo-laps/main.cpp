@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "kartivo_version.h"
 #include "laps_run.h"
 #include "option_argument.h"
 #include "timing/results_file.h"
@@ -38,6 +39,7 @@ const char* const usage =
     "  --results FILE      save the results (lines and laps) to FILE at the end\n"
     "  --csv               print a header line first\n"
     "  --help              this text\n"
+    "  --version           the version\n"
     "Exit status: 0 done, 1 a file or standard output could not be written, 2 bad options or\n"
     "unreadable file. A track whose start line is all zeros, and lap rows too long to save, are\n"
     "reported on standard error.\n";
@@ -74,6 +76,9 @@ int main(int argc, char** argv) {
 
     if (arg == "--help" || arg == "-h") {
       std::fputs(usage, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      printKartivoVersion("kartivo-laps");
       return 0;
     } else if (arg == "--csv") {
       csv = true;

@@ -18,6 +18,7 @@
 #include "fix_line.h"
 #include "gps/nmea_parser.h"
 #include "gps/serial_port.h"
+#include "kartivo_version.h"
 #include "platform/message_box.h"
 #include "receiver_summary.h"
 
@@ -43,6 +44,8 @@ const char* const usage =
     "                 anyway, unless it stops after --count lines\n"
     "  --count N      stop after N lines\n"
     "  --seconds S    stop after S seconds\n"
+    "  --help         this text\n"
+    "  --version      the version\n"
     "Ctrl-C ends a run that prints the summary, and prints it.\n";
 
 using SteadyClock = std::chrono::steady_clock;
@@ -205,6 +208,9 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(usage, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      printKartivoVersion("kartivo-nmea");
       return 0;
     }
     if (arg == "--port" || arg == "--baud" || arg == "--count" || arg == "--seconds") {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/numtext.h"
+#include "kartivo_version.h"
 #include "obd/obd_link.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -39,6 +40,7 @@ void usage(std::FILE* out) {
       "  --pid LIST     hexadecimal codes, comma separated (default 0C,0D)\n"
       "  --count N      stop after N values (default: until interrupted)\n"
       "  --help         this text\n"
+      "  --version      the version\n"
       "Exit status: 0 done or interrupted, 1 the port could not be opened, the adapter\n"
       "went away, or 5 warm restarts in a row brought no valid value (an answer is\n"
       "overdue 1 s after the response delay), 2 bad options.\n"
@@ -135,6 +137,9 @@ int main(int argc, char** argv) {
     std::string error;
     if (a == "--help" || a == "-h") {
       usage(stdout);
+      return 0;
+    } else if (a == "--version") {
+      printKartivoVersion("kartivo-obd");
       return 0;
     } else if (a == "--port" && hasValue) {
       port = argv[++i];

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "kartivo_version.h"
 #include "option_argument.h"
 #include "perf_run.h"
 #include "performance/perf_file.h"
@@ -32,6 +33,7 @@ const char* const usage =
     "  --no-check-signal    use fixes whatever the number of satellites in use\n"
     "  --file OUT           write the run as the screen's Save does (the test's file format)\n"
     "  --help               this text\n"
+    "  --version            the version\n"
     "Exit status: 0 done (a note on standard error when the run did not end), 1 the file\n"
     "could not be written, 2 bad options or unreadable session.\n";
 
@@ -70,6 +72,9 @@ int main(int argc, char** argv) {
     };
     if (arg == "--help" || arg == "-h") {
       std::fputs(usage, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      printKartivoVersion("kartivo-perf");
       return 0;
     } else if (arg == "--test") {
       if (!take() || !perf::parseTestName(value, options.test))

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "common/file_replace.h"
+#include "kartivo_version.h"
 #include "platform/dialog/dialog.h"
 #include "platform/qt/qt_host.h"
 #include "platform/user_locale.h"
@@ -33,11 +34,27 @@
 
 namespace {
 
+const char* const usageText =
+    "Usage: kartivo-preview NUMBER [--english] [--png FILE]\n"
+    "       kartivo-preview viewer [--folder DIR] NAME [--view track|time|distance] [--lap1 N] "
+    "[--lap2 N] [--cursor P] [--english] [--png FILE]\n";
+
+const char* const helpText =
+    "Shows dialog template NUMBER (101 ...) on the Qt host with its French texts, or with its\n"
+    "English ones, or renders it to a PNG file (offscreen: no display needed).\n"
+    "\"viewer\" shows the viewer screen on the recording NAME.log.txt, stretched to the screen.\n"
+    "  --english          the English texts\n"
+    "  --png FILE         render into FILE and exit; status 1 when it cannot be written\n"
+    "  --folder DIR       folder of the recording (default: the current folder)\n"
+    "  --view VIEW        track (default), time (speed over time) or distance (speed over\n"
+    "                     distance)\n"
+    "  --lap1 N, --lap2 N laps N of the recording in the red and green slots (default 1)\n"
+    "  --cursor P         the cursor P samples into the laps (default 0)\n"
+    "  --help             this text\n"
+    "  --version          the version\n";
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: kartivo-preview NUMBER [--english] [--png FILE]\n"
-               "       kartivo-preview viewer [--folder DIR] NAME [--view track|time|distance] [--lap1 N] "
-               "[--lap2 N] [--cursor P] [--english] [--png FILE]\n");
+  std::fputs(usageText, stderr);
   return 2;
 }
 
@@ -191,6 +208,17 @@ class PreviewDialog : public platform::Dialog {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(usageText, stdout);
+      std::fputs(helpText, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      printKartivoVersion("kartivo-preview");
+      return 0;
+    }
+  }
   if (argc > 1 && std::strcmp(argv[1], "viewer") == 0) return runViewer(argc, argv);
   int number = 0;
   bool english = false;

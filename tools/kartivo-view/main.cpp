@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gearbox/gear_settings_store.h"
+#include "kartivo_version.h"
 #include "option_argument.h"
 #include "platform/settings_store.h"
 #include "timing/lap_row.h"
@@ -29,6 +30,7 @@ const char* const usage =
     "  --lap N            the lap of --gears, from 1 (default 1)\n"
     "  --config-dir DIR   the folder of settings.txt (default: the program's)\n"
     "  --help             this text\n"
+    "  --version          the version\n"
     "Exit status: 0 done, 1 a file could not be read or no gear could be shown, 2 bad options.\n";
 
 int fail(const std::string& message) {
@@ -78,6 +80,9 @@ int main(int argc, char** argv) {
 
     if (arg == "--help" || arg == "-h") {
       std::fputs(usage, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      printKartivoVersion("kartivo-view");
       return 0;
     } else if (arg == "--french") {
       viewer.frenchUi = true;
