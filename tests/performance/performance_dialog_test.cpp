@@ -292,7 +292,7 @@ TEST(PerformanceScreen, ZeroTo100FromGoToReloadedRun) {
   const double first = s.engine.samples.front().timeOfDay / 100.0;
   EXPECT_NEAR(s.engine.resultTime / 100.0, l.at("100 km/h") - first, 0.02);
   EXPECT_EQ(s.text(IdResult), s.engine.resultText(false));
-  EXPECT_EQ(s.text(IdResult).substr(s.text(IdResult).size() - 6), ", 77 m");
+  EXPECT_NE(s.text(IdResult).find(", 77 m (reaction "), std::string::npos) << s.text(IdResult);
   // The graph of the run: grid, titles and the red curve.
   const auto& calls = b.host.drawCalls(s);
   EXPECT_TRUE(hasRedPen(calls));
@@ -308,7 +308,7 @@ TEST(PerformanceScreen, ZeroTo100FromGoToReloadedRun) {
 
   b.host.typeChar(s, '4');  // Save
   const std::string saved = readFile(b.folder + "circuit.0-100kmh.txt");
-  EXPECT_EQ(saved.substr(0, saved.find('\r')), std::to_string(s.engine.resultTime) + ";77");
+  EXPECT_EQ(saved.substr(0, saved.find(';') + 4), std::to_string(s.engine.resultTime) + ";77;");
 
   // 400 m selected: the 0-100 run is not shown as a 400 m result, and Save writes only
   // the 0-100 file.
