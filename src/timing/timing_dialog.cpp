@@ -12,6 +12,7 @@ using timing_text::Text;
 constexpr Text GpsPortError{"GPS : COM Port error.", "GPS : Problème port COM."};
 constexpr Text PortError{"COM Port error.", "Problème port COM."};
 constexpr Text GpsLost{"GPS lost", "GPS perdu"};
+constexpr Text ObdLost{"OBD : adapter lost", "OBD : adaptateur perdu"};
 constexpr const char* StopCaption = "Stop !";
 constexpr const char* GoCaption = "Go !";
 
@@ -120,10 +121,17 @@ void CTimingDialog::onTimer(int id) {
   switch (id) {
     case GpsTimer: gpsTick(); break;
     case TimingTimer: timing.timingStep(); break;
-    case ObdTimer: session.obdTick(); break;
+    case ObdTimer: obdTick(); break;
     default: break;
   }
   CDisplayDialog::onTimer(id);
+}
+
+// An adapter that vanishes closes its port: said once, the log goes on without OBD values.
+void CTimingDialog::obdTick() {
+  const bool wasOpen = session.obdLink.isOpen();
+  session.obdTick();
+  if (wasOpen && session.obdLink.device.lost()) showSessionStatus(ObdLost.in(frenchUi));
 }
 
 void CTimingDialog::gpsTick() {

@@ -82,6 +82,7 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private Sessi
 
   void takeSettings(TimingSettings& settings) const;
   void gpsTick();
+  void obdTick();
   void wakeFromSleep();
   void syncLapList();
   void showFigures(bool shown);
