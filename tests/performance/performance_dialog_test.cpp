@@ -434,6 +434,19 @@ TEST(PerformanceScreen, GraphOfARunWithoutDistanceDrawsTheAxesOnly) {
   EXPECT_EQ(lines, 2);  // the two axes
 }
 
+TEST(PerformanceScreen, GoTakesTheRolloutSetting) {
+  const LaunchFixes l;
+  for (std::uint32_t rollout : {0u, 1u}) {
+    Bench b(rollout ? "rollout" : "no-rollout");
+    b.set("Roulage", rollout);
+    CPerformanceDialog& s = b.open();
+    b.send(l.fixes[0]);
+    b.run(100);
+    b.host.click(s, IdGo);
+    EXPECT_EQ(s.engine.rollout, rollout == 1);
+  }
+}
+
 TEST(PerformanceScreen, SleepAbandonsTheRun) {
   const LaunchFixes l;
   Bench b("sleep");
