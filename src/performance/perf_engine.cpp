@@ -54,8 +54,13 @@ void PerfEngine::arm(std::uint32_t deviceSeconds) {
   samples.clear();
   samplesTest = testKind;
   hasResult = false;
+  falseStart = false;
+  reactionSeconds.reset();
+  slopePercent.reset();
   goTime = deviceSeconds;
   plane_ = LocalPlane();
+  haveStill_ = false;
+  moved_ = false;
 }
 
 void PerfEngine::disarm() {
@@ -65,9 +70,19 @@ void PerfEngine::disarm() {
 
 PerfEvents PerfEngine::processTick(const PerfTickInput& in) {
   PerfEvents events;
-  // Without OBD the engine works once per new fix; with it, at every tick.
-  if (in.fix.rmcCount == lastRmcCount && !in.obdSpeedActive) return events;
+  const bool newFix = in.fix.rmcCount != lastRmcCount;
   lastRmcCount = in.fix.rmcCount;
+  const bool running = armed && started;
+  // A run keeps its speed source and clock: without its OBD speed it cannot go on.
+  if (running && runUsesObd && !in.obdSpeedActive) {
+    armed = false;
+    hasResult = false;
+    events.sourceLost = true;
+    return events;
+  }
+  const bool obd = running ? runUsesObd : in.obdSpeedActive;
+  // GPS speed: once per new fix; OBD speed: at every tick.
+  if (!newFix && !obd) return events;
 
   // The position as received: rounding the degrees (as the trajectory log does) would turn
   // the slow first metres of a launch into a staircase longer than the path.
@@ -77,7 +92,7 @@ PerfEvents PerfEngine::processTick(const PerfTickInput& in) {
   fix.altitude = in.fix.altitude;
   fix.satellitesUsed = in.fix.satellitesUsed;
   fix.planar = geodeticToPlanar(fix.latitude, fix.longitude, fix.altitude);
-  const double received = in.obdSpeedActive ? in.obdSpeedKmh : speedKmh(in.fix);
+  const double received = obd ? in.obdSpeedKmh : speedKmh(in.fix);
   if (!isUsableSample(fix, in.checkSignal) || !std::isfinite(received)) return events;
   // The rules work on the speed as the samples keep it (two decimals): 99.9999 km/h from
   // a knots conversion is the 100.00 of the sample.
@@ -88,9 +103,15 @@ PerfEvents PerfEngine::processTick(const PerfTickInput& in) {
     return events;
   }
 
+  const std::uint32_t time = obd ? in.deviceUtcTime : in.fixTime;
   if (!started) {
-    if (in.obdSpeedActive) {
+    if (obd) {
       started = speed > 0;  // the vehicle has begun to move
+      if (!started) {
+        haveStill_ = true;  // the last answer at 0 before it does
+        stillTime_ = time % DayHundredths;
+        stillSpeed_ = 0;
+      }
     } else {
       // The driver waits for the beep and starts then: the time includes the reaction.
       started = static_cast<std::int32_t>(in.deviceSeconds - goTime) >= static_cast<std::int32_t>(StartDelaySeconds);
@@ -99,23 +120,51 @@ PerfEvents PerfEngine::processTick(const PerfTickInput& in) {
     if (!started) return events;
     events.runStarted = true;
     runMaxSpeed = speed;
+    runUsesObd = obd;
+    runRollout = rollout;
     plane_ = LocalPlane::at(fix.latitude, fix.longitude);
+    if (!obd) haveStill_ = false;
   }
 
   PerfSample s;
   s.x = rounded(fix.planar.X, 6);
   s.y = rounded(fix.planar.Y, 6);
   s.speed = speed;
-  const std::uint32_t time = in.obdSpeedActive ? in.deviceUtcTime : in.fixTime;
   s.timeOfDay = samples.empty() ? time % DayHundredths : continueAfter(samples.back().timeOfDay, time);
   s.ground = plane_.toLocal(fix.latitude, fix.longitude);
+  s.altitude = std::isfinite(fix.altitude) ? fix.altitude : 0.0;
+  const bool first = samples.empty();
   recordSample(s);
+
+  if (!obd && !moved_) {
+    if (speed > MovingKmh) {
+      moved_ = true;
+    } else {
+      haveStill_ = true;
+      stillTime_ = s.timeOfDay;
+      stillSpeed_ = speed;
+    }
+  }
+  if (first && !obd && speed > MovingKmh && hasResultLine(samplesTest)) {
+    // Moving at the beep: no time from a standstill can count from it (the intermediate
+    // table is timed between speeds, rolling).
+    falseStart = true;
+    hasResult = false;
+    armed = false;
+    events.runEnded = true;
+    return events;
+  }
 
   const bool ended = endOfRun(speed);
   if (runMaxSpeed < speed) runMaxSpeed = speed;
   if (ended) {
     armed = false;
     events.runEnded = true;
+    if (hasResult) {
+      const Timeline line = placeAlongRun();
+      if (!runUsesObd && line.moving) reactionSeconds = (line.movingTime - samples.front().timeOfDay) / 100.0;
+      computeSlope();
+    }
   }
   return events;
 }
@@ -146,6 +195,142 @@ bool PerfEngine::endOfRun(double speed) {
   return false;
 }
 
+// --- Where the run goes
+
+namespace {
+
+// Metres from km/h over hundredths of a second.
+constexpr double HundredthsKmhPerMetre = 360.0;
+
+// The instant (from tp) at which a speed going linearly from vp to vb over `span`
+// hundredths has covered `metres`; `span` when it never does.
+double timeToCover(double metres, double vp, double vb, double span) {
+  if (!(span > 0)) return 0;
+  if (metres <= 0) return 0;
+  const double r = metres * HundredthsKmhPerMetre;
+  const double k = (vb - vp) / span;
+  const double disc = vp * vp + 2.0 * k * r;
+  if (disc < 0) return span;
+  const double sum = vp + std::sqrt(disc);
+  if (!(sum > 0)) return span;
+  return std::clamp(2.0 * r / sum, 0.0, span);
+}
+
+}  // namespace
+
+PerfEngine::Timeline PerfEngine::placeAlongRun() {
+  Timeline line;
+  const std::size_t n = samples.size();
+  if (n == 0) return line;
+  line.clockOrigin = samples[0].timeOfDay;
+  double d = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    PerfSample& s = samples[i];
+    const double t = s.timeOfDay;
+    const double v = s.speed;
+    if (line.moving) {
+      const PerfSample& a = samples[i - 1];
+      d += (a.speed + v) / 2.0 * (t - a.timeOfDay) / HundredthsKmhPerMetre;
+    } else if (runUsesObd ? v > 0 : v > MovingKmh) {
+      line.moving = true;
+      if (runUsesObd) {
+        // Leaving 0: back along the first two answers above 0, after the last one at 0.
+        const bool lower = haveStill_ && stillTime_ < t;
+        double leave = lower ? (stillTime_ + t) / 2.0 : t;
+        if (i + 1 < n && samples[i + 1].speed > v && samples[i + 1].timeOfDay > s.timeOfDay)
+          leave = t - v * (samples[i + 1].timeOfDay - t) / (samples[i + 1].speed - v);
+        leave = std::min(leave, t);
+        if (lower) leave = std::max(leave, stillTime_);
+        line.movingTime = leave;
+        d = v / 2.0 * (t - leave) / HundredthsKmhPerMetre;
+      } else if (i == 0) {
+        line.movingTime = t;  // moving at the first sample
+      } else {
+        double tp = samples[i - 1].timeOfDay, vp = samples[i - 1].speed;
+        if (haveStill_ && stillTime_ > tp && stillTime_ < t) {
+          tp = stillTime_;
+          vp = stillSpeed_;
+        }
+        line.movingTime = tp + (MovingKmh - vp) / (v - vp) * (t - tp);
+        d = (MovingKmh + v) / 2.0 * (t - line.movingTime) / HundredthsKmhPerMetre;
+      }
+    }
+    if (!std::isfinite(d)) d = 0;
+    s.distance = d;
+  }
+  if (!line.moving) return line;
+  if (runUsesObd) line.clockOrigin = line.movingTime;
+  if (runRollout) {
+    if (samples[0].distance >= RolloutMetres) {
+      // Covered before the first sample (OBD), from 0 at the moving instant.
+      line.clockOrigin =
+          line.movingTime + timeToCover(RolloutMetres, 0, samples[0].speed, samples[0].timeOfDay - line.movingTime);
+    } else {
+      for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (samples[i + 1].distance < RolloutMetres) continue;
+        line.clockOrigin = instantOfDistanceInPair(i, line, RolloutMetres);
+        break;
+      }
+    }
+  }
+  return line;
+}
+
+// The pair's motion starts at the moving instant when that lies inside it.
+double PerfEngine::distanceInPair(std::size_t i, const Timeline& line, double time) const {
+  const PerfSample& a = samples[i];
+  const PerfSample& b = samples[i + 1];
+  double tp = a.timeOfDay, vp = a.speed, dp = a.distance;
+  if (line.movingTime > tp) {
+    tp = line.movingTime;
+    vp = runUsesObd ? 0.0 : MovingKmh;
+    dp = 0;
+  }
+  const double span = b.timeOfDay - tp;
+  const double tau = time - tp;
+  if (!(tau > 0) || !(span > 0)) return dp;
+  const double k = (b.speed - vp) / span;
+  return dp + (vp * tau + 0.5 * k * tau * tau) / HundredthsKmhPerMetre;
+}
+
+double PerfEngine::instantOfDistanceInPair(std::size_t i, const Timeline& line, double metres) const {
+  const PerfSample& a = samples[i];
+  const PerfSample& b = samples[i + 1];
+  double tp = a.timeOfDay, vp = a.speed, dp = a.distance;
+  if (line.movingTime > tp) {
+    tp = line.movingTime;
+    vp = runUsesObd ? 0.0 : MovingKmh;
+    dp = 0;
+  }
+  return tp + timeToCover(metres - dp, vp, b.speed, b.timeOfDay - tp);
+}
+
+// The height gained between the first and the last second of the run (each averaged, with
+// the distance of its fixes) over the distance between them.
+void PerfEngine::computeSlope() {
+  slopePercent.reset();
+  if (samples.size() < 2) return;
+  const double first = samples.front().timeOfDay, last = samples.back().timeOfDay;
+  double hs = 0, ds = 0, he = 0, de = 0;
+  int ns = 0, ne = 0;
+  for (const PerfSample& s : samples) {
+    if (s.timeOfDay <= first + 100) {
+      hs += s.altitude;
+      ds += s.distance;
+      ++ns;
+    }
+    if (s.timeOfDay + 100 >= last) {
+      he += s.altitude;
+      de += s.distance;
+      ++ne;
+    }
+  }
+  const double run = de / ne - ds / ns;
+  if (!(run >= MinimumSlopeRunMetres)) return;
+  const double slope = (he / ne - hs / ns) / run * 100.0;
+  if (std::isfinite(slope)) slopePercent = slope;
+}
+
 // --- Crossings
 
 void PerfEngine::findSpeedCrossing(double threshold) {
@@ -153,24 +338,20 @@ void PerfEngine::findSpeedCrossing(double threshold) {
   hasResult = false;
   const std::size_t n = samples.size();
   if (n <= 2) return;  // a run that ended on its first samples has no result
-  double distance = 0;
+  const Timeline line = placeAlongRun();
   for (std::size_t i = 0; i + 1 < n; ++i) {
     const PerfSample& a = samples[i];
     const PerfSample& b = samples[i + 1];
-    const double length = segmentLength(a, b);
-    if (b.speed < threshold) {
-      distance += length;
-      continue;
-    }
-    const double base = hundredthsBetween(a, samples[0]);
+    if (b.speed < threshold) continue;
+    double crossing = a.timeOfDay;
     if (b.speed > a.speed) {
       const double f = (threshold - a.speed) / (b.speed - a.speed);
-      resultDistance = distance + f * length;
-      resultTime = truncatedHundredths(hundredthsBetween(b, a) * f + base);
+      crossing = a.timeOfDay + f * hundredthsBetween(b, a);
+      resultDistance = distanceInPair(i, line, crossing);
     } else {
-      resultDistance = distance;
-      resultTime = truncatedHundredths(base);
+      resultDistance = a.distance;
     }
+    resultTime = truncatedHundredths(crossing - line.clockOrigin);
     hasResult = true;
     return;
   }
@@ -180,20 +361,18 @@ bool PerfEngine::findDistanceCrossing(double threshold) {
   resultMaxSpeed = 0;
   const std::size_t n = samples.size();
   if (n <= 2) return false;
-  double distance = 0;
+  const Timeline line = placeAlongRun();
+  if (!line.moving) return false;
   for (std::size_t i = 0; i + 1 < n; ++i) {
     const PerfSample& a = samples[i];
     const PerfSample& b = samples[i + 1];
     if (a.speed > resultMaxSpeed) resultMaxSpeed = a.speed;
-    const double length = segmentLength(a, b);
-    const double next = distance + length;
-    if (next <= threshold) {  // exactly the threshold is not yet a crossing
-      distance = next;
-      continue;
-    }
-    const double f = (threshold - distance) / length;
-    resultTime = truncatedHundredths(hundredthsBetween(b, a) * f + hundredthsBetween(a, samples[0]));
+    if (b.distance <= threshold) continue;  // exactly the threshold is not yet a crossing
+    const double crossing = instantOfDistanceInPair(i, line, threshold);
+    const double span = hundredthsBetween(b, a);
+    const double f = span > 0 ? (crossing - a.timeOfDay) / span : 1.0;
     const double atCrossing = a.speed + (b.speed - a.speed) * f;
+    resultTime = truncatedHundredths(crossing - line.clockOrigin);
     if (atCrossing > resultMaxSpeed) resultMaxSpeed = atCrossing;
     hasResult = true;
     return true;
@@ -202,15 +381,15 @@ bool PerfEngine::findDistanceCrossing(double threshold) {
 }
 
 // Levels L, L + step, ... from the first multiple of 10 above the first speed (From at
-// least). A level counts in the pair (i-1, i) only when v(i-1) < L <= v(i), so equal
-// speeds and pairs already past a level give nothing; when one pair passes several levels,
-// the row up to the first is added and the highest starts the next row.
+// least). A level counts in the pair (i-1, i) when v(i-1) < L <= v(i), so equal speeds and
+// pairs already past a level give nothing; a pair that passes several levels gives each
+// of them its interpolated instant, and a row for each.
 std::vector<IntermediateRow> PerfEngine::buildIntermediateTable(int from, int step) const {
   std::vector<IntermediateRow> rows;
   const std::size_t n = samples.size();
   if (n <= 2 || step < 1) return rows;
   const double first = samples[0].speed;
-  if (!(first >= 0) || first > 1e6) return rows;
+  if (!(first >= 0) || first > MaxLevelKmh) return rows;
   long level = (static_cast<long>(first) / 10 + 1) * 10;
   if (level < from) level = from;
   bool haveStart = false;
@@ -220,29 +399,55 @@ std::vector<IntermediateRow> PerfEngine::buildIntermediateTable(int from, int st
   for (std::size_t i = 1; i + 1 < n; ++i) {
     const PerfSample& a = samples[i - 1];
     const PerfSample& b = samples[i];
-    if (!(a.speed < static_cast<double>(level) && static_cast<double>(level) <= b.speed) || b.speed > 1e6) continue;
+    if (!(b.speed <= MaxLevelKmh)) continue;
     const double ta = a.timeOfDay / 100.0;
     const double dt = hundredthsBetween(b, a) / 100.0;
-    const auto crossing = [&](long l) { return dt * (static_cast<double>(l) - a.speed) / (b.speed - a.speed) + ta; };
-    const long highest = level + static_cast<long>((b.speed - static_cast<double>(level)) / step) * step;
-    if (haveStart) {
-      rows.push_back({static_cast<int>(startLevel), static_cast<int>(level), crossing(level) - startTime});
+    while (a.speed < static_cast<double>(level) && static_cast<double>(level) <= b.speed) {
+      const double crossing = dt * (static_cast<double>(level) - a.speed) / (b.speed - a.speed) + ta;
+      if (haveStart) rows.push_back({static_cast<int>(startLevel), static_cast<int>(level), crossing - startTime});
+      haveStart = true;
+      startLevel = level;
+      startTime = crossing;
+      level += step;
     }
-    haveStart = true;
-    startLevel = highest;
-    startTime = crossing(highest);
-    level = highest + step;
   }
   return rows;
 }
 
+namespace {
+
+// "+1.2", "-0.4", "+0.0"
+std::string signedFixed(double value) {
+  std::string text = kartivo::formatFixed(std::abs(value), 1);
+  const bool negative = value < 0 && text != kartivo::formatFixed(0.0, 1);
+  return (negative ? "-" : "+") + text;
+}
+
+}  // namespace
+
 std::string PerfEngine::resultText(bool frenchUi) const {
-  if (!hasResult || !hasResultLine(samplesTest)) return "-";
+  if (!hasResultLine(samplesTest)) return "-";
+  if (falseStart) return frenchUi ? "faux départ" : "false start";
+  if (!hasResult) return "-";
   const std::string seconds = kartivo::formatFixed((resultTime + 0.5) / 100.0, 1);
+  std::string text;
   if (samplesTest == PerfTest::ZeroTo100 || samplesTest == PerfTest::ZeroTo200) {
-    return seconds + " sec., " + kartivo::formatFixed(resultDistance, 0) + " m";
+    text = seconds + " sec., " + kartivo::formatFixed(resultDistance, 0) + " m";
+  } else {
+    text = seconds + (frenchUi ? " sec., vmax=" : " sec., max spd=") + kartivo::formatFixed(resultMaxSpeed, 0) + " km/h";
   }
-  return seconds + (frenchUi ? " sec., vmax=" : " sec., max spd=") + kartivo::formatFixed(resultMaxSpeed, 0) + " km/h";
+  std::vector<std::string> notes;
+  if (reactionSeconds)
+    notes.push_back((frenchUi ? "réaction " : "reaction ") + kartivo::formatFixed(*reactionSeconds, 1) + " s");
+  if (runRollout) notes.push_back("rollout");
+  if (slopePercent) {
+    std::string slope = (frenchUi ? "pente " : "slope ") + signedFixed(*slopePercent) + " %";
+    if (!comparable()) slope += frenchUi ? " : non comparable" : ": not comparable";
+    notes.push_back(slope);
+  }
+  for (std::size_t i = 0; i < notes.size(); ++i) text += (i == 0 ? " (" : ", ") + notes[i];
+  if (!notes.empty()) text += ")";
+  return text;
 }
 
 // --- Stored runs
@@ -273,16 +478,26 @@ void placeOnGround(std::vector<PerfSample>& samples) {
 }  // namespace
 
 void PerfEngine::loadRun(PerfTest test, std::vector<PerfSample> stored, std::optional<std::int32_t> storedTime,
-                         double storedFigure) {
+                         double storedFigure, const PerfRunNotes& storedNotes) {
   armed = false;
   started = false;
   samplesTest = test;
+  falseStart = false;
+  reactionSeconds.reset();
+  slopePercent.reset();
+  runUsesObd = false;
+  runRollout = false;
+  haveStill_ = false;
   samples = std::move(stored);
   for (std::size_t i = 1; i < samples.size(); ++i)
     samples[i].timeOfDay = continueAfter(samples[i - 1].timeOfDay, samples[i].timeOfDay);
   placeOnGround(samples);
+  placeAlongRun();
   hasResult = hasResultLine(test) && storedTime.has_value();
   if (hasResult) {
+    reactionSeconds = storedNotes.reactionSeconds;
+    slopePercent = storedNotes.slopePercent;
+    runRollout = storedNotes.rollout;
     resultTime = *storedTime;
     if (test == PerfTest::ZeroTo100 || test == PerfTest::ZeroTo200) {
       resultDistance = storedFigure;

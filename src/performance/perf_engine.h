@@ -10,9 +10,20 @@
 // device's UTC clock (milliseconds) when the speed comes from the OBD adapter. A run across
 // midnight UTC stays continuous: the samples after midnight carry a day more.
 //
-// Distances are on the ground, in a local east-north plane whose origin is the run's first
-// sample; the samples also keep the stored planar X and Y of the files.
+// A run's distance is the receiver's own speed integrated over the fix times (trapezoids),
+// counted from the instant the car starts moving (its speed above MovingKmh, the instant
+// interpolated): position jitter adds nothing to it. The positions (a local east-north
+// plane at the run's first sample, and the stored planar X and Y of the files) stay for
+// the graph.
+//
+// The clock runs from the beep (GPS speed: the time includes the reaction, which the
+// result also gives apart), from the interpolated instant of leaving 0 (OBD speed), or,
+// with rollout, from the instant the car has covered its first RolloutMetres. A run keeps
+// the speed source and clock it started with; when that source goes away the run is
+// abandoned. A car already moving at the beep is a false start: the run ends at once,
+// without a result.
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,8 +47,16 @@ struct PerfSample {
   double speed = 0;             // km/h, two decimals
   std::uint32_t timeOfDay = 0;  // UTC hundredths since the midnight before the run
   PlanarPoint ground;           // metres east and north of the run's first sample
+  double altitude = 0;          // GGA altitude, metres (not stored in files)
+  double distance = 0;          // metres driven since the car started moving (computed)
   bool operator==(const PerfSample&) const = default;
 };
+
+// Above this speed the car moves; the rollout of drag strips (one foot).
+inline constexpr double MovingKmh = 1.5;
+inline constexpr double RolloutMetres = 0.3;
+// A slope beyond this (either way) makes a result not comparable.
+inline constexpr double ComparableSlopePercent = 1.0;
 
 // Ground distance between two samples.
 double segmentLength(const PerfSample& a, const PerfSample& b);
@@ -48,6 +67,14 @@ struct IntermediateRow {
   int upper = 0;
   double seconds = 0;
   bool operator==(const IntermediateRow&) const = default;
+};
+
+// What a result line adds to the time and the figure; stored with the result.
+struct PerfRunNotes {
+  std::optional<double> reactionSeconds;  // GPS runs: from the beep to moving
+  std::optional<double> slopePercent;     // height gained over the run's distance
+  bool rollout = false;                   // timed from the first RolloutMetres
+  bool operator==(const PerfRunNotes&) const = default;
 };
 
 // What one tick gathers.
@@ -67,19 +94,24 @@ struct PerfEvents {
   bool ready = false;       // usable fix, no run armed
   bool runStarted = false;  // the run began at this tick
   bool startBeep = false;   // with runStarted: GPS speed, the beep is due
-  bool runEnded = false;    // the end rule held: the result is computed
-  bool none() const { return !ready && !runStarted && !runEnded; }
+  bool runEnded = false;    // the end rule held (or a false start): the result is computed
+  bool sourceLost = false;  // the run's OBD speed went away: the run is abandoned
+  bool none() const { return !ready && !runStarted && !runEnded && !sourceLost; }
 };
 
 class PerfEngine {
  public:
   static constexpr std::uint32_t StartDelaySeconds = 4;
   static constexpr double IntermediateDropKmh = 20.0;
+  static constexpr double MaxLevelKmh = 1e6;
+  // A slope needs this much distance between the first and the last second.
+  static constexpr double MinimumSlopeRunMetres = 20.0;
 
   // --- Settings read from the screen's controls
   PerfTest testKind = PerfTest::ZeroTo100;
   int fromSpeed = 60;
   int stepSpeed = 20;  // at least 1
+  bool rollout = false;  // the clock starts after the first RolloutMetres
 
   // --- The run
   std::vector<PerfSample> samples;
@@ -89,12 +121,18 @@ class PerfEngine {
   std::uint32_t goTime = 0;  // device clock at Go, seconds
   std::int32_t lastRmcCount = -1;
   double runMaxSpeed = 0;
+  bool runUsesObd = false;   // the run's speed source and clock, kept for the whole run
+  bool runRollout = false;   // the run is timed with rollout
 
   // --- The result of the samples' run (tests 0 to 3)
   bool hasResult = false;       // false: the result line reads "-"
-  std::int32_t resultTime = 0;  // hundredths from the first sample to the threshold
+  std::int32_t resultTime = 0;  // hundredths from the clock's origin to the threshold
   double resultDistance = 0;    // tests 0, 1: metres to the speed threshold
   double resultMaxSpeed = 0;    // tests 2, 3: highest speed up to the distance
+  bool falseStart = false;      // moving at the beep: no result
+  std::optional<double> reactionSeconds;  // GPS runs: from the beep to moving
+  std::optional<double> slopePercent;     // height gained over the run's distance
+  PerfRunNotes notes() const { return {reactionSeconds, slopePercent, runRollout}; }
 
   // Go: a new run of testKind, waiting for its start; the samples and the result go.
   void arm(std::uint32_t deviceSeconds);
@@ -109,17 +147,41 @@ class PerfEngine {
   std::vector<IntermediateRow> buildIntermediateTable() const { return buildIntermediateTable(fromSpeed, stepSpeed); }
 
   // "7.3 sec., 42 m" (tests 0, 1), "14.2 sec., max spd=152 km/h" (tests 2, 3; French
-  // "vmax="), or "-" when the samples' run has no result.
+  // "vmax="), then what the run adds in parentheses: "(reaction 0.6 s, rollout,
+  // slope +1.2 %)", the slope followed by ": not comparable" beyond 1 % either way.
+  // "false start", or "-" when the samples' run has no result.
   std::string resultText(bool frenchUi) const;
+  bool comparable() const { return !slopePercent || std::abs(*slopePercent) <= ComparableSlopePercent; }
+
+  // Where the samples' run starts: the moving instant and the clock's origin, in sample
+  // time (hundredths); the samples' distances are filled in. False while the car has not
+  // moved.
+  struct Timeline {
+    bool moving = false;
+    double movingTime = 0;
+    double clockOrigin = 0;
+  };
+  Timeline placeAlongRun();
 
   // A stored run replaces the samples: `samples` as read (ground positions filled here),
-  // and for tests 0 to 3 the stored result when the file had one.
+  // and for tests 0 to 3 the stored result when the file had one, with its notes.
   void loadRun(PerfTest test, std::vector<PerfSample> stored, std::optional<std::int32_t> storedTime,
-               double storedFigure);
+               double storedFigure, const PerfRunNotes& storedNotes = {});
 
  private:
   bool recordSample(const PerfSample& sample);
   bool endOfRun(double speed);
+  void computeSlope();
+  // Distance and instant within the pair (i, i + 1) of the timeline.
+  double distanceInPair(std::size_t i, const Timeline& line, double time) const;
+  double instantOfDistanceInPair(std::size_t i, const Timeline& line, double metres) const;
+
+  // The latest fix of the run (or, with OBD, before it) still standing: time and speed.
+  // Identical fixes are stored once, so the stored samples may not hold it.
+  bool moved_ = false;
+  bool haveStill_ = false;
+  double stillTime_ = 0;
+  double stillSpeed_ = 0;
 
   LocalPlane plane_;  // the run's ground plane, at its first sample
 };

@@ -50,17 +50,42 @@ std::string perfSampleLine(const PerfSample& s) {
 }
 
 std::string formatPerfFile(PerfTest test, std::int32_t resultTime, double resultFigure,
-                           const std::vector<PerfSample>& samples) {
+                           const std::vector<PerfSample>& samples, const PerfRunNotes& notes) {
   std::string text;
   if (hasResultLine(test)) {
     text += std::to_string(static_cast<long>(resultTime)) + ";" +
-            kartivo::formatFixed(std::isfinite(resultFigure) ? resultFigure : 0.0, 0) + "\r\n";
+            kartivo::formatFixed(std::isfinite(resultFigure) ? resultFigure : 0.0, 0);
+    if (notes != PerfRunNotes{}) {
+      text += ";";
+      if (notes.reactionSeconds && std::isfinite(*notes.reactionSeconds))
+        text += std::to_string(std::lround(*notes.reactionSeconds * 100.0));
+      text += ";";
+      if (notes.slopePercent && std::isfinite(*notes.slopePercent)) text += kartivo::formatFixed(*notes.slopePercent, 2);
+      text += notes.rollout ? ";1" : ";0";
+    }
+    text += "\r\n";
   }
   for (const PerfSample& s : samples) text += perfSampleLine(s);
   return text;
 }
 
 namespace {
+
+// The header's further fields; an empty or absent one is unknown. A reaction beyond a
+// minute or a slope beyond 100 % is no measure.
+PerfRunNotes parseNotes(const kartivo::TextFields& f) {
+  PerfRunNotes notes;
+  if (!f[2].empty()) {
+    const double reaction = f.integer(2) / 100.0;
+    if (reaction >= 0 && reaction <= 60) notes.reactionSeconds = reaction;
+  }
+  if (!f[3].empty()) {
+    const double slope = f.number(3);
+    if (std::isfinite(slope) && std::abs(slope) <= 100) notes.slopePercent = slope;
+  }
+  notes.rollout = f.integer(4) == 1;
+  return notes;
+}
 
 PerfFile parseLines(PerfTest test, kartivo::TextLineReader& reader) {
   PerfFile file;
@@ -77,6 +102,7 @@ PerfFile parseLines(PerfTest test, kartivo::TextLineReader& reader) {
             std::clamp<long>(time, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
         const double figure = f.number(1);
         file.resultFigure = std::isfinite(figure) ? figure : 0.0;
+        file.notes = parseNotes(f);
         headerDue = false;
       } else if (auto sample = parseSample(text)) {
         file.samples.push_back(*sample);
@@ -104,12 +130,12 @@ bool savePerfRun(const PerfEngine& engine, const std::string& path) {
   const PerfTest test = engine.samplesTest;
   const bool distanceTest = test == PerfTest::Distance400 || test == PerfTest::Distance1000;
   const double figure = distanceTest ? engine.resultMaxSpeed : engine.resultDistance;
-  return kartivo::replaceFile(path, formatPerfFile(test, engine.resultTime, figure, engine.samples));
+  return kartivo::replaceFile(path, formatPerfFile(test, engine.resultTime, figure, engine.samples, engine.notes()));
 }
 
 bool loadPerfRun(PerfEngine& engine, PerfTest test, const std::string& path) {
   std::optional<PerfFile> file = readPerfFile(test, path);
   if (!file) return false;
-  engine.loadRun(test, std::move(file->samples), file->resultTime, file->resultFigure);
+  engine.loadRun(test, std::move(file->samples), file->resultTime, file->resultFigure, file->notes);
   return true;
 }

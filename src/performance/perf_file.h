@@ -2,7 +2,10 @@
 // The performance result files: one per test and track name, PROGRAM_FOLDER + NAME + suffix
 //   .0-100kmh.txt  .0-200kmh.txt  .400m.txt  .1000m.txt  .rel.txt
 // Tests 0 to 3 start with a header line "%ld;%.0lf": the result time in hundredths, then
-// the distance in metres (0-100, 0-200) or the highest speed in km/h (400 m, 1000 m).
+// the distance in metres (0-100, 0-200) or the highest speed in km/h (400 m, 1000 m);
+// a run with notes adds ";%ld;%.2f;%d": the reaction in hundredths, the slope in percent
+// (each empty when unknown) and 1 when timed with rollout. Readers of the first two
+// fields read such a header as before.
 // The .rel.txt file has no header. Then one line per sample:
 //   X;Y;km/h;seconds        "%f;%f;%f;%.2f"   e.g. 4470351.060226;-121984.302102;57.340000;37815.34
 // planar X and Y (geodeticToPlanar), the speed, and the UTC time in seconds with its
@@ -27,13 +30,14 @@ const char* perfFileSuffix(PerfTest test);
 struct PerfFile {
   std::optional<std::int32_t> resultTime;  // the header, tests 0 to 3; none when absent
   double resultFigure = 0;                 // metres or km/h of the header
+  PerfRunNotes notes;                      // its further fields
   std::vector<PerfSample> samples;         // ground positions not filled
   bool operator==(const PerfFile&) const = default;
 };
 
 // The whole file of a run of `test`: header (tests 0 to 3) and sample lines.
 std::string formatPerfFile(PerfTest test, std::int32_t resultTime, double resultFigure,
-                           const std::vector<PerfSample>& samples);
+                           const std::vector<PerfSample>& samples, const PerfRunNotes& notes = {});
 std::string perfSampleLine(const PerfSample& sample);
 
 PerfFile parsePerfFile(PerfTest test, std::string_view bytes);

@@ -22,6 +22,12 @@ constexpr BilingualText ReadyObd{"Press Go! and start when you want", "Cliquez s
 constexpr BilingualText StartedGps{"Go ! Be careful !", "Partez ! Soyez prudent !"};
 constexpr BilingualText StartedObd{"Timing in progress ! Be careful !", "Chonométrage en cours ! Soyez prudent !"};
 constexpr BilingualText RunEnded{"End of test. View results", "Fin du test. Affichage du résultat"};
+constexpr BilingualText GpsLost{"GPS lost", "GPS perdu"};
+constexpr BilingualText ObdLost{"OBD : adapter lost", "OBD : adaptateur perdu"};
+constexpr BilingualText ObdLostRunAbandoned{"OBD : adapter lost, run abandoned", "OBD : adaptateur perdu, test abandonné"};
+constexpr BilingualText ObdSilent{"OBD : no answer", "OBD : pas de réponse"};
+constexpr BilingualText FromRefused{"From %s refused: whole km/h", "Depuis %s refusé : km/h entiers"};
+constexpr BilingualText StepRefused{"Step %s refused: whole km/h, 1 or more", "Pas %s refusé : km/h entiers, 1 ou plus"};
 constexpr BilingualText SpeedColumn{"Speed", "Vitesse"};
 constexpr BilingualText TimeColumn{"Lap", "Temps"};
 
@@ -44,6 +50,14 @@ bool wholeNumber(const std::string& text, long& value) {
   if (*begin == '+') ++begin;
   const auto result = std::from_chars(begin, end, value);
   return begin != end && result.ec == std::errc() && result.ptr == end;
+}
+
+// A refusal naming what was typed (cut short).
+std::string refusalText(const BilingualText& text, bool frenchUi, const std::string& typed) {
+  constexpr std::size_t Longest = 12;
+  std::string shown = typed.size() > Longest ? typed.substr(0, Longest) + "..." : typed;
+  std::string pattern = text.in(frenchUi);
+  return pattern.replace(pattern.find("%s"), 2, shown);
 }
 
 std::uint32_t utcHundredths(const platform::UtcTimeOfDay& t) {
@@ -114,11 +128,33 @@ void CPerformanceDialog::startObd(bool reportFailure) {
   const std::uint8_t speedOnly[] = {ObdVehicleSpeed};
   session.obdLink.setSelection(speedOnly, 1);
   session.startObd(reportFailure);
+  lastObdAnswer_ = session.deviceClock().deviceSeconds();
 }
 
 void CPerformanceDialog::showSessionStatus(const std::string& text) {
   statusText = text;
   refreshControls();
+}
+
+void CPerformanceDialog::gpsLostChanged(bool /*lost*/) { refreshControls(); }
+
+void CPerformanceDialog::obdValueArrived() { lastObdAnswer_ = session.deviceClock().deviceSeconds(); }
+
+bool CPerformanceDialog::obdSilent() const {
+  return session.obdPolling() && session.deviceClock().deviceSeconds() - lastObdAnswer_ > ObdSilentSeconds;
+}
+
+// What the status line shows: the receiver's loss above all; in place of the waiting and
+// ready prompts, a refused field, a lost or silent adapter.
+std::string CPerformanceDialog::shownStatus() const {
+  if (session.gpsLost()) return GpsLost.in(frenchUi);
+  const bool idle = statusText == WaitingForSignal.in(frenchUi) || statusText == ReadyGps.in(frenchUi) ||
+                    statusText == ReadyObd.in(frenchUi);
+  if (!idle) return statusText;
+  if (!notice_.empty()) return notice_;
+  if (session.obdEnabled() && session.obdLink.device.lost()) return ObdLost.in(frenchUi);
+  if (obdSilent()) return ObdSilent.in(frenchUi);
+  return statusText;
 }
 
 // --- Timers
@@ -179,6 +215,11 @@ void CPerformanceDialog::perfStep(const GpsFix& fix) {
   in.deviceSeconds = clock.deviceSeconds();
   const PerfEvents events = engine.processTick(in);
 
+  if (events.sourceLost) {
+    statusText = ObdLostRunAbandoned.in(frenchUi);
+    enable(IdGo, false);
+    refreshControls();
+  }
   if (events.ready) {
     readControls();
     enable(IdGo, true);
@@ -196,6 +237,8 @@ void CPerformanceDialog::perfStep(const GpsFix& fix) {
     showRun();
     refreshControls();
   }
+  // The silent adapter has no event of its own.
+  if (events.none()) setTextIfChanged(IdStatus, shownStatus());
 }
 
 void CPerformanceDialog::playGoSound() { platform::soundPlayer().play(goSoundPath()); }
@@ -209,12 +252,18 @@ void CPerformanceDialog::readControls() {
   readSpeedField(IdStep, engine.stepSpeed, 1);
 }
 
+// A refused value is said in the status line (until Go or a value that reads) and the
+// previous one goes back into the field.
 void CPerformanceDialog::readSpeedField(int id, int& value, int minimum) {
-  long typed = 0;
-  if (wholeNumber(text(id), typed) && typed >= minimum && typed <= INT_MAX) {
-    value = static_cast<int>(typed);
+  const std::string typed = text(id);
+  long number = 0;
+  if (wholeNumber(typed, number) && number >= minimum && number <= INT_MAX) {
+    if (number != value || typed != std::to_string(value)) notice_.clear();
+    value = static_cast<int>(number);
   } else {
+    notice_ = refusalText(id == IdStep ? StepRefused : FromRefused, frenchUi, typed);
     setText(id, std::to_string(value));
+    setTextIfChanged(IdStatus, shownStatus());
   }
 }
 
@@ -223,7 +272,7 @@ void CPerformanceDialog::setTextIfChanged(int id, const std::string& text) {
 }
 
 void CPerformanceDialog::refreshControls() {
-  setTextIfChanged(IdStatus, statusText);
+  setTextIfChanged(IdStatus, shownStatus());
   setTextIfChanged(IdResult, resultLine);
   const int selection = static_cast<int>(engine.testKind);
   if (comboSelection(IdTest) != selection) comboSetSelection(IdTest, selection);
@@ -331,6 +380,8 @@ void CPerformanceDialog::onClose() { endDialog(platform::IdCancel); }
 
 void CPerformanceDialog::onGo() {
   readControls();
+  notice_.clear();
+  engine.rollout = session.settingsDialog.rollout == 1;
   engine.arm(session.deviceClock().deviceSeconds());
   setText(IdGo, resources::englishString(frenchUi ? resources::StringRetryFrench : resources::StringRetryEnglish));
   invalidate(true);

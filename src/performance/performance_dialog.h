@@ -37,6 +37,7 @@ class CPerformanceDialog : public CDisplayDialog, private SessionScreen {
   static constexpr int ObdTimer = CAcquisitionSession::ObdTimer;
   static constexpr int PerfTimerMs = 100;
   static constexpr std::uint32_t SleepGapSeconds = 15;
+  static constexpr std::uint32_t ObdSilentSeconds = 3;
 
   explicit CPerformanceDialog(const ScreenServices& services = {}, platform::Dialog* parent = nullptr);
   ~CPerformanceDialog() override;
@@ -74,6 +75,13 @@ class CPerformanceDialog : public CDisplayDialog, private SessionScreen {
  private:
   // --- SessionScreen
   void showSessionStatus(const std::string& text) override;
+  void gpsLostChanged(bool lost) override;
+  void obdValueArrived() override;
+
+  // The status line's text: statusText, or what stands in its place (below).
+  std::string shownStatus() const;
+  // OBD polls but no answer came for more than ObdSilentSeconds.
+  bool obdSilent() const;
 
   void gpsTick();
   void perfTick();
@@ -83,8 +91,8 @@ class CPerformanceDialog : public CDisplayDialog, private SessionScreen {
   void startObd(bool reportFailure);
 
   // Data exchange: the test selection always; From and Step unless one is being edited
-  // (a Step below 1, or a value that is no whole number, is refused: the previous value
-  // goes back into the field).
+  // (a Step below 1, or a value that is no whole number, such as "7,5", is refused: the
+  // status line says so and the previous value goes back into the field).
   void readControls();
   void refreshControls();
   void readSpeedField(int id, int& value, int minimum);
@@ -93,4 +101,7 @@ class CPerformanceDialog : public CDisplayDialog, private SessionScreen {
   void showRun();
   void setTextIfChanged(int id, const std::string& text);
   void playGoSound();
+
+  std::string notice_;              // a refused From or Step, shown in place of the prompts
+  std::uint32_t lastObdAnswer_ = 0;  // device clock of the last OBD answer (or of the start)
 };

@@ -89,6 +89,7 @@ constexpr StringEntry stringTable[] = {
     {1160, "4th :"},
     {1161, "5th :"},
     {1162, "6th :"},
+    {1170, "Rollout 0.3 m"},
 };
 
 constexpr bool sortedByNumber() {

@@ -15,7 +15,7 @@ namespace {
 constexpr int EnglishControls[] = {IdPortLabel,    IdBaudLabel,      IdFileLabel,     IdNewLog,
                                    IdAppendLog,    IdSeparateFinish, resources::IdOk, resources::IdCancel,
                                    IdRecordTracks, IdResetAll,       IdFullScreen,    IdPerformanceMode,
-                                   IdCheckSignal,  IdLines};
+                                   IdCheckSignal,  IdLines,          IdRollout};
 
 constexpr const char* BaudRates[] = {"4800", "9600", "19200", "38400", "57600", "115200", "128000"};
 
@@ -69,6 +69,7 @@ void CSettingsDialog::copyFieldsToControls() {
   setCheck(IdFullScreen, fullScreen);
   setCheck(IdPerformanceMode, performanceMode);
   setCheck(IdCheckSignal, checkSignal);
+  setCheck(IdRollout, rollout);
 }
 
 void CSettingsDialog::takeFieldsFromControls() {
@@ -87,6 +88,7 @@ void CSettingsDialog::takeFieldsFromControls() {
   fullScreen = check(IdFullScreen);
   performanceMode = check(IdPerformanceMode);
   checkSignal = check(IdCheckSignal);
+  rollout = check(IdRollout);
 }
 
 void CSettingsDialog::enableLogModeButtons() {

@@ -44,6 +44,7 @@ bool loadGeneralSettings(platform::SettingsStore& store, SettingsFields& fields,
     fields.fullScreen = 1;
   readFlag(store, settings::kPerformanceMode, fields.performanceMode);
   readFlag(store, settings::kCheckSignal, fields.checkSignal);
+  readFlag(store, settings::kRollout, fields.rollout);
   readFlag(store, settings::kLog, fields.recordTracks);
   readFlag(store, settings::kAppend, fields.appendLog);
   if (auto v = store.readString(settings::kTrackName)) {
@@ -72,6 +73,7 @@ bool saveGeneralSettings(platform::SettingsStore& store, const SettingsFields& f
   store.writeDword(settings::kPerformanceMode, dword(fields.performanceMode));
   store.writeDword(settings::kCheckSignal, dword(fields.checkSignal));
   store.writeDword(settings::kFullScreen, dword(fields.fullScreen));
+  store.writeDword(settings::kRollout, dword(fields.rollout));
   return store.close();
 }
 

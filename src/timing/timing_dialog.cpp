@@ -12,6 +12,7 @@ using timing_text::Text;
 constexpr Text GpsPortError{"GPS : COM Port error.", "GPS : Problème port COM."};
 constexpr Text PortError{"COM Port error.", "Problème port COM."};
 constexpr Text GpsLost{"GPS lost", "GPS perdu"};
+constexpr Text ObdLost{"OBD : adapter lost", "OBD : adaptateur perdu"};
 constexpr const char* StopCaption = "Stop !";
 constexpr const char* GoCaption = "Go !";
 
@@ -120,7 +121,7 @@ void CTimingDialog::onTimer(int id) {
   switch (id) {
     case GpsTimer: gpsTick(); break;
     case TimingTimer: timingStep(); break;
-    case ObdTimer: session.obdTick(); break;
+    case ObdTimer: obdTick(); break;
     default: break;
   }
   CDisplayDialog::onTimer(id);
@@ -128,6 +129,13 @@ void CTimingDialog::onTimer(int id) {
 
 void CTimingDialog::onReadable(int id) {
   if (id == GpsTimer) gpsTick();
+}
+
+// An adapter that vanishes closes its port: said once, the log goes on without OBD values.
+void CTimingDialog::obdTick() {
+  const bool wasOpen = session.obdLink.isOpen();
+  session.obdTick();
+  if (wasOpen && session.obdLink.device.lost()) showSessionStatus(ObdLost.in(frenchUi));
 }
 
 // The step runs as soon as a fix is read, so the figures show it without waiting for the

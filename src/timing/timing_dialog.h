@@ -86,6 +86,7 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private Sessi
   void gpsTick();
   // The timing step: every fix queued since the last one, in order.
   void timingStep();
+  void obdTick();
   void wakeFromSleep();
   void syncLapList();
   void showFigures(bool shown);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -67,6 +68,50 @@ TEST(Launch, FixesCarryTheirHundredths) {
   EXPECT_EQ(nmeaTimeHundredths(8639999), "235959.99");
 }
 
+// Speed noise and a grade change what the sentences carry, not the motion: the moving and
+// rollout instants stay those of the exact motion.
+TEST(Launch, SpeedNoiseAndGrade) {
+  LaunchOptions o;
+  o.rateHz = 25;
+  o.speedNoiseKmh = 0.2;
+  o.gradePercent = 2;
+  CLaunchSimulator sim(o);
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  // 5 m/s^2 from 5 s: 1.5 km/h after 1/12 s, 0.3 m after sqrt(0.12) s.
+  EXPECT_NEAR(sim.mark("moving")->seconds, 5 + 1.5 / 3.6 / 5, 1e-9);
+  EXPECT_NEAR(sim.mark("rollout")->seconds, 5 + std::sqrt(0.12), 1e-9);
+  EXPECT_NEAR(sim.mark("rollout")->metres, RolloutMetres, 1e-9);
+  CNmeaParser parser;
+  double squares = 0, standingMax = 0;
+  int n = 0;
+  for (LaunchFix f; sim.next(f);) {
+    const std::string s = sim.sentences(f);
+    parser.feed(s.data(), static_cast<unsigned>(s.size()));
+    EXPECT_NEAR(parser.fix.altitude, 100 + 0.02 * f.metres, 0.051);
+    const double error = speedKmh(parser.fix) - f.speedKmh;
+    if (f.speedKmh > 5) {
+      squares += error * error;
+      ++n;
+    } else if (f.speedKmh == 0) {
+      EXPECT_GE(speedKmh(parser.fix), 0.0);  // a magnitude
+      standingMax = std::max(standingMax, speedKmh(parser.fix));
+    }
+  }
+  EXPECT_NEAR(std::sqrt(squares / n), 0.2, 0.02);
+  EXPECT_GT(standingMax, 0.0);
+  EXPECT_LT(standingMax, MovingKmh);  // noise never reads as moving
+  for (double bad : {-1.0, 51.0}) {
+    LaunchOptions b;
+    b.speedNoiseKmh = bad;
+    EXPECT_FALSE(validateLaunch(b).empty()) << bad;
+  }
+  for (double bad : {-31.0, 31.0}) {
+    LaunchOptions b;
+    b.gradePercent = bad;
+    EXPECT_FALSE(validateLaunch(b).empty()) << bad;
+  }
+}
+
 TEST(Launch, OptionsAndProfiles) {
   std::vector<AccelPhase> p;
   EXPECT_TRUE(parseProfile("3:9.5,0.3:0,10:4", p));
@@ -122,6 +167,13 @@ TEST(LaunchProgram, ReportAndSentences) {
             std::string::npos);
   EXPECT_EQ(status, 2);
   EXPECT_NE(run("--launch --profile 3:x", status).find("--profile takes"), std::string::npos);
+  EXPECT_NE(text.str().find("\nmoving;10:00:02.104;2.1042;0.022;1.500;1.500\n"), std::string::npos);
+  EXPECT_NE(text.str().find("\nrollout;10:00:02.387;2.3873;0.300;"), std::string::npos);
+  EXPECT_NE(run("--launch --speed-noise -1", status).find("--speed-noise takes"), std::string::npos);
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(run("--launch --grade 40", status).find("--grade takes"), std::string::npos);
+  EXPECT_NE(run("--grade 2 " KARTIVO_SOURCE_DIR "/samples/genets.circuit", status).find("go with --launch"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -292,7 +292,7 @@ TEST(PerformanceScreen, ZeroTo100FromGoToReloadedRun) {
   const double first = s.engine.samples.front().timeOfDay / 100.0;
   EXPECT_NEAR(s.engine.resultTime / 100.0, l.at("100 km/h") - first, 0.02);
   EXPECT_EQ(s.text(IdResult), s.engine.resultText(false));
-  EXPECT_EQ(s.text(IdResult).substr(s.text(IdResult).size() - 6), ", 77 m");
+  EXPECT_NE(s.text(IdResult).find(", 77 m (reaction "), std::string::npos) << s.text(IdResult);
   // The graph of the run: grid, titles and the red curve.
   const auto& calls = b.host.drawCalls(s);
   EXPECT_TRUE(hasRedPen(calls));
@@ -308,7 +308,7 @@ TEST(PerformanceScreen, ZeroTo100FromGoToReloadedRun) {
 
   b.host.typeChar(s, '4');  // Save
   const std::string saved = readFile(b.folder + "circuit.0-100kmh.txt");
-  EXPECT_EQ(saved.substr(0, saved.find('\r')), std::to_string(s.engine.resultTime) + ";77");
+  EXPECT_EQ(saved.substr(0, saved.find(';') + 4), std::to_string(s.engine.resultTime) + ";77;");
 
   // 400 m selected: the 0-100 run is not shown as a 400 m result, and Save writes only
   // the 0-100 file.
@@ -364,11 +364,33 @@ TEST(PerformanceScreen, IntermediateTableFromAndStep) {
   b.host.focus(s, IdTest);
   EXPECT_EQ(s.text(IdStep), "20");
   EXPECT_EQ(s.engine.stepSpeed, 20);
+  EXPECT_EQ(s.text(IdStatus), "Step 0 refused: whole km/h, 1 or more");
+  // "7,5" is no 75: refused and said, also over the next ready prompts.
+  b.host.focus(s, IdStep);
+  b.host.editText(s, IdStep, "7,5");
+  b.host.focus(s, IdTest);
+  EXPECT_EQ(s.text(IdStep), "20");
+  EXPECT_EQ(s.engine.stepSpeed, 20);
+  b.send(l.fixes[2]);
+  b.run(100);
+  EXPECT_EQ(s.text(IdStatus), "Step 7,5 refused: whole km/h, 1 or more");
+  b.host.focus(s, IdFrom);
+  b.host.editText(s, IdFrom, "6O");
+  b.host.focus(s, IdTest);
+  EXPECT_EQ(s.text(IdStatus), "From 6O refused: whole km/h");
+  EXPECT_EQ(s.text(IdFrom), "60");
+  b.host.focus(s, IdStep);  // a value that reads clears the word
+  b.host.editText(s, IdStep, "25");
+  b.host.focus(s, IdTest);
+  EXPECT_EQ(s.text(IdStatus), "Press Go! button and wait for beep");
+  b.host.focus(s, IdStep);
+  b.host.editText(s, IdStep, "20");
+  b.host.focus(s, IdTest);
   b.host.typeChar(s, '2');
   EXPECT_TRUE(s.engine.armed);
 
   std::size_t i = drive(
-      b, l, 2, [&] { return !s.engine.armed; }, 600);
+      b, l, 3, [&] { return !s.engine.armed; }, 600);
   ASSERT_FALSE(s.engine.armed);
   EXPECT_EQ(s.text(IdStatus), "End of test. View results");
   ASSERT_GE(s.listCount(IdIntermediateList), 5);
@@ -410,6 +432,19 @@ TEST(PerformanceScreen, GraphOfARunWithoutDistanceDrawsTheAxesOnly) {
   int lines = 0;
   for (const auto& c : calls) lines += c.kind == platform::DrawCall::Kind::LineTo;
   EXPECT_EQ(lines, 2);  // the two axes
+}
+
+TEST(PerformanceScreen, GoTakesTheRolloutSetting) {
+  const LaunchFixes l;
+  for (std::uint32_t rollout : {0u, 1u}) {
+    Bench b(rollout ? "rollout" : "no-rollout");
+    b.set("Roulage", rollout);
+    CPerformanceDialog& s = b.open();
+    b.send(l.fixes[0]);
+    b.run(100);
+    b.host.click(s, IdGo);
+    EXPECT_EQ(s.engine.rollout, rollout == 1);
+  }
 }
 
 TEST(PerformanceScreen, SleepAbandonsTheRun) {
@@ -462,8 +497,72 @@ TEST(PerformanceScreen, ObdSpeedRunsTheTest) {
   while (s.engine.armed && b.elmSeconds() < 50) b.run(100);
   ASSERT_FALSE(s.engine.armed);
   EXPECT_EQ(b.sound.played.size(), 1u);
-  // 1 km/h at 30.05 s, 100 km/h at 35 s: 4.95 s, within the polling delays.
-  EXPECT_NEAR(s.engine.resultTime / 100.0, 4.95, 0.35);
+  // Leaving 0 at 30 s, 100 km/h at 35 s, within the polling delays.
+  EXPECT_NEAR(s.engine.resultTime / 100.0, 5.0, 0.15);
+}
+
+// The adapter goes away during the run: the run is abandoned rather than finished on GPS
+// speed and GPS time, and the screen says why; then the lost adapter stands in place of
+// the ready prompt.
+TEST(PerformanceScreen, ObdAdapterLostMidRunAbandonsTheRun) {
+  const LaunchFixes l;
+  Bench b("obd-lost");
+  elmsim::CElmSimulator& elm = b.addElm();
+  elmsim::SpeedRamp ramp;
+  ramp.enabled = true;
+  ramp.startSeconds = 30;
+  ramp.kmhPerSecond = 20;
+  ramp.topKmh = 150;
+  elm.setSpeedRamp(ramp);
+  CPerformanceDialog& s = b.open();
+  b.send(l.fixes[0]);
+  b.run(200);
+  b.host.click(s, IdGo);
+  while (!s.engine.started && b.elmSeconds() < 40) b.run(100);
+  ASSERT_TRUE(s.engine.started);
+  b.run(1000);
+  ASSERT_TRUE(s.engine.armed);
+  b.elm->close();  // unplugged
+  b.elm.reset();
+  for (std::size_t i = 1; i < 30 && s.engine.armed; ++i) {
+    b.send(l.fixes[i]);
+    b.run(100);
+  }
+  EXPECT_FALSE(s.engine.armed);
+  EXPECT_FALSE(s.engine.hasResult);
+  EXPECT_EQ(s.text(IdStatus), "OBD : adapter lost, run abandoned");
+  EXPECT_EQ(s.text(IdResult), "");
+  b.send(l.fixes[30]);
+  b.run(100);
+  EXPECT_TRUE(s.isEnabled(IdGo));  // GPS speed from now on
+  EXPECT_EQ(s.text(IdStatus), "OBD : adapter lost");
+}
+
+// An adapter that never answers, then a receiver that goes away: each said in the status
+// line, in both languages.
+TEST(PerformanceScreen, SilentAdapterAndLostReceiverAreSaid) {
+  for (bool french : {false, true}) {
+    SCOPED_TRACE(french);
+    const LaunchFixes l;
+    Bench b(french ? "silent-fr" : "silent");
+    if (french) b.locale.set(platform::kLcidFrench);
+    gpssim::CPseudoTerminal mute;  // an adapter port where nothing answers
+    std::string error;
+    ASSERT_TRUE(mute.open(error)) << error;
+    b.set("OBD", 1u);
+    b.set("PortOBD", "3");
+    b.set(platform::serialDeviceValueName(3), mute.slavePath());
+    CPerformanceDialog& s = b.open();
+    ASSERT_TRUE(s.session.obdPolling());
+    b.send(l.fixes[0]);
+    b.run(1000);
+    EXPECT_EQ(s.text(IdStatus), french ? "Cliquez sur Go! et démarrez" : "Press Go! and start when you want");
+    b.run(3000);
+    EXPECT_EQ(s.text(IdStatus), french ? "OBD : pas de réponse" : "OBD : no answer");
+    b.gps.close();  // the receiver unplugged
+    b.run(100);
+    EXPECT_EQ(s.text(IdStatus), french ? "GPS perdu" : "GPS lost");
+  }
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST(PerformanceScreenOnQt, KeysFocusAndALaunch) {
 
     enum Stage { WaitReady, Keys, Driving, Done } stage = WaitReady;
     std::size_t next = 0;
-    std::string typedIntoFrom;
+    std::string typedIntoFrom, stepAfterRefusal, statusAfterRefusal;
     bool armedByDigitInFrom = true, armedByKeyOnList = false;
     int rowsAtEnd = 0;
     QTimer driver;
@@ -105,6 +105,15 @@ TEST(PerformanceScreenOnQt, KeysFocusAndALaunch) {
           typedIntoFrom = from->text().toStdString();
           armedByDigitInFrom = screen.engine.armed;
           QTest::keyClick(from, Qt::Key_Backspace);
+          // "7,5" typed into Step is refused, visibly.
+          if (auto* step = qobject_cast<QLineEdit*>(host.controlWidget(screen, IdStep))) {
+            step->setFocus(Qt::MouseFocusReason);
+            step->selectAll();
+            QTest::keyClicks(step, "7,5");
+            list->setFocus(Qt::TabFocusReason);
+            stepAfterRefusal = step->text().toStdString();
+            statusAfterRefusal = screen.text(IdStatus);
+          }
           list->setFocus(Qt::TabFocusReason);  // leaving From: the table is shown again
           QTest::keyClick(list, Qt::Key_2);
           armedByKeyOnList = screen.engine.armed;
@@ -134,6 +143,8 @@ TEST(PerformanceScreenOnQt, KeysFocusAndALaunch) {
 
     EXPECT_EQ(screen.comboSelection(IdTest), 4);
     EXPECT_EQ(typedIntoFrom, "602");
+    EXPECT_EQ(stepAfterRefusal, "20");
+    EXPECT_EQ(statusAfterRefusal, "Step 7,5 refused: whole km/h, 1 or more");
     EXPECT_FALSE(armedByDigitInFrom);
     EXPECT_TRUE(armedByKeyOnList);
     EXPECT_EQ(screen.text(IdGo), "&Retry");

@@ -271,7 +271,8 @@ TEST(DialogTemplates, RowsMatchTheControlTables) {
       {103, {1048, ControlKind::ListView, 1, 20, 136, 61, "", StyleHidden}},
       // The test list keeps its items in the given order: not sorted.
       {104, {1059, ControlKind::ComboList, 36, 13, 91, 22, "", StyleNone}},
-      {104, {1066, ControlKind::Edit, 31, 26, 21, 14, "60", StyleHidden | StyleNumber}},
+      // Any text reaches From and Step, so that "7,5" is refused as a whole, visibly.
+      {104, {1066, ControlKind::Edit, 31, 26, 21, 14, "60", StyleHidden}},
       {104, {1069, ControlKind::ListView, 0, 41, 137, 37, "", StyleHidden | StyleFullRow | StyleGridLines}},
       {104, {1024, ControlKind::Button, 0, 99, 65, 11, "Go !", StyleDisabled}},
       {104, {1048, ControlKind::GroupBox, 2, 27, 133, 51, "", StyleHidden}},

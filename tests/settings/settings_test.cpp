@@ -17,6 +17,7 @@ SettingsFields nonDefaultFields() {
   f.fullScreen = 0;
   f.performanceMode = 1;
   f.checkSignal = 0;
+  f.rollout = 1;
   return f;
 }
 
@@ -52,7 +53,7 @@ TEST(GeneralSettings, SaveThenLoadRoundTrip) {
   std::vector<std::string> names;
   for (const auto& e : store.stored().entries()) names.push_back(e.first);
   EXPECT_EQ(names, (std::vector<std::string>{"Port", "Baud", "Fichier", "ArriveDifferente", "Log", "Ajout", "ModePerf",
-                                             "SignalFiable", "PleinEcran"}));
+                                             "SignalFiable", "PleinEcran", "Roulage"}));
   const auto* log = store.stored().find("Log");
   ASSERT_NE(log, nullptr);
   EXPECT_EQ(log->type, platform::SettingType::Dword);

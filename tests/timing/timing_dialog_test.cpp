@@ -1115,6 +1115,25 @@ TEST(TimingScreenObd, SpeedFigureFromObdVehicleAndEngineSpeed) {
   }
 }
 
+// An adapter unplugged while polling is said in the status line (the log loses its OBD
+// fields from then on).
+TEST(TimingScreenObd, LostAdapterIsSaid) {
+  Bench b("obd-lost");
+  elmsim::CElmSimulator& sim = b.addElm();
+  sim.setFixedData(0x0D, {87});
+  b.set("OBD", 1u);
+  b.setBytes("ParamOBD", {0x0D});
+  ScreenUnderTest& s = b.open();
+  b.send(b.gps, nmeatest::sentence("GPRMC,100000.0,A,4700.000000,N,00130.000000,E,40.000,90.0,130626,,,A"));
+  b.run(2000);
+  ASSERT_EQ(s.text(IdSpeed), "87");
+  b.elm->close();
+  b.elm.reset();
+  b.run(1000);
+  EXPECT_FALSE(s.session.obdLink.isOpen());
+  EXPECT_EQ(s.text(IdStatus), "OBD : adapter lost");
+}
+
 // The adapter's initialisation blocks the screen for 10 response delays and 5 s: with a
 // delay of 700 ms that is 12 s on the device clock, and still no sleep of the device.
 TEST(TimingScreenObd, LongInitialisationIsNoSleep) {

@@ -67,8 +67,9 @@ const char* const usage =
     "Launch (--launch): a standing start on a straight for the performance tests. The car\n"
     "stands, accelerates evenly (--accel) or by phases (--profile) up to --top-speed, brakes\n"
     "once --brake-after metres from where it stood, and stands again. Times are written to\n"
-    "the hundredth. The report gives the exact instants of the launch, of every 10 km/h,\n"
-    "of 400 m and 1000 m, of the braking and of the stop. Also: --rate (1, 5, 10 or 25;\n"
+    "the hundredth. The report gives the exact instants of the launch, of moving (above\n"
+    "1.5 km/h), of the rollout (0.3 m covered), of every 10 km/h, of 400 m and 1000 m, of\n"
+    "the braking and of the stop. Also: --rate (1, 5, 10 or 25;\n"
     "default 10), --noise, --seed, --satellites, --altitude, --origin (the standing\n"
     "point; default 47.2,-1.55), --start, --date, --crossings FILE (the report).\n"
     "  --accel M/S2          one acceleration all the way (default 5)\n"
@@ -79,6 +80,9 @@ const char* const usage =
     "  --brake-after METRES  braking point from the standing point (default 1200)\n"
     "  --brake M/S2          braking (default 8)\n"
     "  --heading DEGREES     true course of the straight (default 30)\n"
+    "  --speed-noise KMH     standard deviation of the reported speed (default 0)\n"
+    "  --grade PERCENT       the straight climbs PERCENT % (falls when negative), -30 to 30;\n"
+    "                        the GGA altitude follows the distance (default 0)\n"
     "Report: '#' comment lines, then one line per instant\n"
     "  label;hh:mm:ss.sss (UTC);seconds since the first fix;metres;km/h;max km/h\n"
     "\n"
@@ -319,6 +323,12 @@ int main(int argc, char** argv) {
     } else if (arg == "--heading") {
       if (!number(-360, 360, launch.headingDegrees)) return usageError("--heading takes degrees from -360 to 360");
       launchOption = true;
+    } else if (arg == "--speed-noise") {
+      if (!number(0, 50, launch.speedNoiseKmh)) return usageError("--speed-noise takes km/h from 0 to 50");
+      launchOption = true;
+    } else if (arg == "--grade") {
+      if (!number(-30, 30, launch.gradePercent)) return usageError("--grade takes a percentage from -30 to 30");
+      launchOption = true;
     } else if (arg == "--laps") {
       if (!integer(1, 1000, n)) return usageError("--laps takes a number of laps from 1 to 1000");
       options.laps = static_cast<int>(n);
@@ -402,7 +412,7 @@ int main(int argc, char** argv) {
   if (launchOption && !launchMode)
     return usageError(
         "--accel, --profile, --top-speed, --wait, --brake-after, "
-        "--brake and --heading go with --launch");
+        "--brake, --heading, --speed-noise and --grade go with --launch");
   if (launchMode) {
     if (!circuitPath.empty() || !replayPath.empty() || !trackPath.empty() || circuitOption)
       return usageError(

@@ -20,9 +20,12 @@ const char* const usage =
     "Runs a performance test on a recorded NMEA 0183 session (GGA, GSA, RMC) as the\n"
     "performance screen does, one tick per RMC sentence: Go is pressed, the run starts at\n"
     "the first tick at least 4 s of the session's GPS clock later (the beep), and ends by\n"
-    "the test's rule. Prints the result line as the screen shows it in English\n"
-    "(\"7.3 sec., 42 m\", \"14.2 sec., max spd=152 km/h\", \"-\" without a result), or for\n"
-    "the intermediate test one line per row of its table (\"60-80 km/h;1.9 sec.\").\n"
+    "the test's rule. Distances are the receiver's speed integrated from the moment the car\n"
+    "moves; times count from the beep, the reaction (beep to moving) given apart. Prints\n"
+    "the result line as the screen shows it in English (\"7.3 sec., 42 m (reaction 0.6 s,\n"
+    "slope +0.2 %)\", \"14.2 sec., max spd=152 km/h (...)\", \"false start\" when the car\n"
+    "moved at the beep, \"-\" without a result), or for the intermediate test one line per\n"
+    "row of its table (\"60-80 km/h;1.9 sec.\").\n"
     "\n"
     "Options:\n"
     "  --test NAME          the test (required)\n"
@@ -31,6 +34,8 @@ const char* const usage =
     "  --go-at N            press Go just before the N-th RMC tick (from 1; default 1),\n"
     "  --go-at HH:MM:SS     or before the first tick at or after that UTC time\n"
     "  --no-check-signal    use fixes whatever the number of satellites in use\n"
+    "  --rollout            start the clock after the first 0.3 m (one foot), as drag strips\n"
+    "                       time\n"
     "  --file OUT           write the run as the screen's Save does (the test's file format)\n"
     "  --help               this text\n"
     "  --version            the version\n"
@@ -90,6 +95,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--no-check-signal") {
       if (hasValue) return fail("--no-check-signal takes no value");
       options.checkSignal = false;
+    } else if (arg == "--rollout") {
+      if (hasValue) return fail("--rollout takes no value");
+      options.rollout = true;
     } else if (arg == "--file") {
       if (!take() || value.empty()) return fail("--file takes a file name");
       filePath = value;

@@ -26,6 +26,7 @@ CPerfRun::CPerfRun(const PerfOptions& options) : options_(options) {
   engine_.testKind = options_.test;
   engine_.fromSpeed = options_.from;
   engine_.stepSpeed = options_.step;
+  engine_.rollout = options_.rollout;
 }
 
 void CPerfRun::feed(const std::uint8_t* bytes, std::size_t count) {

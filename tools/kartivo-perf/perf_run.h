@@ -41,6 +41,7 @@ struct PerfOptions {
   int step = 20;
   GoTrigger goAt;
   bool checkSignal = true;
+  bool rollout = false;  // the clock starts after the first 0.3 m
 };
 
 class CPerfRun {

@@ -28,6 +28,7 @@ inline constexpr ControlTemplate controls[] = {
     {IdResetAll, ControlKind::CheckBox, 0, 49, 56, 11, "Réinitialiser", StyleNone},
     {IdCheckSignal, ControlKind::CheckBox, 70, 49, 70, 10, "Controle signal", StyleNone},
     {IdPerformanceMode, ControlKind::CheckBox, 0, 59, 79, 11, "Mode performance", StyleNone},
+    {IdRollout, ControlKind::CheckBox, 80, 59, 60, 11, "Rollout 0,3 m", StyleNone},
     {IdFullScreen, ControlKind::CheckBox, 0, 69, 108, 11, "Affichage plein écran", StyleNone},
     {NoId, ControlKind::Label, 0, 80, 133, 8, "Kartivo " KARTIVO_VERSION " - chrono GPS", StyleNone},
     {IdObd, ControlKind::Button, 0, 96, 34, 11, "&OBD", StyleNone},

@@ -46,6 +46,8 @@ std::string validateLaunch(const LaunchOptions& o) {
   if (o.satellites < 0 || o.satellites > 12) return "satellites must be 0 to 12";
   if (!(o.altitude >= -1000 && o.altitude <= 10000)) return "altitude must be -1000 to 10000 m";
   if (!(o.noiseMetres >= 0 && o.noiseMetres <= 100)) return "noise must be 0 to 100 m";
+  if (!(o.speedNoiseKmh >= 0 && o.speedNoiseKmh <= 50)) return "speed noise must be 0 to 50 km/h";
+  if (!(o.gradePercent >= -30 && o.gradePercent <= 30)) return "the grade must be -30 to 30 %";
   if (o.startHundredths < 0 || o.startHundredths >= HundredthsPerDay) return "the start time must lie within one day";
   if (!validDate(o.date)) return "the date must be a real day of 2000 to 2099";
   return {};
@@ -148,6 +150,8 @@ void CLaunchSimulator::addMarks() {
     marks_.push_back(m);
   };
   mark("launch", options_.waitSeconds);
+  mark("moving", instantOfSpeed(MovingKmh));
+  mark("rollout", instantOfDistance(RolloutMetres));
   for (double level = KmhLevelStep; level <= options_.topSpeedKmh + 1e-9; level += KmhLevelStep) {
     mark(kartivo::formatFixed(level, 0) + " km/h", instantOfSpeed(level));
   }
@@ -188,8 +192,13 @@ bool CLaunchSimulator::next(LaunchFix& fix) {
   r.date = addDays(options_.date, hundredths / HundredthsPerDay);
   r.latitude = fix.position.latitude;
   r.longitude = fix.position.longitude;
-  r.altitude = options_.altitude;
+  r.altitude = options_.altitude + fix.metres * options_.gradePercent / 100.0;
   r.speedKmh = fix.speedKmh;
+  if (options_.speedNoiseKmh > 0) {
+    double a, b;
+    normalPair(noise_, a, b);
+    r.speedKmh = std::fabs(fix.speedKmh + a * options_.speedNoiseKmh);
+  }
   double course = std::fmod(options_.headingDegrees, 360.0);
   if (course < 0) course += 360.0;
   r.courseDegrees = course;

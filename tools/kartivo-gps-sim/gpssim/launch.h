@@ -7,8 +7,12 @@
 //
 // The instants at which the continuous motion reaches each speed level (every 10 km/h),
 // 400 m and 1000 m from the standing point are exact (solved from the even accelerations),
-// not taken from the fixes. Position noise changes what the sentences report, never the
-// motion or the instants.
+// not taken from the fixes. Position and speed noise change what the sentences report,
+// never the motion or the instants. The straight may climb or fall evenly (--grade): the
+// GGA altitude follows the distance, which is measured on the map.
+//
+// The car counts as moving once its speed exceeds MovingKmh, as the performance meter
+// tells it; the rollout instant is when it has covered RolloutMetres.
 
 #include <cstdint>
 #include <random>
@@ -19,6 +23,9 @@
 #include "gpssim/nmea_out.h"
 
 namespace gpssim {
+
+inline constexpr double MovingKmh = 1.5;
+inline constexpr double RolloutMetres = 0.3;
 
 struct AccelPhase {
   double seconds = 0;  // how long it lasts; the last phase lasts until the top speed
@@ -37,7 +44,9 @@ struct LaunchOptions {
   GeoPoint origin{47.2, -1.55};    // the standing point
   double altitude = 100;
   int satellites = 8;
-  double noiseMetres = 0;  // standard deviation, east and north
+  double noiseMetres = 0;     // standard deviation, east and north
+  double speedNoiseKmh = 0;   // standard deviation of the reported speed (its magnitude)
+  double gradePercent = 0;    // the straight climbs (falls when negative) this much
   std::uint32_t seed = 1;
   std::int64_t startHundredths = 36000 * 100;  // UTC time of day of the first fix
   CalendarDate date;
@@ -50,7 +59,7 @@ bool parseProfile(const std::string& text, std::vector<AccelPhase>& profile);
 
 // One instant of the report.
 struct LaunchMark {
-  std::string label;       // "launch", "60 km/h", "400 m", "stop" ...
+  std::string label;       // "launch", "moving", "rollout", "60 km/h", "400 m", "stop" ...
   double seconds = 0;      // since the first fix
   double metres = 0;       // from the standing point at that instant
   double speedKmh = 0;     // at that instant
@@ -73,7 +82,8 @@ class CLaunchSimulator {
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
 
-  // Launch, every 10 km/h reached, top speed, 400 m, 1000 m, braking and stop, in time order.
+  // Launch, moving, rollout, every 10 km/h reached, top speed, 400 m, 1000 m, braking and
+  // stop, in time order.
   const std::vector<LaunchMark>& marks() const { return marks_; }
   const LaunchMark* mark(const std::string& label) const;
   double durationSeconds() const { return duration_; }

@@ -1,0 +1,75 @@
+// The settings dialog on the real Qt host (offscreen platform), with real focus and keys:
+// the rollout box of the performance runs is reached with Tab, checked with Space, and OK
+// keeps it in the settings (Roulage).
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/qt/qt_host.h"
+#include "platform/settings_store.h"
+#include "platform/user_locale.h"
+#include "resources/resource_ids.h"
+#include "session/settings_dialog.h"
+
+// Fontconfig keeps its caches until the process ends; not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+using namespace resources::settings;
+
+TEST(SettingsDialogOnQt, RolloutBoxByKeys) {
+  int argc = 1;
+  char name[] = "settings_dialog_qt_test";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  platform::MemorySettingsStore store;
+  platform::FixedUserLocale english(platform::kLcidEnglishUs);
+  platform::QtHost host;
+
+  CSettingsDialog dialog;
+  dialog.services.settingsStore = &store;
+  dialog.services.locale = &english;
+  dialog.loadSettings(false);
+  ASSERT_EQ(dialog.rollout, 0);
+
+  std::string label;
+  bool focused = false, checkedByKey = false;
+  QTimer::singleShot(300, [&] {
+    QWidget* window = host.window(dialog);
+    auto* box = qobject_cast<QAbstractButton*>(host.controlWidget(dialog, IdRollout));
+    auto* performance = host.controlWidget(dialog, IdPerformanceMode);
+    auto* ok = qobject_cast<QAbstractButton*>(host.controlWidget(dialog, resources::IdOk));
+    if (!window || !box || !performance || !ok) {
+      ADD_FAILURE() << "no rollout box, performance box or OK";
+      dialog.endDialog(platform::IdCancel);
+      return;
+    }
+    window->activateWindow();
+    (void)QTest::qWaitForWindowActive(window);
+    label = box->text().toStdString();
+    performance->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // the next box
+    focused = QApplication::focusWidget() == box;
+    QTest::keyClick(box, Qt::Key_Space);
+    checkedByKey = box->isChecked();
+    ok->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ok, Qt::Key_Space);
+  });
+  QTimer::singleShot(20000, [&] { dialog.endDialog(platform::IdCancel); });  // never hang
+  EXPECT_EQ(dialog.doModal(), platform::IdOk);
+
+  EXPECT_EQ(label, "Rollout 0.3 m");
+  EXPECT_TRUE(focused);
+  EXPECT_TRUE(checkedByKey);
+  EXPECT_EQ(dialog.rollout, 1);
+  const auto* stored = store.stored().find("Roulage");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->dword, 1u);
+}
+
+}  // namespace
