@@ -276,16 +276,16 @@ PerfEngine::Timeline PerfEngine::placeAlongRun() {
   return line;
 }
 
+PerfEngine::PairStart PerfEngine::pairStart(std::size_t i, const Timeline& line) const {
+  const PerfSample& a = samples[i];
+  if (line.movingTime > a.timeOfDay) return {line.movingTime, runUsesObd ? 0.0 : MovingKmh, 0.0};
+  return {static_cast<double>(a.timeOfDay), a.speed, a.distance};
+}
+
 // The pair's motion starts at the moving instant when that lies inside it.
 double PerfEngine::distanceInPair(std::size_t i, const Timeline& line, double time) const {
-  const PerfSample& a = samples[i];
   const PerfSample& b = samples[i + 1];
-  double tp = a.timeOfDay, vp = a.speed, dp = a.distance;
-  if (line.movingTime > tp) {
-    tp = line.movingTime;
-    vp = runUsesObd ? 0.0 : MovingKmh;
-    dp = 0;
-  }
+  const auto [tp, vp, dp] = pairStart(i, line);
   const double span = b.timeOfDay - tp;
   const double tau = time - tp;
   if (!(tau > 0) || !(span > 0)) return dp;
@@ -294,14 +294,8 @@ double PerfEngine::distanceInPair(std::size_t i, const Timeline& line, double ti
 }
 
 double PerfEngine::instantOfDistanceInPair(std::size_t i, const Timeline& line, double metres) const {
-  const PerfSample& a = samples[i];
   const PerfSample& b = samples[i + 1];
-  double tp = a.timeOfDay, vp = a.speed, dp = a.distance;
-  if (line.movingTime > tp) {
-    tp = line.movingTime;
-    vp = runUsesObd ? 0.0 : MovingKmh;
-    dp = 0;
-  }
+  const auto [tp, vp, dp] = pairStart(i, line);
   return tp + timeToCover(metres - dp, vp, b.speed, b.timeOfDay - tp);
 }
 

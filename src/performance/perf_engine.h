@@ -173,6 +173,12 @@ class PerfEngine {
   bool endOfRun(double speed);
   void computeSlope();
   // Distance and instant within the pair (i, i + 1) of the timeline.
+  // Where the motion of the pair of samples i, i + 1 starts: the first sample, or the
+  // moving instant when that lies inside the pair (time, km/h, metres).
+  struct PairStart {
+    double time, speed, distance;
+  };
+  PairStart pairStart(std::size_t i, const Timeline& line) const;
   double distanceInPair(std::size_t i, const Timeline& line, double time) const;
   double instantOfDistanceInPair(std::size_t i, const Timeline& line, double metres) const;
 
