@@ -201,15 +201,20 @@ TEST(TimeTable, LapOfZeroTenths) {
   track.start = {a.latitude, a.longitude, b.latitude, b.longitude, o.altitude};
   viewertest::writeFile(folder + "zig.resultat.txt", trackFileLine(track));
   std::string log;
-  const double east[] = {-5, -5, 0.3, -5, -10};
-  for (int i = 0; i < 5; ++i) {
-    const nmeatest::Geo g = nmeatest::toGeo(o, {east[i], 0});
+  // Across the line eastwards, round its north end and across it again at the same time of day.
+  struct Fix {
+    double east, north;
+    int hundredths;
+  };
+  const Fix fixes[] = {{-5, 0, 0}, {-5, 0, 10}, {0.3, 0, 20}, {0.3, 30, 20}, {-5, 30, 20}, {-5, 0, 20}, {0.3, 0, 20}};
+  for (const Fix& f : fixes) {
+    const nmeatest::Geo g = nmeatest::toGeo(o, {f.east, f.north});
     FixRecord r;
     r.latitude = g.latitude;
     r.longitude = g.longitude;
     r.altitude = o.altitude;
     r.hour = 10;
-    r.hundredths = i * 10;
+    r.hundredths = f.hundredths;
     const PlanarPosition p = geodeticToPlanar(g.latitude, g.longitude, o.altitude);
     r.x = p.X;
     r.y = p.Y;
@@ -222,8 +227,8 @@ TEST(TimeTable, LapOfZeroTenths) {
   EXPECT_EQ(v.model.timeTable[0].cells[1], "0''0");
   EXPECT_EQ(v.model.timeTable[0].cells[4], "-");
   EXPECT_EQ(v.model.timeTable[0].cells[2], "0''0");
-  EXPECT_EQ(v.model.firstSlot.lapFirstSample, (std::vector<std::uint32_t>{1, 2}));
-  EXPECT_EQ(v.model.firstSlot.lapLastSample, (std::vector<std::uint32_t>{3}));
+  EXPECT_EQ(v.model.firstSlot.lapFirstSample, (std::vector<std::uint32_t>{1, 5}));
+  EXPECT_EQ(v.model.firstSlot.lapLastSample, (std::vector<std::uint32_t>{6}));
 }
 
 TEST(Series, AvailableAndLapMaxima) {
