@@ -1,5 +1,6 @@
 // The results file: save, load, and what a crash or a full disk leaves behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -166,6 +167,21 @@ TEST(ResultsFile, Questions) {
 
   rig.model.settings.trackName = "";
   EXPECT_FALSE(rig.model.resultsFileExists());
+}
+
+// A FIFO planted as the results file: the timing screen neither waits on it at start nor
+// takes it for results; the error names it.
+TEST(ResultsFile, AFifoInItsPlaceIsNamedNotOpened) {
+  ResultsRig rig("fifo");
+  ASSERT_EQ(::mkfifo(rig.path().c_str(), 0600), 0);
+  EXPECT_FALSE(rig.model.resultsFileExists());
+  rig.model.askReloadResults();  // at start
+  ASSERT_EQ(rig.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.messages.shown[0].caption, "Error");
+  EXPECT_EQ(rig.messages.shown[0].text, rig.path() + ": not a regular file");
+  EXPECT_FALSE(rig.model.loadResults());
+  ASSERT_EQ(rig.messages.shown.size(), 2u);
+  EXPECT_EQ(rig.messages.shown[1].text, rig.path() + ": not a regular file");
 }
 
 TEST(ResultsFile, LoadOfAMissingFileChangesNothing) {
