@@ -1,5 +1,8 @@
-// The lap timer's rule for a crossing against the line's driving direction.
+// The lap timer's rule for a crossing against the line's driving direction, and which samples
+// it is given at all.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "jump_back_run.h"
 #include "timing/lap_timer.h"
@@ -37,6 +40,31 @@ TEST(LapDirection, JumpBackAcrossTheLineEndsNoLap) {
     timer.start();
     for (const TimingSample& s : timingtest::jumpBackRun(3, true)) timer.record(s, false);
     EXPECT_EQ(lapTimes(timer), clean);
+  }
+}
+
+// Positions and speeds beyond the Earth's ranges make a sample unusable, so a damaged fix
+// neither joins two laps nor counts in a performance run.
+TEST(UsableSample, PositionsOnTheEarthAndCarSpeedsOnly) {
+  struct Case {
+    double latitude, longitude, altitude, speed;
+    bool usable;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {47, 1, 100, 90, true},     {-90, -180, 0, 0, true},   {90, 180, 0, 1000, true},
+      {95, 1, 100, 90, false},    {-90.1, 1, 100, 90, false}, {47, 180.5, 100, 90, false},
+      {nan, 1, 100, 90, false},   {47, 1, 1e150, 90, false}, {47, 1, -1e308, 90, false},
+      {47, 1, 100, 1000.1, false}, {47, 1, 100, -1, false},  {47, 1, 100, nan, false},
+  };
+  for (const Case& c : cases) {
+    TimingSample s;
+    s.latitude = c.latitude;
+    s.longitude = c.longitude;
+    s.altitude = c.altitude;
+    s.speedKmh = c.speed;
+    s.satellitesUsed = 8;
+    EXPECT_EQ(isUsableSample(s, true), c.usable) << c.latitude << " " << c.longitude << " " << c.altitude << " " << c.speed;
   }
 }
 
