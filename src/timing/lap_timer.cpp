@@ -255,7 +255,13 @@ void CLapTimer::completeLap(const ClockTime& crossing, double remainder) {
   lapStartTime = lapEndTime;
   lapDistance = remainder;
   lapMaxSpeed = 0;
-  recomputeLapTable();
+  // A new best changes every Delta; otherwise only the new row gets one (a 24-hour race
+  // has thousands of rows).
+  if (lastLapColour == LapColour::NewBest) {
+    recomputeLapTable();
+  } else {
+    fillDelta(lapTable.front());
+  }
 
   if (!sameLine(startLine, finishLine)) {
     // A separate finish line: the next timed run begins at the next start-line crossing.
@@ -293,11 +299,13 @@ void CLapTimer::trimPath() {
   processedCount = 1;
 }
 
+void CLapTimer::fillDelta(LapRow& row) const {
+  const auto hundredths = kartivo::lapTimeHundredths(row.cells[1]);
+  row.cells[2] = hundredths ? kartivo::formatLapTime(kartivo::hundredthsToTenths(*hundredths) - bestLapTenths) : "-";
+}
+
 void CLapTimer::recomputeLapTable() {
-  for (LapRow& row : lapTable) {
-    const auto hundredths = kartivo::lapTimeHundredths(row.cells[1]);
-    row.cells[2] = hundredths ? kartivo::formatLapTime(kartivo::hundredthsToTenths(*hundredths) - bestLapTenths) : "-";
-  }
+  for (LapRow& row : lapTable) fillDelta(row);
   bestLapText = bestLapTenths >= NoBestLapText ? "-" : kartivo::formatLapTime(bestLapTenths);
 }
 

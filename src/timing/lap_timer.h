@@ -107,6 +107,7 @@ class CLapTimer {
   void resolveStoredLines(const TimingSample& sample);
   GeodeticLine onEarth(const TrackLine& ground, double altitude) const;
   void completeLap(const ClockTime& crossing, double remainder);
+  void fillDelta(LapRow& row) const;
   void trimPath();
   void clearPath();
 

@@ -215,10 +215,9 @@ void CViewerDialog::fillTable() {
 }
 
 void CViewerDialog::fillLapBoxes() {
-  comboReset(IdLap1);
-  comboReset(IdLap2);
-  for (const std::string& entry : model.lapBox1) comboAdd(IdLap1, entry);
-  for (const std::string& entry : model.lapBox2) comboAdd(IdLap2, entry);
+  // In one call each: a 24-hour race has thousands of laps.
+  comboSetItems(IdLap1, model.lapBox1);
+  comboSetItems(IdLap2, model.lapBox2);
   comboSetSelection(IdLap1, model.lapIndex1);
   comboSetSelection(IdLap2, model.lapIndex2);
 }

@@ -91,8 +91,15 @@ void CViewerModel::detectLaps(RecordingSlot& slot, int slotNumber, const std::st
   LapDetection& detection = slotNumber == 2 ? detection2_ : detection1_;
   detection = findLaps(slot, sharedLines(), sectionLines);
   storeLaps(slot, detection);
+  // The rows go on top in one insertion, the last lap first.
+  std::vector<TimeTableRow> rows;
+  rows.reserve(detection.laps.size());
   int lapNumber = 0;
-  for (const FoundLap& lap : detection.laps) addLapRow(slotNumber, ++lapNumber, name, lap);
+  for (const FoundLap& lap : detection.laps) {
+    rows.push_back(timeTableRow(slotNumber, ++lapNumber, name, lap.row));
+    if (lap.tenths < bestLapTenths) bestLapTenths = lap.tenths;
+  }
+  timeTable.insert(timeTable.begin(), std::make_move_iterator(rows.rbegin()), std::make_move_iterator(rows.rend()));
 }
 
 void CViewerModel::addLapRow(int slotNumber, int lapNumber, const std::string& name, const FoundLap& lap) {
