@@ -216,6 +216,12 @@ bool CTimingPresenter::loadResults() {
                    platform::MessageIcon::Error);
     return false;
   }
+  if (file->skippedRows > 0) {
+    std::string text = tt::RowsSkipped.in(frenchUi);
+    text.replace(text.find("%s"), 2, resultsFileName());
+    text.replace(text.find("%d"), 2, std::to_string(file->skippedRows));
+    messages_.show(tt::WarningCaption.in(frenchUi), text, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+  }
   resetRun();
   laps.load(*file);
   screen_.refresh();
