@@ -1,6 +1,10 @@
 // Any file content read as a recording: a trajectory log into records and into a viewer slot
 // (whose laps are then found and stored), a results file, and each performance file. Every
-// reader gives a defined result, and what the writers make of it reads back the same.
+// reader gives a defined result, and what the writers make of it reads back the same. What
+// is read is then drawn, as the screens draw it, on a canvas that keeps nothing: the
+// performance graph of each performance file, and the viewer's track plot and speed graphs
+// (over time and over distance) with the cursor marks, the log timed on the results file's
+// lines when it has none of its own.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,10 +12,49 @@
 #include <string_view>
 
 #include "performance/perf_file.h"
+#include "performance/perf_graph.h"
+#include "platform/testing/null_canvas.h"
+#include "resources/resource_ids.h"
 #include "timing/results_file.h"
 #include "timing/trajectory_log.h"
 #include "viewer/lap_detection.h"
 #include "viewer/recording_log.h"
+#include "viewer/viewer_dialog.h"
+
+namespace {
+
+// Any screen a host gives is a few thousand pixels at most.
+constexpr std::size_t LongestLabel = 64;
+
+void drawViewer(const RecordingSlot& slot, const ResultsFile& results) {
+  using namespace resources::viewer;
+  CViewerDialog viewer;
+  viewer.model.recordingName1 = "fuzz";
+  viewer.model.loadGearSettings = nullptr;  // no settings store: the default gear speeds
+  viewer.model.firstSlot = slot;
+  if (viewer.model.startLine.isUndefined() && results.hasLines) {
+    viewer.model.startLine = results.lines.start;
+    viewer.model.finishLine = results.lines.finish;
+    viewer.model.lineDefinition = results.lines.definition;
+  }
+  viewer.model.recomputeLaps();
+  viewer.showRecordings();
+  viewer.moveControl(IdLapList, {4, 30, 476, 330}, false);
+  viewer.graphMode = 1;
+  std::size_t first = 0, last = 0;
+  if (viewer.chosenLap(1, first, last)) {
+    viewer.sliderSetRange(IdCursorSlider, 0, static_cast<int>(last - first));
+    viewer.sliderSetPos(IdCursorSlider, static_cast<int>((last - first) / 2));
+  }
+  for (int type = 1; type <= 3; ++type) {
+    viewer.viewType = type;
+    platform::NullCanvas canvas;
+    viewer.onPaint(canvas);
+    if (canvas.longestText > LongestLabel || viewer.cursorText.size() > LongestLabel) std::abort();
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -34,9 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ResultsFile reread = parseResultsFile(again);
   if (skipped == 0 && reread.laps.size() > results.laps.size()) std::abort();
 
+  drawViewer(slot, results);
+
   for (int t = 0; t < PerfTestCount; ++t) {
     const PerfFile file = parsePerfFile(static_cast<PerfTest>(t), bytes);
     if (file.samples.size() > size + 1) std::abort();
+    platform::NullCanvas canvas;
+    drawPerfGraph(canvas, {0, 0, 480, 300}, file.samples, t % 2 == 0);
+    if (canvas.longestText > LongestLabel) std::abort();
   }
   return 0;
 }

@@ -1,9 +1,11 @@
 #include "common/text_records.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "common/numtext.h"
 
@@ -17,10 +19,45 @@ TextLineReader::TextLineReader(std::string_view bytes) : memory_(true), data_(by
 
 TextLineReader::~TextLineReader() { close(); }
 
+namespace {
+
+// A regular file opened for reading without blocking (a FIFO has no writer, a device may
+// never end), or -1 with the reason in `error` (NotRegularFile for anything else).
+int openRegular(const std::string& path, int& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = TextLineReader::NotRegularFile;
+    ::close(fd);
+    return -1;
+  }
+  error = 0;
+  return fd;
+}
+
+}  // namespace
+
 bool TextLineReader::open(const std::string& path) {
   close();
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = openRegular(path, error_);
   return fd_ >= 0;
+}
+
+int regularFileError(const std::string& path) {
+  int error = 0;
+  const int fd = openRegular(path, error);
+  if (fd >= 0) ::close(fd);
+  return error;
+}
+
+std::string fileErrorText(const std::string& path, int error, bool french) {
+  if (error == TextLineReader::NotRegularFile)
+    return path + (french ? " : ce n'est pas un fichier ordinaire" : ": not a regular file");
+  return path + (french ? " : " : ": ") + std::strerror(error);
 }
 
 void TextLineReader::close() {

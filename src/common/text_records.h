@@ -25,8 +25,13 @@ class TextLineReader {
   TextLineReader(const TextLineReader&) = delete;
   TextLineReader& operator=(const TextLineReader&) = delete;
 
-  // Opens a file for reading (closing any file opened before). False when it cannot.
+  static constexpr int NotRegularFile = -1;
+
+  // Opens a regular file for reading, without blocking (closing any file opened before).
+  // False when it cannot, or when the path names anything else (a folder, a FIFO, a
+  // device): error() then tells why, an errno value or NotRegularFile.
   bool open(const std::string& path);
+  int error() const { return error_; }
   bool isOpen() const { return fd_ >= 0 || memory_; }
   void close();
 
@@ -41,6 +46,7 @@ class TextLineReader {
   void pushBack(int byte) { pending_ = byte; }
 
   int fd_ = -1;
+  int error_ = 0;
   bool memory_ = false;
   std::string_view data_;
   std::size_t position_ = 0;
@@ -48,6 +54,13 @@ class TextLineReader {
   int pending_ = -1;
   bool truncated_ = false;
 };
+
+// Why `path` cannot be opened as TextLineReader opens it: 0 when it can, else an errno value
+// or TextLineReader::NotRegularFile.
+int regularFileError(const std::string& path);
+// That reason naming the file: "PATH: not a regular file", "PATH: Permission denied" ...
+// (in French "PATH : ...").
+std::string fileErrorText(const std::string& path, int error, bool french);
 
 // A line cut at each ';'. Fields are taken from the left; the last field runs to the end
 // of the line; a field past the last one is empty. The views point into the line given.

@@ -2,10 +2,14 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 
 #include "common/numtext.h"
 
 namespace {
+
+// The fastest speed an RMC may give, km/h: beyond it the sentence is damaged.
+constexpr double MaxRmcSpeedKmh = 1000;
 
 // Value of an NMEA checksum digit, or -1. NMEA writes upper case; lower case is accepted.
 int hexValue(std::uint8_t c) {
@@ -90,8 +94,18 @@ double number(const char* text, std::size_t length) {
 
 double number(Field f) { return number(f.text, f.length); }
 
-// ddmm.mmmm (degreeDigits 2) or dddmm.mmmm (degreeDigits 3) to decimal degrees.
+// ddmm.mmmm (degreeDigits 2) or dddmm.mmmm (degreeDigits 3) to decimal degrees; NaN for a
+// field that is not digits with at most one point ("nan", text), so no fix is taken from it.
 double angle(Field f, std::size_t degreeDigits) {
+  bool point = false;
+  for (std::size_t i = 0; i < f.length; ++i) {
+    const char c = f.text[i];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c < '0' || c > '9') {
+      return std::numeric_limits<double>::quiet_NaN();
+    }
+  }
   double degrees = static_cast<double>(fixedNumber(f, 0, degreeDigits));
   double minutes = 0.0;
   if (f.length > degreeDigits) minutes = number(f.text + degreeDigits, f.length - degreeDigits);
@@ -434,6 +448,9 @@ void CNmeaParser::parseRmc(const char* data) {
   if (!f[5].empty() && f[5].first() == 'W') fix.rmcLongitude = -fix.rmcLongitude;
   fix.rmcHasPosition = !f[2].empty() && !f[4].empty();
   fix.speedKnots = f[6].empty() ? 0.0 : number(f[6]);
+  // Faster than any car (or below 0): no speed at all, so no fix is taken from it.
+  if (!(fix.speedKnots >= 0 && fix.speedKnots * 1.852 <= MaxRmcSpeedKmh))
+    fix.speedKnots = std::numeric_limits<double>::quiet_NaN();
   fix.course = f[7].empty() ? 0.0 : number(f[7]);
   if (const Field d = f[8]; !d.empty()) {
     fix.day = static_cast<std::uint8_t>(twoDigits(d, 0));

@@ -7,6 +7,7 @@
 #include "common/file_replace.h"
 #include "common/numtext.h"
 #include "common/text_records.h"
+#include "timing/timing_sample.h"
 
 namespace {
 
@@ -30,7 +31,10 @@ std::uint32_t hundredthsOf(double seconds) {
 std::optional<PerfSample> parseSample(std::string_view line) {
   const kartivo::TextFields f(line);
   const double x = f.number(0), y = f.number(1), speed = f.number(2), seconds = f.number(3);
-  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(speed) || !std::isfinite(seconds)) return std::nullopt;
+  // What no car on the Earth gives (a damaged or edited file) is no sample: off the Earth,
+  // beyond 1,000 km/h or below 0, a time before midnight or past the next day.
+  constexpr double MaxSeconds = 2 * 86400.0;
+  if (!isPlanarOnEarth(x, y) || !isCarSpeed(speed) || !(seconds >= 0 && seconds < MaxSeconds)) return std::nullopt;
   PerfSample s;
   s.x = rounded(x, 6);
   s.y = rounded(y, 6);

@@ -13,8 +13,9 @@
 // midnight inside the run the seconds go on past 86400). Lines end with CR LF.
 //
 // Reading: files with whole seconds load as well; line ends and long lines as
-// text_records.h reads them; blank lines and lines whose numbers are not finite are
-// skipped; missing or malformed fields read as 0.
+// text_records.h reads them; blank lines and samples no car on the Earth gives (planar X or
+// Y beyond 7,000 km, a speed beyond 1,000 km/h or below 0, a time outside two days, NaN)
+// are skipped; missing or malformed fields read as 0.
 
 #include <cstdint>
 #include <optional>

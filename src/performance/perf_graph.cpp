@@ -1,7 +1,11 @@
 #include "performance/perf_graph.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
+
+#include "common/saturate.h"
 
 namespace {
 
@@ -16,7 +20,15 @@ constexpr int SpeedDivisions = 4;
 constexpr int DistanceDivisions = 5;
 
 // Pixels from the frame's edge for a value along an axis of `span` pixels.
-int along(int span, double value, double full) { return static_cast<int>(std::trunc(span * value / full)); }
+int along(int span, double value, double full) { return kartivo::saturatingCast<int>(span * value / full); }
+
+// The grid values step, 2 step ... up to `top`: how many. A few (step is a `divisions`-th of
+// top, truncated, so at most 2 divisions - 1 fit), and never past what a long holds.
+long gridCount(double top, long step, int divisions) {
+  if (!(top > 0) || step <= 0) return 0;
+  const long fit = kartivo::saturatingCast<long>(top / static_cast<double>(step));
+  return std::min({fit, 2L * divisions, std::numeric_limits<long>::max() / step});
+}
 
 }  // namespace
 
@@ -45,24 +57,22 @@ void drawPerfGraph(Canvas& canvas, const platform::Rect& frame, std::span<const 
 
   const Pen previousPen = canvas.selectPen(GridPen);
   const Font previousFont = canvas.selectFont(Font{"Arial", 15, 400});
-  const long speedStep = static_cast<long>(vmax / SpeedDivisions);
-  if (vmax > 0 && speedStep > 0) {
-    for (long k = speedStep; k <= vmax; k += speedStep) {
-      const int y = top + along(height, vmax - static_cast<double>(k), vmax);
-      canvas.moveTo(left, y);
-      canvas.lineTo(right, y);
-      canvas.drawText(left - 25, y - 5, std::to_string(k));
-    }
+  const long speedStep = kartivo::saturatingCast<long>(vmax / SpeedDivisions);
+  for (long i = 1, n = gridCount(vmax, speedStep, SpeedDivisions); i <= n; ++i) {
+    const long k = i * speedStep;
+    const int y = top + along(height, vmax - static_cast<double>(k), vmax);
+    canvas.moveTo(left, y);
+    canvas.lineTo(right, y);
+    canvas.drawText(left - 25, y - 5, std::to_string(k));
   }
   canvas.drawText(left - 15, top - 20, frenchUi ? "vitesse (km/h)" : "speed (km/h)");
-  const long distanceStep = static_cast<long>(d / DistanceDivisions);
-  if (d > 0 && distanceStep > 0) {
-    for (long k = distanceStep; k <= d; k += distanceStep) {
-      const int x = left + along(width, static_cast<double>(k), d);
-      canvas.moveTo(x, top);
-      canvas.lineTo(x, bottom);
-      canvas.drawText(x - 15, bottom + 5, std::to_string(k));
-    }
+  const long distanceStep = kartivo::saturatingCast<long>(d / DistanceDivisions);
+  for (long i = 1, n = gridCount(d, distanceStep, DistanceDivisions); i <= n; ++i) {
+    const long k = i * distanceStep;
+    const int x = left + along(width, static_cast<double>(k), d);
+    canvas.moveTo(x, top);
+    canvas.lineTo(x, bottom);
+    canvas.drawText(x - 15, bottom + 5, std::to_string(k));
   }
   canvas.drawText(right, bottom - 10, "d(m)");
   canvas.selectPen(previousPen);

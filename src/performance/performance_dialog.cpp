@@ -1,10 +1,12 @@
 #include "performance/performance_dialog.h"
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
 
 #include "common/bilingual_text.h"
 #include "common/numtext.h"
+#include "common/text_records.h"
 #include "performance/go_sound.h"
 #include "performance/perf_file.h"
 #include "performance/perf_graph.h"
@@ -397,7 +399,15 @@ void CPerformanceDialog::onSave() {
 
 void CPerformanceDialog::onLoad() {
   readControls();
-  if (!loadPerfRun(engine, engine.testKind, runPath(engine.testKind))) return;
+  const std::string path = runPath(engine.testKind);
+  if (!loadPerfRun(engine, engine.testKind, path)) {
+    // No stored run says nothing; a folder, FIFO or device under its name is named.
+    const int error = kartivo::regularFileError(path);
+    if (error != 0 && error != ENOENT)
+      messageBox(kartivo::fileErrorText(path, error, frenchUi), frenchUi ? "Erreur" : "Error",
+                 platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    return;
+  }
   showRun();
   refreshControls();
 }

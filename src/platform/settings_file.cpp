@@ -217,7 +217,8 @@ std::string FileSettingsStore::filePath() const { return folder_ + kFileName; }
 bool FileSettingsStore::load(SettingValues& values) {
   damaged_ = false;
   const std::string path = filePath();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Without blocking: a FIFO planted there would wait for a writer for good.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return true;  // no file yet: an empty key
     return false;

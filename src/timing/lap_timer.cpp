@@ -9,6 +9,14 @@
 namespace {
 // Lap distance in metres per tenth of a second to km/h.
 constexpr double MetresPerTenthToKmh = 36.0;
+
+// The sense in which a move from `from` to `to` goes through a line: +1 or -1 by the side it
+// heads for, 0 along the line or for a move of nothing.
+int senseThrough(const TrackLine& line, PlanarPoint from, PlanarPoint to) {
+  const double c = (line.xB - line.xA) * (to.Y - from.Y) - (line.yB - line.yA) * (to.X - from.X);
+  if (!std::isfinite(c)) return 0;
+  return c > 0 ? 1 : c < 0 ? -1 : 0;
+}
 }  // namespace
 
 void CLapTimer::clearPath() {
@@ -43,6 +51,7 @@ void CLapTimer::reset() {
   bestLapText = "-";
   lapStartIndex = -1;
   lastLapColour = LapColour::None;
+  startSense_ = finishSense_ = 0;
 }
 
 void CLapTimer::start() {
@@ -55,6 +64,10 @@ bool CLapTimer::placeFinishLine() {
   finishLineDefined = findFinishLine(pathPoints, line);
   if (!finishLineDefined) return false;
   finishGround = line;
+  // The line goes through the newest sample, across the way it came.
+  finishSense_ = 0;
+  for (std::size_t i = pathPoints.size() - 1; i-- > 0 && finishSense_ == 0;)
+    finishSense_ = senseThrough(line, pathPoints[i], pathPoints.back());
   const GeodeticLine finish = onEarth(line, newestAltitude_);
   finishLine = planarLine(finish);
   if (lineDefinition) lineDefinition->finish = finish;
@@ -83,6 +96,8 @@ void CLapTimer::placeLinesOnGround(const TrackDefinition& d) {
   startGround = ground(d.start);
   finishGround = d.finish ? ground(*d.finish) : startGround;
   lineDefinition = d;
+  // Lines from a file: their driving direction is that of their first crossing.
+  startSense_ = finishSense_ = 0;
 }
 
 // Lines loaded as planar values alone were computed at the altitude of their fixes, which
@@ -139,6 +154,8 @@ LapStep CLapTimer::record(const TimingSample& sample, bool separateFinish) {
     TrackLine line;
     if (findStartLine(pathPoints, line)) {
       startGround = line;
+      // The line goes through the first sample, across the way the vehicle left it.
+      startSense_ = senseThrough(line, pathPoints.front(), pathPoints.back());
       TrackDefinition d;
       d.start = onEarth(line, pathStartAltitude_);
       lineDefinition = d;
@@ -148,6 +165,7 @@ LapStep CLapTimer::record(const TimingSample& sample, bool separateFinish) {
       if (!separateFinish) {
         finishLine = startLine;
         finishGround = startGround;
+        finishSense_ = startSense_;
       }
       step.startLinePlaced = true;
     }
@@ -172,6 +190,16 @@ bool CLapTimer::crossingTest(LapStep& step) {
   double fraction = 0, remainder = 0;
   const TrackLine& line = waitingForStart ? startGround : finishGround;
   if (!crossTimingLine(line, pathPoints[n - 1], pathPoints[n - 2], fraction, lapDistance, remainder)) return false;
+
+  // A crossing against the line's driving direction (a position that jumps back across it)
+  // neither starts nor ends a lap; the first crossing of a line loaded without one gives it.
+  int& sense = waitingForStart || sameLine(startGround, finishGround) ? startSense_ : finishSense_;
+  const int through = senseThrough(line, pathPoints[n - 2], pathPoints[n - 1]);
+  if (sense == 0) sense = through;
+  if (through != sense) {
+    lapDistance += remainder;  // the whole segment is part of the lap
+    return false;
+  }
 
   // The crossing instant, interpolated between the two fixes.
   const long older = pathTime[n - 2];
@@ -228,7 +256,13 @@ void CLapTimer::completeLap(const ClockTime& crossing, double remainder) {
   lapStartTime = lapEndTime;
   lapDistance = remainder;
   lapMaxSpeed = 0;
-  recomputeLapTable();
+  // A new best changes every Delta; otherwise only the new row gets one (a 24-hour race
+  // has thousands of rows).
+  if (lastLapColour == LapColour::NewBest) {
+    recomputeLapTable();
+  } else {
+    fillDelta(lapTable.front());
+  }
 
   if (!sameLine(startLine, finishLine)) {
     // A separate finish line: the next timed run begins at the next start-line crossing.
@@ -266,11 +300,13 @@ void CLapTimer::trimPath() {
   processedCount = 1;
 }
 
+void CLapTimer::fillDelta(LapRow& row) const {
+  const auto hundredths = kartivo::lapTimeHundredths(row.cells[1]);
+  row.cells[2] = hundredths ? kartivo::formatLapTime(kartivo::hundredthsToTenths(*hundredths) - bestLapTenths) : "-";
+}
+
 void CLapTimer::recomputeLapTable() {
-  for (LapRow& row : lapTable) {
-    const auto hundredths = kartivo::lapTimeHundredths(row.cells[1]);
-    row.cells[2] = hundredths ? kartivo::formatLapTime(kartivo::hundredthsToTenths(*hundredths) - bestLapTenths) : "-";
-  }
+  for (LapRow& row : lapTable) fillDelta(row);
   bestLapText = bestLapTenths >= NoBestLapText ? "-" : kartivo::formatLapTime(bestLapTenths);
 }
 

@@ -5,7 +5,9 @@
 // the timing screen, kartivo-laps and the viewer feed it samples and read its state.
 //
 // Times are the GPS time of day (UTC hundredths), never the device clock. A lap of 0 tenths
-// (two crossings within one tenth) shows "-" as its average speed.
+// (two crossings within one tenth) shows "-" as its average speed. A crossing against a
+// line's driving direction (known from its placement or its first crossing: a position
+// that jumps back across it) neither starts nor ends a lap.
 //
 // Lines, crossings and distances are worked in a local east-north plane on the ground
 // (LocalPlane), from latitude and longitude alone, so they are true at any latitude and
@@ -105,9 +107,13 @@ class CLapTimer {
   void resolveStoredLines(const TimingSample& sample);
   GeodeticLine onEarth(const TrackLine& ground, double altitude) const;
   void completeLap(const ClockTime& crossing, double remainder);
+  void fillDelta(LapRow& row) const;
   void trimPath();
   void clearPath();
 
+  // The driving direction of each line (senseThrough of a crossing forward); 0 until known
+  // from the line's placement or its first crossing.
+  int startSense_ = 0, finishSense_ = 0;
   bool storedLinesPending_ = false;  // loaded planar lines not yet placed on the ground
   double pathStartAltitude_ = 0;     // altitude of path[0]
   double newestAltitude_ = 0;        // altitude of the newest sample recorded

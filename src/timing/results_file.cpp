@@ -5,6 +5,25 @@
 namespace {
 // The cells a lap line stores, in file order.
 constexpr int StoredCells[7] = {0, 1, 3, 4, 5, 6, 7};
+
+// A lap time as the lap table writes it: S''T, or M'SS''T, digits only, under a day.
+bool isLapTimeText(std::string_view text) {
+  const std::size_t marks = text.find("''");
+  if (marks == std::string_view::npos || marks + 3 != text.size()) return false;
+  const auto digits = [](std::string_view part) {
+    return !part.empty() && part.size() <= 6 && part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!digits(text.substr(marks + 2))) return false;
+  const std::string_view before = text.substr(0, marks);
+  const std::size_t minute = before.find('\'');
+  if (minute == std::string_view::npos ? !digits(before)
+                                       : !digits(before.substr(0, minute)) || before.size() - minute != 3 ||
+                                             !digits(before.substr(minute + 1)))
+    return false;
+  constexpr long DayHundredths = 8640000;
+  const auto hundredths = kartivo::lapTimeHundredths(text);
+  return hundredths && *hundredths >= 0 && *hundredths < DayHundredths;
+}
 }  // namespace
 
 std::string lapLine(const LapRow& row) {
@@ -46,7 +65,11 @@ ResultsFile parseResultsFile(kartivo::TextLineReader& reader) {
     LapRow row;
     for (int i = 0; i < 7; ++i)
       row.cells[static_cast<std::size_t>(StoredCells[i])] = std::string(f[static_cast<std::size_t>(i)]);
-    file.laps.push_back(std::move(row));
+    if (isLapTimeText(row.cells[1])) {
+      file.laps.push_back(std::move(row));
+    } else {
+      ++file.skippedRows;
+    }
     if (!ended) break;
     ended = reader.readLine(line);
   }

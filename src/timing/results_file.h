@@ -21,6 +21,9 @@ struct ResultsFile {
   bool hasLines = false;     // line 1 was read
   TrackLines lines;          // all zero without line 1
   std::vector<LapRow> laps;  // file order (newest first); Delta cells empty
+  // Rows whose lap time is no lap time (text, a damaged number, a day or more): left out,
+  // so that they become no best lap and shift no Delta.
+  int skippedRows = 0;
   bool operator==(const ResultsFile&) const = default;
 };
 

@@ -8,6 +8,7 @@
 
 #include "common/file_replace.h"
 #include "common/numtext.h"
+#include "common/text_records.h"
 #include "timing/timing_texts.h"
 
 namespace tt = timing_text;
@@ -100,7 +101,10 @@ bool CTimingPresenter::askSaveResults() {
 }
 
 void CTimingPresenter::askReloadResults() {
-  if (!resultsFileExists()) return;
+  if (!resultsFileExists()) {
+    tellUnreadableResults();
+    return;
+  }
   std::string text = tt::ReloadQuestion.in(frenchUi);
   const std::size_t at = text.find("%s");
   if (at != std::string::npos) text.replace(at, 2, settings.trackName);
@@ -165,9 +169,15 @@ std::string CTimingPresenter::resultsFileName() const {
 
 bool CTimingPresenter::resultsFileExists() const {
   if (settings.resultsPath.empty() && settings.trackName.empty()) return false;
-  const int fd = ::open(resultsFileName().c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
+  return kartivo::regularFileError(resultsFileName()) == 0;
+}
+
+bool CTimingPresenter::tellUnreadableResults() {
+  if (settings.resultsPath.empty() && settings.trackName.empty()) return false;
+  const int error = kartivo::regularFileError(resultsFileName());
+  if (error == 0 || error == ENOENT) return false;
+  messages_.show(tt::ErrorCaption.in(frenchUi), kartivo::fileErrorText(resultsFileName(), error, frenchUi),
+                 platform::MessageButtons::Ok, platform::MessageIcon::Error);
   return true;
 }
 
@@ -195,9 +205,16 @@ bool CTimingPresenter::saveResults() {
 bool CTimingPresenter::loadResults() {
   const auto file = readResultsFile(resultsFileName());
   if (!file) {
+    if (tellUnreadableResults()) return false;
     messages_.show(tt::ErrorCaption.in(frenchUi), tt::NoResultFile.in(frenchUi), platform::MessageButtons::Ok,
                    platform::MessageIcon::Error);
     return false;
+  }
+  if (file->skippedRows > 0) {
+    std::string text = tt::RowsSkipped.in(frenchUi);
+    text.replace(text.find("%s"), 2, resultsFileName());
+    text.replace(text.find("%d"), 2, std::to_string(file->skippedRows));
+    messages_.show(tt::WarningCaption.in(frenchUi), text, platform::MessageButtons::Ok, platform::MessageIcon::Warning);
   }
   resetRun();
   laps.load(*file);

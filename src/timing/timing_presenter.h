@@ -55,7 +55,12 @@ class CTimingPresenter {
   // the old file); false when it could not be written: an error names the file and the
   // reason, the old file is untouched and the results still count as unsaved.
   std::string resultsFileName() const;
+  // A regular file can be read there (a FIFO, a device or a folder planted under its name
+  // is never opened blocking, and is no results file).
   bool resultsFileExists() const;
+  // Something that is not a readable file stands there: an error box names it and the
+  // reason; false (nothing shown) when it is readable or absent.
+  bool tellUnreadableResults();
   bool saveResults();
   bool loadResults();
 

@@ -20,11 +20,19 @@ TimingSample timingSampleOf(const GpsFix& fix) {
   return s;
 }
 
+bool isOnEarth(double latitude, double longitude, double altitude) {
+  return latitude >= -90 && latitude <= 90 && longitude >= -180 && longitude <= 180 &&
+         altitude >= MinAltitudeMetres && altitude <= MaxAltitudeMetres;
+}
+
+bool isCarSpeed(double kmh) { return kmh >= 0 && kmh <= MaxSpeedKmh; }
+
+bool isPlanarOnEarth(double x, double y) { return std::fabs(x) <= MaxPlanarMetres && std::fabs(y) <= MaxPlanarMetres; }
+
 bool isUsableSample(const TimingSample& sample, bool checkSignal) {
   constexpr int MinimumSatellites = 4;
-  // A damaged sentence may carry any number: nothing that is not finite enters a path.
-  if (!std::isfinite(sample.latitude) || !std::isfinite(sample.longitude) || !std::isfinite(sample.altitude))
-    return false;
+  // A damaged sentence may carry any number: nothing off the Earth (NaN included) enters a path.
+  if (!isOnEarth(sample.latitude, sample.longitude, sample.altitude) || !isCarSpeed(sample.speedKmh)) return false;
   const bool positionReceived = sample.latitude != 0 || sample.longitude != 0 || sample.altitude != 0;
   return sample.satellitesUsed > MinimumSatellites || (!checkSignal && positionReceived);
 }

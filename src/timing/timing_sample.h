@@ -22,11 +22,24 @@ struct TimingSample {
   int satellitesUsed = 0;       // GSA
 };
 
+// What a car on the Earth can give; readers of sentences and files refuse anything beyond.
+inline constexpr double MaxSpeedKmh = 1000;
+inline constexpr double MaxAltitudeMetres = 100000;  // below: as deep as any road goes
+inline constexpr double MinAltitudeMetres = -1000;
+inline constexpr double MaxPlanarMetres = 7000000;  // |X|, |Y| of geodeticToPlanar
+// Degrees within [-90, 90] and [-180, 180], metres within the altitudes above.
+bool isOnEarth(double latitude, double longitude, double altitude);
+// km/h within [0, MaxSpeedKmh].
+bool isCarSpeed(double kmh);
+// Planar X and Y within MaxPlanarMetres of the Earth's centre on each axis.
+bool isPlanarOnEarth(double x, double y);
+
 // The latest fix of a parser as a sample.
 TimingSample timingSampleOf(const GpsFix& fix);
 
-// Usable: a finite position, and more than 4 satellites in use or, with the signal check
-// off, a position received (the fix before any GGA, at 0, 0, 0, never is), in either
+// Usable: a position on the Earth (isOnEarth: "nan" or 95 degrees from a damaged
+// sentence never is), a car's speed, and more than 4 satellites in use or, with the signal
+// check off, a position received (the fix before any GGA, at 0, 0, 0, never is), in either
 // hemisphere.
 bool isUsableSample(const TimingSample& sample, bool checkSignal);
 

@@ -29,6 +29,10 @@ inline constexpr Text ReloadQuestion{"Do you want to reload previous timing (%s)
 inline constexpr Text EraseResultsQuestion{"Do you want to erase previous timing file ?",
                                            "Confirmez-vous l'effacement du fichier de chronométrage ?"};
 inline constexpr Text NoResultFile{"No result file", "Pas de fichier résultat"};
+inline constexpr Text WarningCaption{"Warning", "Avertissement"};
+// %s: the file; %d: how many rows.
+inline constexpr Text RowsSkipped{"%s: %d rows that are no lap rows were skipped",
+                                  "%s : %d lignes qui ne sont pas des tours ont été ignorées"};
 // %s: the file, then the reason.
 inline constexpr Text CannotSave{"The timing could not be saved to %s: %s",
                                  "Les chronométrages n'ont pas pu être enregistrés dans %s : %s"};

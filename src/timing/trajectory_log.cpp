@@ -137,7 +137,12 @@ bool TrajectoryLogWriter::write(std::string_view record) {
   std::size_t written = 0;
   if (kartivo::writeAll(fd_, record, &written)) return true;
   failed_ = true;
-  // Whatever part went out is ended now if there is room, else before the next record.
-  torn_ = written > 0 && !kartivo::writeAll(fd_, "\r\n");
+  if (written == 0) return false;
+  // The part that went out is taken back, so every record in the file is whole or absent:
+  // the file ends where the cut record began (appending, the offset is the end).
+  const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+  if (end >= static_cast<off_t>(written) && ::ftruncate(fd_, end - static_cast<off_t>(written)) == 0) return false;
+  // Failing that, it is ended now if there is room, else before the next record.
+  torn_ = !kartivo::writeAll(fd_, "\r\n");
   return false;
 }

@@ -76,8 +76,8 @@ class TrajectoryLogWriter {
   void close();
   bool isOpen() const { return fd_ >= 0; }
   // One record. False when it could not be written whole (a full card): the bytes that did
-  // go out are ended by a line end, then or before the next record, so that a torn record
-  // is never joined to another.
+  // go out are cut off again, so the file holds whole records only; where that fails they
+  // are ended by a line end, then or before the next record, never joined to another.
   bool write(std::string_view record);
   // A write failed since the log was opened.
   bool failed() const { return failed_; }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "common/numtext.h"
 #include "common/text_records.h"
+#include "timing/timing_sample.h"
 
 namespace {
 
@@ -38,20 +40,24 @@ class FieldCursor {
 
 double number(std::string_view text) { return kartivo::textToDouble(text.data(), text.size()); }
 
-// "hh:mm:ss:cc" as hundredths since midnight; missing parts are 0. Unsigned arithmetic, as
-// the clock is stored: any text gives a defined value.
-std::uint32_t clockOf(std::string_view text) {
-  static constexpr std::uint32_t Scale[4] = {360000u, 6000u, 100u, 1u};
-  std::uint32_t t = 0;
+// "hh:mm:ss:cc" as hundredths since midnight; missing parts are 0. None for a negative part
+// or a time beyond the day.
+std::optional<std::uint32_t> clockOf(std::string_view text) {
+  static constexpr long Scale[4] = {360000, 6000, 100, 1};
+  constexpr long Day = 8640000;
+  long t = 0;
   std::size_t start = 0;
   for (int i = 0; i < 4; ++i) {
     const std::size_t colon = text.find(':', start);
     const std::string_view part = text.substr(start, colon == std::string_view::npos ? colon : colon - start);
-    t += static_cast<std::uint32_t>(kartivo::textToLong(part.data(), part.size())) * Scale[i];
+    const long value = kartivo::textToLong(part.data(), part.size());
+    if (value < 0 || value >= Day) return std::nullopt;
+    t += value * Scale[i];
+    if (t >= Day) return std::nullopt;
     if (colon == std::string_view::npos) break;
     start = colon + 1;
   }
-  return t;
+  return static_cast<std::uint32_t>(t);
 }
 
 void addLineMark(std::string_view line, RecordingSlot& slot) {
@@ -131,11 +137,17 @@ void addLogLine(std::string_view line, bool truncated, RecordingSlot& slot) {
   for (auto& v : field)
     if (!f.next(v)) return;
   if (truncated && f.atEnd()) return;  // the speed itself was cut
+  // A record that no car on the Earth gives (a damaged or edited log) is no sample.
+  const double latitude = number(field[0]), longitude = number(field[1]), altitude = number(field[2]);
+  const std::optional<std::uint32_t> clock = clockOf(field[3]);
+  if (!clock || !isOnEarth(latitude, longitude, altitude) || !isPlanarOnEarth(number(field[4]), number(field[5])) ||
+      !isCarSpeed(number(field[6])))
+    return;
 
-  slot.sampleTime.push_back(clockOf(field[3]));
-  slot.latitude.push_back(number(field[0]));
-  slot.longitude.push_back(number(field[1]));
-  slot.altitude.push_back(number(field[2]));
+  slot.sampleTime.push_back(*clock);
+  slot.latitude.push_back(latitude);
+  slot.longitude.push_back(longitude);
+  slot.altitude.push_back(altitude);
   slot.xText.push_back(field[4]);
   slot.yText.push_back(field[5]);
   slot.x.push_back(number(field[4]));

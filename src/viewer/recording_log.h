@@ -9,7 +9,9 @@
 //   line record:  a line in which "ligne" occurs after its first character; "depart" makes
 //                 it a start-line end, else "arrive" a finish-line end (X and Y of fields 5
 //                 and 6); any other such line is skipped
-// Lines with fewer than 7 fields are no records and are skipped. Line ends and long lines as
+// Lines with fewer than 7 fields are no records and are skipped, and so are fix records that
+// no car on the Earth gives: latitude, longitude or altitude off the Earth, planar X or Y
+// beyond 7,000 km, a speed beyond 1,000 km/h or below 0, a clock beyond the day. Line ends and long lines as
 // text_records.h reads them: a line cut at the reader's limit is used up to the cut, without
 // the pair the cut falls in.
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/saturate.h"
 #include "resources/resources.h"
 #include "ui/dialog_language.h"
 #include "viewer/legend_dialog.h"
@@ -29,7 +30,7 @@ constexpr std::int64_t DayHundredths = 8640000;
 // held to a value the canvas can take.
 int toPixel(double v) {
   if (!std::isfinite(v)) return 0;
-  return static_cast<int>(std::trunc(std::clamp(v, -100000.0, 100000.0)));
+  return kartivo::saturatingCast<int>(std::clamp(v, -100000.0, 100000.0));
 }
 
 std::string format(const char* fmt, double a, double b) {
@@ -187,6 +188,10 @@ void CViewerDialog::reload() {
   savedStartLine = savedFinishLine = TrackLine();
   setCheck(IdSectionStart, 0);
   setCheck(IdSectionEnd, 0);
+  showRecordings();
+}
+
+void CViewerDialog::showRecordings() {
   computePaths();
   fillTable();
   fillLapBoxes();
@@ -210,10 +215,9 @@ void CViewerDialog::fillTable() {
 }
 
 void CViewerDialog::fillLapBoxes() {
-  comboReset(IdLap1);
-  comboReset(IdLap2);
-  for (const std::string& entry : model.lapBox1) comboAdd(IdLap1, entry);
-  for (const std::string& entry : model.lapBox2) comboAdd(IdLap2, entry);
+  // In one call each: a 24-hour race has thousands of laps.
+  comboSetItems(IdLap1, model.lapBox1);
+  comboSetItems(IdLap2, model.lapBox2);
   comboSetSelection(IdLap1, model.lapIndex1);
   comboSetSelection(IdLap2, model.lapIndex2);
 }
@@ -483,9 +487,10 @@ void CViewerDialog::drawSpeedGraphs(Canvas& canvas, int type) {
     if (k == GpsSpeedSeries) {
       const Pen previousPen = canvas.selectPen(Pen{gridColor, 1, PenStyle::Dash});
       const platform::Font previousFont = canvas.selectFont(platform::Font{"Arial", 15, 0});
-      const long top = static_cast<long>(v);
+      const long top = kartivo::saturatingCast<long>(v);
       const long step = std::max(1L, top / 4);
-      for (long value = step; value <= top; value += step) {
+      for (long i = 1; i <= top / step; ++i) {
+        const long value = i * step;
         const int y = r.top + toPixel((v - static_cast<double>(value)) / v * height);
         canvas.moveTo(r.left, y);
         canvas.lineTo(r.right, y);
@@ -493,9 +498,10 @@ void CViewerDialog::drawSpeedGraphs(Canvas& canvas, int type) {
       }
       canvas.drawText(r.left - 15, r.top - 20, frenchUi ? "vitesse (km/h)" : "speed (km/h)");
       // Time in hundredths, or slot 1's distance in metres.
-      const long span = type == 2 ? static_cast<long>(u) : std::lround(pathSpan(1));
+      const long span = kartivo::saturatingCast<long>(type == 2 ? u : std::round(pathSpan(1)));
       const long across = std::max(1L, span / 5);
-      for (long t = across; t <= span; t += across) {
+      for (long i = 1; i <= span / across; ++i) {
+        const long t = i * across;
         const int x = r.left + toPixel(static_cast<double>(t) / static_cast<double>(span) * width);
         canvas.moveTo(x, r.top);
         canvas.lineTo(x, r.bottom);

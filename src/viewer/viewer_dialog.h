@@ -82,6 +82,9 @@ class CViewerDialog : public CDisplayDialog {
   void showView();
   void redoView();
   void reload();  // the recordings of the boxes; unchecks both section boxes
+  // What the model holds, on the screen: the paths, the time table and the lap boxes (after
+  // model.reload, or for a model filled by its owner).
+  void showRecordings();
   void placeSectionLine(int box);
   void restoreSectionLines(int box);
   void applyLapSelection();

@@ -1,5 +1,8 @@
 #include "viewer/viewer_model.h"
 
+#include <cerrno>
+
+#include "common/text_records.h"
 #include "timing/results_file.h"
 #include "viewer/recording_log.h"
 #include "viewer/viewer_texts.h"
@@ -16,12 +19,14 @@ void CViewerModel::reload() {
   finishLine = TrackLine();
   lineDefinition.reset();
   sectionLines = false;
-  loadRecording(recordingName1, firstSlot);
+  const bool first = loadRecording(recordingName1, firstSlot);
   linesOfLastRun(firstSlot);
   if (secondSlotHoldsOwnRecording()) loadRecording(recordingName2, secondSlot);
-  if (startLine.isUndefined()) {
+  // A recording read but empty has been told; its results file would time nothing.
+  const bool emptyRecording = first && firstSlot.sampleCount() == 0;
+  if (startLine.isUndefined() && !emptyRecording) {
     readLinesFromResults(recordingName1);
-  } else if (finishLine.isUndefined()) {
+  } else if (!startLine.isUndefined() && finishLine.isUndefined()) {
     finishLine = startLine;
   }
   recomputeLaps();
@@ -29,9 +34,31 @@ void CViewerModel::reload() {
 
 bool CViewerModel::loadRecording(const std::string& name, RecordingSlot& slot) {
   slot.clearLaps();
-  if (readRecording(recordingLogPath(folder, name), slot)) return true;
-  error(viewer_text::NoResultFile);
+  const std::string path = recordingLogPath(folder, name);
+  if (readRecording(path, slot)) {
+    // An empty, binary or foreign file: say so rather than blame the results file.
+    if (slot.sampleCount() == 0) errorText(viewer_text::NoFixRecord.in(frenchUi), path);
+    return true;
+  }
+  fileError(path);
   return false;
+}
+
+// A file that cannot be read: "No result file" when it is absent, else the reason, naming it.
+void CViewerModel::fileError(const std::string& path) {
+  const int e = kartivo::regularFileError(path);
+  if (e == ENOENT || e == 0) {
+    error(viewer_text::NoResultFile);
+  } else if (showError) {
+    showError(viewer_text::ErrorCaption.in(frenchUi), kartivo::fileErrorText(path, e, frenchUi));
+  }
+}
+
+void CViewerModel::errorText(const std::string& text, const std::string& path) {
+  std::string t = text;
+  const std::size_t at = t.find("%s");
+  if (at != std::string::npos) t.replace(at, 2, path);
+  if (showError) showError(viewer_text::ErrorCaption.in(frenchUi), t);
 }
 
 void CViewerModel::linesOfLastRun(const RecordingSlot& slot) {
@@ -42,9 +69,10 @@ void CViewerModel::linesOfLastRun(const RecordingSlot& slot) {
 }
 
 bool CViewerModel::readLinesFromResults(const std::string& name) {
-  const auto file = readResultsFile(resultsFilePath(folder, name));
+  const std::string path = resultsFilePath(folder, name);
+  const auto file = readResultsFile(path);
   if (!file) {
-    error(viewer_text::NoResultFile);
+    fileError(path);
     return false;
   }
   startLine = file->lines.start;
@@ -63,8 +91,15 @@ void CViewerModel::detectLaps(RecordingSlot& slot, int slotNumber, const std::st
   LapDetection& detection = slotNumber == 2 ? detection2_ : detection1_;
   detection = findLaps(slot, sharedLines(), sectionLines);
   storeLaps(slot, detection);
+  // The rows go on top in one insertion, the last lap first.
+  std::vector<TimeTableRow> rows;
+  rows.reserve(detection.laps.size());
   int lapNumber = 0;
-  for (const FoundLap& lap : detection.laps) addLapRow(slotNumber, ++lapNumber, name, lap);
+  for (const FoundLap& lap : detection.laps) {
+    rows.push_back(timeTableRow(slotNumber, ++lapNumber, name, lap.row));
+    if (lap.tenths < bestLapTenths) bestLapTenths = lap.tenths;
+  }
+  timeTable.insert(timeTable.begin(), std::make_move_iterator(rows.rbegin()), std::make_move_iterator(rows.rend()));
 }
 
 void CViewerModel::addLapRow(int slotNumber, int lapNumber, const std::string& name, const FoundLap& lap) {

@@ -61,6 +61,7 @@ class CViewerModel {
   // Reads the chosen recordings and rebuilds everything.
   void reload();
   // One log into a slot; false (and the error box) when it cannot be read, the slot empty.
+  // A log read without any fix record is told too, naming it.
   bool loadRecording(const std::string& name, RecordingSlot& slot);
   // The lines of line 1 of a results file; false (and the error box) when it cannot be read.
   bool readLinesFromResults(const std::string& name);
@@ -90,6 +91,8 @@ class CViewerModel {
   LapLines sharedLines() const;
   void linesOfLastRun(const RecordingSlot& slot);
   void error(const BilingualText& text);
+  void fileError(const std::string& path);
+  void errorText(const std::string& text, const std::string& path);  // "%s" is the path
 
   LapDetection detection1_, detection2_;
 };

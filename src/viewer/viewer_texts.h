@@ -11,6 +11,8 @@ using Text = BilingualText;
 inline constexpr Text ErrorCaption = timing_text::ErrorCaption;
 // A recording or its results file that cannot be read.
 inline constexpr Text NoResultFile = timing_text::NoResultFile;
+// A recording read without any fix record (empty, binary, another file): its path.
+inline constexpr Text NoFixRecord{"%s: no fix record", "%s : aucun point enregistré"};
 inline constexpr Text NoRpmData{
     "Impossible to calculate engaged gears : No RPM data",
     "Impossible de calculer les rapports de vitesse : Pas d'information sur le régime moteur"};

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "../platform/temp_folder.h"
 #include "common/text_records.h"
@@ -73,6 +75,34 @@ TEST(TextRecords, ReadsFilesInChunks) {
     ++n;
   }
   EXPECT_EQ(n, 5000);
+}
+
+// What is not a regular file is refused at once, never read: a FIFO without a writer (which
+// a blocking open waits on for good), endless devices, a folder.
+TEST(TextRecords, OnlyRegularFilesAreOpened) {
+  TempFolder temp;
+  const std::string folder = temp.path();
+  temp.write("f.txt", "a\r\n");
+  ASSERT_EQ(::mkfifo((folder + "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (folder + "zero").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/urandom", (folder + "random").c_str()), 0);
+  ASSERT_EQ(::mkdir((folder + "dir").c_str(), 0700), 0);
+  for (const char* name : {"fifo", "zero", "random", "dir"}) {
+    SCOPED_TRACE(name);
+    kartivo::TextLineReader reader;
+    EXPECT_FALSE(reader.open(folder + name));
+    EXPECT_EQ(reader.error(), kartivo::TextLineReader::NotRegularFile);
+    EXPECT_EQ(kartivo::regularFileError(folder + name), kartivo::TextLineReader::NotRegularFile);
+    EXPECT_EQ(kartivo::fileErrorText(folder + name, reader.error(), false), folder + name + ": not a regular file");
+    EXPECT_EQ(kartivo::fileErrorText(folder + name, reader.error(), true),
+              folder + name + " : ce n'est pas un fichier ordinaire");
+  }
+  kartivo::TextLineReader reader;
+  EXPECT_FALSE(reader.open(folder + "none"));
+  EXPECT_EQ(reader.error(), ENOENT);
+  EXPECT_EQ(kartivo::fileErrorText(folder + "none", ENOENT, false), folder + "none: No such file or directory");
+  ASSERT_TRUE(reader.open(folder + "f.txt"));
+  EXPECT_EQ(kartivo::regularFileError(folder + "f.txt"), 0);
 }
 
 TEST(TextRecords, Fields) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <clocale>
 #include <cstring>
 #include <string>
@@ -399,6 +401,36 @@ TEST(NmeaParser, GetField) {
   }
 }
 
+// Damaged sentences with a valid checksum: a latitude or longitude that is no number reads as
+// NaN (not as 0 degrees), and an RMC speed beyond any car's (or below 0) as no speed, so that
+// no fix is taken from them; plain fields read as ever.
+TEST(NmeaParser, FieldsNoCarCanGiveAreRefused) {
+  struct Case {
+    const char* latitude;
+    const char* longitude;
+    const char* speed;
+    bool positionRead, speedRead;
+  };
+  const Case cases[] = {
+      {"4807.038", "01131.000", "022.4", true, true},  {"nan", "01131.000", "022.4", false, true},
+      {"4807.038", "inf", "022.4", false, true},       {"48x7.038", "01131.000", "022.4", false, true},
+      {"4807.038", "01131.000", "539.9", true, true},  {"4807.038", "01131.000", "540.1", true, false},
+      {"4807.038", "01131.000", "4e18", true, false},  {"4807.038", "01131.000", "-1", true, false},
+      {"4807.038", "01131.000", "nan", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.latitude) + " " + c.longitude + " " + c.speed);
+    CNmeaParser p;
+    feed(p, nmeaSentence(std::string("GPGGA,123519,") + c.latitude + ",N," + c.longitude + ",E,1,08,0.9,545.4,M,46.9,M,,"));
+    feed(p, nmeaSentence(std::string("GPRMC,123519,A,4807.038,N,01131.000,E,") + c.speed + ",084.4,230394,003.1,W"));
+    EXPECT_EQ(std::isfinite(p.fix.latitude) && std::isfinite(p.fix.longitude), c.positionRead);
+    EXPECT_EQ(std::isfinite(p.fix.speedKnots), c.speedRead);
+    if (c.positionRead) {
+      EXPECT_NEAR(p.fix.latitude, 48.1173, 1e-9);
+    }
+  }
+}
+
 // Whatever form a decimal field takes, it reads as the general conversion reads it (bit for
 // bit): the plain ones by a short way, the others by the general one.
 TEST(NmeaParser, DecimalFieldsReadAsTheGeneralConversion) {
@@ -430,10 +462,10 @@ TEST(NmeaParser, DecimalFieldsReadAsTheGeneralConversion) {
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     CNmeaParser p;
-    feed(p, nmeaSentence(std::string("GPRMC,123519,A,4807.038,N,01131.000,E,") + text + ",084.4,230394,003.1,W"));
+    feed(p, nmeaSentence(std::string("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,") + text + ",230394,003.1,W"));
     ASSERT_EQ(p.fix.rmcCount, 1);
     const double expected = kartivo::textToDouble(std::string(text).substr(0, CNmeaParser::FieldCapacity - 1).c_str());
-    EXPECT_EQ(std::memcmp(&p.fix.speedKnots, &expected, sizeof expected), 0) << p.fix.speedKnots << " " << expected;
+    EXPECT_EQ(std::memcmp(&p.fix.course, &expected, sizeof expected), 0) << p.fix.course << " " << expected;
   }
 }
 

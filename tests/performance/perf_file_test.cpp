@@ -108,6 +108,19 @@ TEST(PerfFile, ReadingWholeSecondsDamageAndLineEnds) {
   }
 }
 
+// Samples no car on the Earth gives are skipped where the file is read.
+TEST(PerfFile, SamplesNoCarGivesAreSkipped) {
+  const char* const bad[] = {"1;2;8000000000000000000;100.00", "1;2;1000.01;100.00", "1;2;-0.01;100.00",
+                             "1e300;2;50;100.00",              "1;-7000001;50;100.00", "1;2;50;-1",
+                             "1;2;50;172800",                  "1;2;nan;100.00"};
+  for (const char* line : bad) {
+    SCOPED_TRACE(line);
+    const PerfFile f = parsePerfFile(PerfTest::Intermediate, std::string("1;2;50;100.00\r\n") + line + "\r\n1;2;1000;172799.99\r\n");
+    ASSERT_EQ(f.samples.size(), 2u);
+    EXPECT_EQ(f.samples[1].speed, 1000.0);
+  }
+}
+
 TEST(PerfFile, WholeSecondsAcrossMidnightLoadContinuous) {
   PerfEngine e;
   const PerfFile file = parsePerfFile(PerfTest::Intermediate, "1;2;0;86399\r\n1;3;5;0\r\n1;4;9;1\r\n");

@@ -4,10 +4,12 @@
 // store, the beep a recording player.
 
 #include <gtest/gtest.h>
+
 #include <poll.h>
 #include <sys/ioctl.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,7 +23,9 @@
 #include "elmsim/elm_simulator.h"
 #include "gpssim/launch.h"
 #include "gpssim/output.h"
+#include "performance/perf_graph.h"
 #include "performance/performance_dialog.h"
+#include "platform/testing/null_canvas.h"
 #include "platform/serial_device.h"
 #include "platform/settings_store.h"
 #include "platform/sound.h"
@@ -444,6 +448,48 @@ TEST(PerformanceScreen, GoTakesTheRolloutSetting) {
     b.run(100);
     b.host.click(s, IdGo);
     EXPECT_EQ(s.engine.rollout, rollout == 1);
+  }
+}
+
+// A damaged or edited stored run: speeds of 8e18, 1e300 and -1e10 km/h, an X of 1e300, a
+// time of 1e12 s. Load refuses those samples and keeps the others; the screen draws the run.
+TEST(PerformanceScreen, LoadRefusesSamplesNoCarGives) {
+  Bench b("absurd");
+  std::ofstream(b.folder + "circuit.0-100kmh.txt", std::ios::binary)
+      << "520;60\r\n"
+         "4470351.060226;-121984.302102;0.000000;36004.00\r\n"
+         "4470352.060226;-121984.302102;8000000000000000000;36004.10\r\n"
+         "4470353.060226;-121984.302102;1e300;36004.20\r\n"
+         "4470354.060226;-121984.302102;-1e10;36004.30\r\n"
+         "1e300;-121984.302102;50.000000;36004.40\r\n"
+         "4470355.060226;-121984.302102;50.000000;1e12\r\n"
+         "4470371.060226;-121984.302102;100.000000;36009.20\r\n";
+  CPerformanceDialog& s = b.open();
+  b.host.click(s, IdLoad);
+  ASSERT_EQ(s.engine.samples.size(), 2u);
+  EXPECT_EQ(s.engine.samples[1].speed, 100.0);
+  b.host.clearDrawCalls(s);
+  s.invalidate(true);
+  b.host.flushPaints();
+  EXPECT_TRUE(hasText(b.host.drawCalls(s), "100"));
+  EXPECT_TRUE(hasRedPen(b.host.drawCalls(s)));
+}
+
+// The graph itself, given any run (a live one is not read from a file): the grid loops end,
+// no cast overflows (the sanitizer build checks each), labels stay short.
+TEST(PerformanceGraph, AnyValuesDrawInBoundedWork) {
+  const double values[] = {8e18, 4e18 * 1.852, 1e300, -1e10, 9.2e18, 1e19, std::nan(""), INFINITY};
+  for (const double v : values) {
+    SCOPED_TRACE(v);
+    std::vector<PerfSample> samples(3);
+    samples[1].x = 10;
+    samples[1].speed = v;
+    samples[2].x = v;
+    samples[2].speed = 50;
+    platform::NullCanvas canvas;
+    drawPerfGraph(canvas, {0, 0, 480, 300}, samples, false);
+    EXPECT_LT(canvas.calls, 200u);
+    EXPECT_LE(canvas.longestText, 20u);
   }
 }
 

@@ -84,6 +84,16 @@ TEST_F(DialogModel, SortedComboKeepsOrderAndSelectionFollowsItsItem) {
   dialog.comboAdd(18, "9600");
   dialog.comboAdd(18, "4800");
   EXPECT_EQ(dialog.comboItemText(18, 1), "4800");
+
+  // All the items at once replace the old ones, in the order given, none selected.
+  dialog.comboSetSelection(18, 1);
+  dialog.comboSetItems(18, {"1 - 1'02''3", "2 - 59''8", "3 - 1'00''1"});
+  ASSERT_EQ(dialog.comboCount(18), 3);
+  EXPECT_EQ(dialog.comboItemText(18, 0), "1 - 1'02''3");
+  EXPECT_EQ(dialog.comboItemText(18, 2), "3 - 1'00''1");
+  EXPECT_EQ(dialog.comboSelection(18), -1);
+  dialog.comboSetItems(18, {});
+  EXPECT_EQ(dialog.comboCount(18), 0);
 }
 
 TEST_F(DialogModel, ComboTextSelectsByPrefixOrFillsTheEditField) {

@@ -1,6 +1,8 @@
 // kartivo-laps: the program on generated sessions, its options and errors, and its core on
 // real and simulated sessions.
 #include <gtest/gtest.h>
+
+#include <tuple>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -216,17 +218,17 @@ TEST_F(LapsTool, SaysWhatItCouldNotDo) {
     EXPECT_NE(r.err.find("kartivo-laps: " + track + " has no usable line"), std::string::npos) << r.err;
   }
 
-  // An altitude and a speed far beyond any receiver's: the altitude takes no part in the
-  // distances on the ground, and a maximum speed of 301 digits still fits a lap line, so
-  // every row is saved (rows too long to save are counted at the format's level).
-  const std::string huge = folder + "huge.nmea", results = folder + "huge.resultat.txt";
-  timingtest::writeFile(huge, withField(withField(readFile(session), "GPGGA", 9, "1e150"), "GPRMC", 7, "1e300"));
-  const ToolResult dropped = runTool("--results " + results + " " + huge);
-  EXPECT_EQ(dropped.status, 0) << dropped.err;
-  const auto rows = outputLines(dropped.out);
-  ASSERT_FALSE(rows.empty());
-  EXPECT_EQ(dropped.err.find("lap rows left out"), std::string::npos) << dropped.err;
-  EXPECT_EQ(crlfLines(readFile(results)).size(), 1u + rows.size());
+  // A speed far beyond any car's (a damaged RMC) makes no fix, so nothing is timed; an
+  // altitude beyond the Earth's the same.
+  for (const auto& [sentence, field, value] :
+       {std::tuple{"GPRMC", 7, "1e300"}, std::tuple{"GPRMC", 7, "4e18"}, std::tuple{"GPGGA", 9, "1e150"}}) {
+    SCOPED_TRACE(value);
+    const std::string huge = folder + "huge.nmea";
+    timingtest::writeFile(huge, withField(readFile(session), sentence, field, value));
+    const ToolResult refused = runTool(huge);
+    EXPECT_EQ(refused.status, 0) << refused.err;
+    EXPECT_TRUE(outputLines(refused.out).empty()) << refused.out;
+  }
 
   const std::string command = std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-laps/kartivo-laps " + session +
                               " >/dev/full 2>" + folder + "full-err";

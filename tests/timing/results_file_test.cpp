@@ -1,5 +1,6 @@
 // The results file: save, load, and what a crash or a full disk leaves behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -166,6 +167,41 @@ TEST(ResultsFile, Questions) {
 
   rig.model.settings.trackName = "";
   EXPECT_FALSE(rig.model.resultsFileExists());
+}
+
+// A FIFO planted as the results file: the timing screen neither waits on it at start nor
+// takes it for results; the error names it.
+TEST(ResultsFile, AFifoInItsPlaceIsNamedNotOpened) {
+  ResultsRig rig("fifo");
+  ASSERT_EQ(::mkfifo(rig.path().c_str(), 0600), 0);
+  EXPECT_FALSE(rig.model.resultsFileExists());
+  rig.model.askReloadResults();  // at start
+  ASSERT_EQ(rig.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.messages.shown[0].caption, "Error");
+  EXPECT_EQ(rig.messages.shown[0].text, rig.path() + ": not a regular file");
+  EXPECT_FALSE(rig.model.loadResults());
+  ASSERT_EQ(rig.messages.shown.size(), 2u);
+  EXPECT_EQ(rig.messages.shown[1].text, rig.path() + ": not a regular file");
+}
+
+// A garbage lap row ("1e308''9", text, a time of a day) becomes no best lap and shifts no
+// Delta: it is left out, and Load says how many were.
+TEST(ResultsFile, RowsThatAreNoLapRowsAreSkippedWithAWarning) {
+  ResultsRig rig("garbage");
+  timingtest::writeFile(rig.path(),
+                        "0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000\r\n"
+                        "3;1'01''5;90;60;1000;a;b\r\n"
+                        "2;1e308''9;90;60;1000;a;b\r\n"
+                        "9;fast;90;60;1000;a;b\r\n"
+                        "8;1440'00''0;90;60;1000;a;b\r\n"
+                        "1;1'00''2;90;60;1000;a;b\r\n");
+  ASSERT_TRUE(rig.model.loadResults());
+  ASSERT_EQ(rig.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.messages.shown[0].caption, "Warning");
+  EXPECT_EQ(rig.messages.shown[0].text, rig.path() + ": 3 rows that are no lap rows were skipped");
+  EXPECT_EQ(rig.column(1), (std::vector<std::string>{"1'01''5", "1'00''2"}));
+  EXPECT_EQ(rig.column(2), (std::vector<std::string>{"1''3", "0''0"}));
+  EXPECT_EQ(rig.model.laps.bestLapText, "1'00''2");
 }
 
 TEST(ResultsFile, LoadOfAMissingFileChangesNothing) {

@@ -379,7 +379,8 @@ TEST(TimingModel, TimingStepIsLinearInTheLap) {
 }
 
 TEST(TimingModel, LapOfZeroTenthsHasNoAverageSpeed) {
-  // Across the line and straight back within two hundredths: a lap of 0 tenths.
+  // Across the line, round its east end and across it again within a hundredth (fixes of
+  // one time of day): a lap of 0 tenths.
   StreamOptions o;
   Rig rig;
   rig.model.startRun();
@@ -391,7 +392,8 @@ TEST(TimingModel, LapOfZeroTenthsHasNoAverageSpeed) {
   rig.model.laps.startLineDefined = true;
   rig.run(nmeatest::fixSentences(o, 36001, nmeatest::toGeo(o, {0, 1}), 36));
   ASSERT_FALSE(rig.model.laps.waitingForStart);
-  rig.run(nmeatest::fixSentences(o, 36002, nmeatest::toGeo(o, {0, -9}), 36));
+  for (const nmeatest::Local p : {nmeatest::Local{200, 1}, nmeatest::Local{200, -9}, nmeatest::Local{0, 1}})
+    rig.run(nmeatest::fixSentences(o, 36001, nmeatest::toGeo(o, p), 36));
   ASSERT_EQ(rig.model.laps.lapTable.size(), 1u);
   EXPECT_EQ(rig.column(1), (std::vector<std::string>{"0''0"}));
   EXPECT_EQ(rig.column(4), (std::vector<std::string>{"-"}));

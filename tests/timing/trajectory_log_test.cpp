@@ -254,9 +254,9 @@ TEST(TrajectoryLog, FullCardIsToldOnce) {
   EXPECT_TRUE(rig.messages.shown.empty());
 }
 
-// A record cut by a full card is ended by a line end before anything else is written, so no
-// record is ever glued to another once there is room again.
-TEST(TrajectoryLog, TornRecordIsNeverJoinedToTheNext) {
+// A record cut by a full card (cut inside a number, it would read as a whole record with a
+// wrong value) is taken back out of the file, and the next record follows the last whole one.
+TEST(TrajectoryLog, TornRecordIsTakenBackOut) {
   const std::string folder = timingtest::scratchFolder("torn");
   const std::string path = folder + "torn.log.txt";
   const std::string record = "47.000000;1.000000;100.000000;10:00:00:00;4348453.938643;113968.295882;36.000000\r\n";
@@ -282,12 +282,8 @@ TEST(TrajectoryLog, TornRecordIsNeverJoinedToTheNext) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
-  const auto lines = crlfLines(readFile(path));
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0] + "\r\n", record);
-  EXPECT_EQ(lines[1], record.substr(0, 40));  // the torn part, on a line of its own
-  EXPECT_EQ(lines[2] + "\r\n", record);
-  for (const auto& line : lines) EXPECT_LE(split(line).size(), 7u);
+  // The cut record is gone: every record in the log is whole.
+  EXPECT_EQ(readFile(path), record + record);
 }
 
 TEST(TrajectoryLog, NumbersKeepTheirPointUnderAFrenchLocale) {

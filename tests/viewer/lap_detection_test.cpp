@@ -10,6 +10,9 @@
 #include "timing/lap_time.h"
 #include "track/track_file.h"
 #include "viewer_rig.h"
+#include "../timing/jump_back_run.h"
+#include "timing/lap_timer.h"
+#include "viewer/recording_log.h"
 
 namespace {
 
@@ -328,3 +331,46 @@ TEST(RealSession, OrlandoKartCenter) {
 }
 
 }  // namespace
+
+// A position that jumps back across the start line in the middle of a lap splits no lap in
+// the viewer either: a log without pairs, timed on the results file's line, and the same log
+// with the pair the timing screen wrote, replayed.
+TEST(TimedLapsJumpBack, CrossingAgainstTheDirectionEndsNoLap) {
+  CLapTimer placed;
+  placed.reset();
+  placed.start();
+  for (const TimingSample& s : timingtest::jumpBackRun(3, false)) placed.record(s, false);
+  std::string log;
+  for (const TimingSample& s : timingtest::jumpBackRun(3, true)) {
+    FixRecord f;
+    f.latitude = s.latitude;
+    f.longitude = s.longitude;
+    f.altitude = s.altitude;
+    const ClockTime t = splitTimeOfDay(s.timeOfDay);
+    f.hour = t.hour;
+    f.minute = t.minute;
+    f.second = t.second;
+    f.hundredths = t.hundredths;
+    f.x = s.planar.X;
+    f.y = s.planar.Y;
+    f.speedKmh = s.speedKmh;
+    log += formatFixRecord(f);
+  }
+  for (const bool withPair : {false, true}) {
+    SCOPED_TRACE(withPair ? "replayed run" : "results file's line");
+    std::string text = log;
+    if (withPair) {
+      // The pair follows the fix that placed the line, the first more than 20 m away.
+      std::size_t at = 0;
+      for (int fixes = 0; fixes < 12; ++fixes) at = text.find("\r\n", at) + 2;
+      text.insert(at, formatLineRecords(placed.startLine, LineKind::Start));
+    }
+    RecordingSlot slot;
+    parseRecording(text, slot);
+    const LapDetection found = findLaps(slot, LapLines{placed.startLine, placed.startLine, placed.lineDefinition}, false);
+    EXPECT_EQ(found.runs.size(), withPair ? 1u : 0u);
+    std::vector<std::string> times;
+    for (const FoundLap& lap : found.laps) times.push_back(lap.row.cells[1]);
+    EXPECT_EQ(times, (std::vector<std::string>{"31''4", "31''4", "31''4"}));
+  }
+}

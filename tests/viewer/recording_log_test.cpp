@@ -114,6 +114,28 @@ TEST(RecordingLog, RecordsThatAreSkipped) {
   EXPECT_EQ(s.seriesText[GpsSpeedSeries].size(), 2u);
 }
 
+// Records no car on the Earth gives (a damaged or edited log) are no samples.
+TEST(RecordingLog, RecordsOffTheEarthAreSkipped) {
+  const char* const bad[] = {
+      "95.000000;1.500000;100.000000;10:00:01:20;4355000.1;114033.6;54.2",       // latitude
+      "nan;1.500000;100.000000;10:00:01:20;4355000.1;114033.6;54.2",             // latitude
+      "47.000000;181.000000;100.000000;10:00:01:20;4355000.1;114033.6;54.2",     // longitude
+      "47.000000;1.500000;1e150;10:00:01:20;4355000.1;114033.6;54.2",            // altitude
+      "47.000000;1.500000;100.000000;10:00:01:20;1e300;114033.6;54.2",           // X
+      "47.000000;1.500000;100.000000;10:00:01:20;4355000.1;-7000001;54.2",       // Y
+      "47.000000;1.500000;100.000000;10:00:01:20;4355000.1;114033.6;1e308",      // speed
+      "47.000000;1.500000;100.000000;10:00:01:20;4355000.1;114033.6;-3",         // speed
+      "47.000000;1.500000;100.000000;24:00:00:00;4355000.1;114033.6;54.2",       // clock
+      "47.000000;1.500000;100.000000;-1:00:00:00;4355000.1;114033.6;54.2",       // clock
+      "47.000000;1.500000;100.000000;10:00:99999999999:00;4355000.1;114033.6;54.2",  // clock
+  };
+  for (const char* line : bad) {
+    SCOPED_TRACE(line);
+    const RecordingSlot s = parsed(std::string(Fix) + "\r\n" + line + "\r\n" + Fix + "\r\n");
+    EXPECT_EQ(s.sampleCount(), 2u);
+  }
+}
+
 TEST(RecordingLog, LineEnds) {
   const std::string crlf = std::string(Fix) + "\r\n" + Fix + "\r\n";
   const std::string lf = std::string(Fix) + "\n" + Fix + "\n";

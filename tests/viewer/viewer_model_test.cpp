@@ -2,6 +2,7 @@
 // boxes and lap indexes, the two slots (a copy, a missing recording), the shared lines,
 // section lines, and the series available.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "common/numtext.h"
 #include "timing/lap_time.h"
@@ -156,8 +157,12 @@ TEST(Slots, SecondRecordingWithoutLaps) {
   for (const char* second : {"absent", "short", "empty", "linesOnly"}) {
     SCOPED_TRACE(second);
     const Viewer v(folder, "genets", second);
-    EXPECT_EQ(v.errors, std::string(second) == "absent" ? std::vector<std::string>{"Error: No result file"}
-                                                        : std::vector<std::string>{});
+    const std::string name = second;
+    // A log without any fix record is named as such.
+    EXPECT_EQ(v.errors, name == "absent" ? std::vector<std::string>{"Error: No result file"}
+                        : name == "short"
+                            ? std::vector<std::string>{}
+                            : std::vector<std::string>{"Error: " + folder + name + ".log.txt: no fix record"});
     EXPECT_EQ(v.model.timeTable.size(), 3u);
     EXPECT_EQ(v.model.secondSlot.lapCount(), 0);
     EXPECT_EQ(v.model.lapIndex1, 0);
@@ -192,6 +197,37 @@ TEST(Slots, NothingToRead) {
   EXPECT_TRUE(bare.model.timeTable.empty());
 }
 
+// A log that holds no fix record (empty, binary) is named as such, and no results file is
+// blamed; a FIFO or a folder in a log's or a results file's place is named and never read.
+TEST(Recordings, UnreadableOrEmptyLogsAreNamed) {
+  const std::string folder = viewertest::scratchFolder("unreadable");
+  viewertest::writeFile(folder + "empty.log.txt", "");
+  viewertest::writeFile(folder + "binary.log.txt", std::string("\x7f" "ELF\x02\x01\x00\xff\xfe;\x00\r\n\x01", 14));
+  ASSERT_EQ(::mkfifo((folder + "fifo.log.txt").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir((folder + "dir.log.txt").c_str(), 0700), 0);
+  viewertest::writeFile(folder + "lines.log.txt",
+                        "47.000000;1.500000;100.000000;10:00:00:00;4355000.0;114033.0;0.0\r\n");
+  ASSERT_EQ(::mkfifo((folder + "lines.resultat.txt").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    bool french;
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {"empty", false, {"Error: " + folder + "empty.log.txt: no fix record"}},
+      {"empty", true, {"Erreur: " + folder + "empty.log.txt : aucun point enregistré"}},
+      {"binary", false, {"Error: " + folder + "binary.log.txt: no fix record"}},
+      {"fifo", false, {"Error: " + folder + "fifo.log.txt: not a regular file", "Error: No result file"}},
+      {"dir", false, {"Error: " + folder + "dir.log.txt: not a regular file", "Error: No result file"}},
+      {"lines", false, {"Error: " + folder + "lines.resultat.txt: not a regular file"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Viewer v(folder, c.name, "", c.french);
+    EXPECT_EQ(v.errors, c.errors);
+  }
+}
+
 // A lap of 0 tenths (two crossings within 5 hundredths) shows "-" as its average speed.
 TEST(TimeTable, LapOfZeroTenths) {
   const std::string folder = viewertest::scratchFolder("zero");
@@ -201,15 +237,20 @@ TEST(TimeTable, LapOfZeroTenths) {
   track.start = {a.latitude, a.longitude, b.latitude, b.longitude, o.altitude};
   viewertest::writeFile(folder + "zig.resultat.txt", trackFileLine(track));
   std::string log;
-  const double east[] = {-5, -5, 0.3, -5, -10};
-  for (int i = 0; i < 5; ++i) {
-    const nmeatest::Geo g = nmeatest::toGeo(o, {east[i], 0});
+  // Across the line eastwards, round its north end and across it again at the same time of day.
+  struct Fix {
+    double east, north;
+    int hundredths;
+  };
+  const Fix fixes[] = {{-5, 0, 0}, {-5, 0, 10}, {0.3, 0, 20}, {0.3, 30, 20}, {-5, 30, 20}, {-5, 0, 20}, {0.3, 0, 20}};
+  for (const Fix& f : fixes) {
+    const nmeatest::Geo g = nmeatest::toGeo(o, {f.east, f.north});
     FixRecord r;
     r.latitude = g.latitude;
     r.longitude = g.longitude;
     r.altitude = o.altitude;
     r.hour = 10;
-    r.hundredths = i * 10;
+    r.hundredths = f.hundredths;
     const PlanarPosition p = geodeticToPlanar(g.latitude, g.longitude, o.altitude);
     r.x = p.X;
     r.y = p.Y;
@@ -222,8 +263,8 @@ TEST(TimeTable, LapOfZeroTenths) {
   EXPECT_EQ(v.model.timeTable[0].cells[1], "0''0");
   EXPECT_EQ(v.model.timeTable[0].cells[4], "-");
   EXPECT_EQ(v.model.timeTable[0].cells[2], "0''0");
-  EXPECT_EQ(v.model.firstSlot.lapFirstSample, (std::vector<std::uint32_t>{1, 2}));
-  EXPECT_EQ(v.model.firstSlot.lapLastSample, (std::vector<std::uint32_t>{3}));
+  EXPECT_EQ(v.model.firstSlot.lapFirstSample, (std::vector<std::uint32_t>{1, 5}));
+  EXPECT_EQ(v.model.firstSlot.lapLastSample, (std::vector<std::uint32_t>{6}));
 }
 
 TEST(Series, AvailableAndLapMaxima) {

@@ -249,6 +249,17 @@ void Dialog::comboReset(int id) {
   changed(*c, ChangeItems | ChangeSelection);
 }
 
+void Dialog::comboSetItems(int id, const std::vector<std::string>& texts) {
+  ControlState* c = find(id);
+  if (!c) return;
+  c->items.clear();
+  c->items.reserve(texts.size());
+  for (const std::string& text : texts) c->items.push_back(ComboItem{text, 0});
+  c->selection = -1;
+  if (c->kind == ControlKind::ComboList) c->text.clear();
+  changed(*c, ChangeItems | ChangeSelection);
+}
+
 int Dialog::comboAdd(int id, const std::string& text) {
   ControlState* c = find(id);
   if (!c) return -1;

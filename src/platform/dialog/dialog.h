@@ -151,6 +151,9 @@ class Dialog {
 
   // --- Combo box
   void comboReset(int id);
+  // All the items at once, in the order given (none selected): one update of the host's
+  // widget however many there are.
+  void comboSetItems(int id, const std::vector<std::string>& texts);
   // Adds at the end, or in order (case-insensitive) in a sorted combo; the index.
   int comboAdd(int id, const std::string& text);
   int comboInsert(int id, int index, const std::string& text);

@@ -209,8 +209,11 @@ class QtHost::Window : public QDialog {
       case ControlKind::ComboList: {
         auto* box = static_cast<QComboBox*>(w);
         if (changes & ChangeItems) {
+          QStringList texts;
+          texts.reserve(static_cast<qsizetype>(c.items.size()));
+          for (const ComboItem& item : c.items) texts.append(toQString(item.text));
           box->clear();
-          for (const ComboItem& item : c.items) box->addItem(toQString(item.text));
+          box->addItems(texts);
         }
         if (changes & (ChangeItems | ChangeSelection)) box->setCurrentIndex(c.selection);
         if (box->isEditable() && (changes & (ChangeText | ChangeItems | ChangeSelection)) &&
