@@ -1,6 +1,10 @@
 #include "timing/lap_row.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "common/numtext.h"
+#include "timing/lap_time.h"
 
 ClockTime splitTimeOfDay(std::uint32_t hundredths) {
   ClockTime t;
@@ -21,4 +25,80 @@ long dayDifference(long later, long earlier) {
   long d = later - earlier;
   if (d < -static_cast<long>(DayHundredths) / 2) d += DayHundredths;
   return d;
+}
+
+namespace {
+// Lap distance in metres per tenth of a second to km/h.
+constexpr double MetresPerTenthToKmh = 36.0;
+
+ClockTime clockTimeOf(const std::string& text) {
+  ClockTime t;
+  unsigned h = 0, m = 0, s = 0, c = 0;
+  if (std::sscanf(text.c_str(), "%2u:%2u:%2u:%2u", &h, &m, &s, &c) == 4 && h < 24 && m < 60 && s < 60 && c < 100)
+    t = ClockTime{static_cast<std::uint16_t>(h), static_cast<std::uint16_t>(m), static_cast<std::uint16_t>(s),
+                  static_cast<std::uint16_t>(c)};
+  return t;
+}
+}  // namespace
+
+long LapResult::tenths() const { return kartivo::hundredthsToTenths(hundredths); }
+
+LapRow lapRowOf(const LapResult& lap) {
+  LapRow row;
+  row.lap = lap;
+  const long p = lap.tenths();
+  row.cells[0] = std::to_string(lap.number);
+  row.cells[1] = kartivo::formatLapTime(p);
+  row.cells[3] = kartivo::formatFixed(lap.maxKmh, 0);
+  row.cells[4] = p == 0 ? "-" : kartivo::formatFixed((lap.metres / static_cast<double>(p)) * MetresPerTenthToKmh, 0);
+  row.cells[5] = kartivo::formatFixed(lap.metres, 0);
+  row.cells[6] = formatClockTime(lap.start);
+  row.cells[7] = formatClockTime(lap.finish);
+  return row;
+}
+
+LapResult lapResultOf(const std::array<std::string, LapCellCount>& cells) {
+  LapResult lap;
+  lap.number = static_cast<int>(kartivo::textToLong(cells[0].c_str()));
+  lap.hundredths = kartivo::lapTimeHundredths(cells[1]).value_or(-1);
+  lap.maxKmh = kartivo::textToDouble(cells[3].c_str());
+  lap.metres = kartivo::textToDouble(cells[5].c_str());
+  lap.start = clockTimeOf(cells[6]);
+  lap.finish = clockTimeOf(cells[7]);
+  return lap;
+}
+
+std::string deltaCell(const LapResult& lap, long bestLapTenths) {
+  if (lap.suspect) return "?";
+  return lap.hundredths < 0 ? "-" : kartivo::formatLapTime(lap.tenths() - bestLapTenths);
+}
+
+void setDeltaCells(std::vector<LapRow>& rows, long bestLapTenths) {
+  for (LapRow& row : rows) row.cells[2] = deltaCell(row.lap, bestLapTenths);
+}
+
+bool flagSuspectLaps(std::vector<LapRow>& rows) {
+  std::vector<double> metres;
+  metres.reserve(rows.size());
+  for (const LapRow& row : rows) metres.push_back(row.lap.metres);
+  bool changed = false;
+  if (metres.empty()) return changed;
+  const auto middle = metres.begin() + static_cast<long>(metres.size() / 2);
+  std::nth_element(metres.begin(), middle, metres.end());
+  double median = *middle;
+  if (metres.size() % 2 == 0) median = (median + *std::max_element(metres.begin(), middle)) / 2;
+  for (LapRow& row : rows) {
+    const bool suspect = median > 0 && (row.lap.metres > 1.5 * median || row.lap.metres < 0.5 * median);
+    changed = changed || suspect != row.lap.suspect;
+    row.lap.suspect = suspect;
+  }
+  return changed;
+}
+
+std::optional<long> bestLapHundredths(const std::vector<LapRow>& rows) {
+  std::optional<long> best;
+  for (const LapRow& row : rows)
+    if (!row.lap.suspect && row.lap.hundredths >= 0 && (!best || row.lap.hundredths < *best))
+      best = row.lap.hundredths;
+  return best;
 }

@@ -1,5 +1,6 @@
 #include "timing/lap_timer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -95,6 +96,7 @@ void CLapTimer::placeLinesOnGround(const TrackDefinition& d) {
   };
   startGround = ground(d.start);
   finishGround = d.finish ? ground(*d.finish) : startGround;
+  splitGround_.clear();
   lineDefinition = d;
   // Lines from a file: their driving direction is that of their first crossing.
   startSense_ = finishSense_ = 0;
@@ -132,6 +134,12 @@ LapStep CLapTimer::record(const TimingSample& sample, bool separateFinish) {
   const PlanarPoint ground = plane.toLocal(sample.latitude, sample.longitude);
   std::string xText = sampleCoordinateText(ground.X);
   std::string yText = sampleCoordinateText(ground.Y);
+  // A receiver glitch: a fix far from the one before it is not recorded.
+  constexpr double JumpMetres = 500;
+  if (!pathPoints.empty() && std::hypot(ground.X - pathPoints.back().X, ground.Y - pathPoints.back().Y) > JumpMetres) {
+    step.jumped = true;
+    return step;
+  }
   if (pathX.empty() || xText != pathX.back() || yText != pathY.back()) {
     if (pathX.empty()) pathStartAltitude_ = sample.altitude;
     newestAltitude_ = sample.altitude;
@@ -187,6 +195,7 @@ bool CLapTimer::crossingTest(LapStep& step) {
   const int n = static_cast<int>(pathPoints.size());
   processedCount = n;
   step.tested = true;
+  if (!waitingForStart) crossSplit(step, n);  // the segment may also end the lap
   double fraction = 0, remainder = 0;
   const TrackLine& line = waitingForStart ? startGround : finishGround;
   if (!crossTimingLine(line, pathPoints[n - 1], pathPoints[n - 2], fraction, lapDistance, remainder)) return false;
@@ -201,15 +210,10 @@ bool CLapTimer::crossingTest(LapStep& step) {
     return false;
   }
 
-  // The crossing instant, interpolated between the two fixes.
-  const long older = pathTime[n - 2];
-  const long span = dayDifference(pathTime[n - 1], older);
-  long t = older + static_cast<long>(std::trunc(static_cast<double>(span) * fraction + 0.01));
-  t %= static_cast<long>(DayHundredths);
-  if (t < 0) t += DayHundredths;
-  const ClockTime crossing = splitTimeOfDay(static_cast<std::uint32_t>(t));
+  const ClockTime crossing = crossingInstant(n, fraction);
 
   if (waitingForStart) {
+    startSectors(crossing);
     lapStartTime = crossing;
     lapDistance = remainder;
     waitingForStart = false;
@@ -223,11 +227,103 @@ bool CLapTimer::crossingTest(LapStep& step) {
   return true;
 }
 
+// The crossing instant, interpolated between the two newest fixes.
+ClockTime CLapTimer::crossingInstant(int n, double fraction) const {
+  const long older = pathTime[static_cast<std::size_t>(n - 2)];
+  const long span = dayDifference(pathTime[static_cast<std::size_t>(n - 1)], older);
+  long t = older + static_cast<long>(std::trunc(static_cast<double>(span) * fraction + 0.01));
+  t %= static_cast<long>(DayHundredths);
+  if (t < 0) t += DayHundredths;
+  return splitTimeOfDay(static_cast<std::uint32_t>(t));
+}
+
+// --- Splits
+
+void CLapTimer::setSplits(const std::vector<GeodeticLine>& splits) {
+  splits_.assign(splits.begin(), splits.begin() + std::min<std::size_t>(splits.size(), MaxSplits));
+  splitGround_.clear();
+  splitSense_.assign(splits_.size(), 0);
+  sectors_.clear();
+  nextSplit_ = 0;
+}
+
+namespace {
+long hundredthsBetween(const ClockTime& later, const ClockTime& earlier) {
+  const auto of = [](const ClockTime& t) {
+    return static_cast<long>(t.hour) * 360000 + t.minute * 6000L + t.second * 100L + t.hundredths;
+  };
+  return dayDifference(of(later), of(earlier));
+}
+}  // namespace
+
+void CLapTimer::startSectors(const ClockTime& at) {
+  sectors_.assign(splits_.empty() ? 0 : splits_.size() + 1, std::nullopt);
+  nextSplit_ = 0;
+  sectorStart_ = at;
+}
+
+std::vector<std::optional<long>> CLapTimer::closeSectors(const ClockTime& finish) {
+  std::vector<std::optional<long>> lapSectors = sectors_;
+  if (!lapSectors.empty() && nextSplit_ == static_cast<int>(splits_.size()))
+    lapSectors.back() = hundredthsBetween(finish, sectorStart_);
+  startSectors(finish);
+  return lapSectors;
+}
+
+// The newest segment against the split armed in the lap in progress.
+void CLapTimer::crossSplit(LapStep& step, int n) {
+  if (nextSplit_ >= static_cast<int>(splits_.size()) || sectors_.empty() || !plane.isSet()) return;
+  if (splitGround_.size() != splits_.size()) {
+    splitGround_.clear();
+    for (const GeodeticLine& g : splits_) {
+      const PlanarPoint a = plane.toLocal(g.latitudeA, g.longitudeA);
+      const PlanarPoint b = plane.toLocal(g.latitudeB, g.longitudeB);
+      splitGround_.push_back(TrackLine{a.X, b.X, a.Y, b.Y});
+    }
+  }
+  const std::size_t k = static_cast<std::size_t>(nextSplit_);
+  double fraction = 0, remainder = 0, before = 0;
+  if (!crossTimingLine(splitGround_[k], pathPoints[static_cast<std::size_t>(n - 1)],
+                       pathPoints[static_cast<std::size_t>(n - 2)], fraction, before, remainder))
+    return;
+  const int through = senseThrough(splitGround_[k], pathPoints[static_cast<std::size_t>(n - 2)],
+                                   pathPoints[static_cast<std::size_t>(n - 1)]);
+  if (splitSense_[k] == 0) splitSense_[k] = through;
+  if (through != splitSense_[k]) return;
+  const ClockTime crossing = crossingInstant(n, fraction);
+  sectors_[k] = hundredthsBetween(crossing, sectorStart_);
+  sectorStart_ = crossing;
+  ++nextSplit_;
+  step.splitCrossed = nextSplit_;
+}
+
+std::vector<std::optional<long>> CLapTimer::bestSectors() const {
+  std::vector<std::optional<long>> best(splits_.empty() ? 0 : splits_.size() + 1);
+  for (const LapRow& row : lapTable) {
+    if (row.lap.suspect || row.lap.sectors.size() != best.size() ||
+        std::any_of(row.lap.sectors.begin(), row.lap.sectors.end(), [](const auto& t) { return !t; }))
+      continue;  // only laps with all their sectors
+    for (std::size_t i = 0; i < best.size(); ++i)
+      if (row.lap.sectors[i] && (!best[i] || *row.lap.sectors[i] < *best[i])) best[i] = row.lap.sectors[i];
+  }
+  return best;
+}
+
+std::optional<long> CLapTimer::idealLapHundredths() const {
+  const auto best = bestSectors();
+  if (best.empty()) return std::nullopt;
+  long sum = 0;
+  for (const auto& b : best) {
+    if (!b) return std::nullopt;
+    sum += *b;
+  }
+  return sum;
+}
+
 void CLapTimer::completeLap(const ClockTime& crossing, double remainder) {
   lapEndTime = crossing;
-  LapRow row;
-  row.cells[0] = std::to_string(nextLapNumber);
-  ++nextLapNumber;
+  LapResult lap;
+  lap.number = nextLapNumber++;
   unsavedResults = true;
 
   const ClockTime& s = lapStartTime;
@@ -235,34 +331,23 @@ void CLapTimer::completeLap(const ClockTime& crossing, double remainder) {
   long d = ((((static_cast<long>(e.hour) - s.hour) * 60 - s.minute + e.minute) * 60 - s.second + e.second) * 100 -
             s.hundredths + e.hundredths);
   if (d < -static_cast<long>(DayHundredths) / 2) d += DayHundredths;
-  const long p = static_cast<long>(std::trunc(d * 0.1 + 0.5));
+  lap.hundredths = d;
+  lap.maxKmh = lapMaxSpeed;
+  lap.metres = lapDistance;
+  lap.start = lapStartTime;
+  lap.finish = lapEndTime;
+  lap.sectors = closeSectors(crossing);
 
-  row.cells[1] = kartivo::formatLapTime(p);
+  const int previousBest = bestLapTenths;
+  lapTable.insert(lapTable.begin(), lapRowOf(lap));
+  updateLapTable(false);
+  const LapRow& row = lapTable.front();
   lastLapText = row.cells[1];
-  if (p < bestLapTenths) {
-    bestLapTenths = static_cast<int>(p);
-    bestLapText = row.cells[1];
-    lastLapColour = LapColour::NewBest;
-  } else {
-    lastLapColour = LapColour::NotBest;
-  }
-  row.cells[3] = kartivo::formatFixed(lapMaxSpeed, 0);
-  row.cells[4] = p == 0 ? "-" : kartivo::formatFixed((lapDistance / static_cast<double>(p)) * MetresPerTenthToKmh, 0);
-  row.cells[5] = kartivo::formatFixed(lapDistance, 0);
-  row.cells[6] = formatClockTime(lapStartTime);
-  row.cells[7] = formatClockTime(lapEndTime);
-  lapTable.insert(lapTable.begin(), std::move(row));
+  lastLapColour = !row.lap.suspect && row.lap.tenths() < previousBest ? LapColour::NewBest : LapColour::NotBest;
 
   lapStartTime = lapEndTime;
   lapDistance = remainder;
   lapMaxSpeed = 0;
-  // A new best changes every Delta; otherwise only the new row gets one (a 24-hour race
-  // has thousands of rows).
-  if (lastLapColour == LapColour::NewBest) {
-    recomputeLapTable();
-  } else {
-    fillDelta(lapTable.front());
-  }
 
   if (!sameLine(startLine, finishLine)) {
     // A separate finish line: the next timed run begins at the next start-line crossing.
@@ -286,6 +371,8 @@ void CLapTimer::endLapInProgress(bool keepNewest) {
   lapStartIndex = -1;
   lapDistance = 0;
   lapMaxSpeed = 0;
+  sectors_.clear();
+  nextSplit_ = 0;
 }
 
 // The path keeps its newest fix only: the next lap is measured from there.
@@ -300,13 +387,21 @@ void CLapTimer::trimPath() {
   processedCount = 1;
 }
 
-void CLapTimer::fillDelta(LapRow& row) const {
-  const auto hundredths = kartivo::lapTimeHundredths(row.cells[1]);
-  row.cells[2] = hundredths ? kartivo::formatLapTime(kartivo::hundredthsToTenths(*hundredths) - bestLapTenths) : "-";
-}
+void CLapTimer::recomputeLapTable() { updateLapTable(true); }
 
-void CLapTimer::recomputeLapTable() {
-  for (LapRow& row : lapTable) fillDelta(row);
+// Flags and the best lap from every row; the Delta cells are written again only when the
+// best lap or a flag changed, else the newest row alone gets its Delta (a 24-hour race has
+// thousands of rows).
+void CLapTimer::updateLapTable(bool allDeltas) {
+  const bool flagsChanged = flagSuspectLaps(lapTable);
+  const std::optional<long> best = bestLapHundredths(lapTable);
+  const int bestTenths = best ? static_cast<int>(kartivo::hundredthsToTenths(*best)) : NoBestLap;
+  if (allDeltas || flagsChanged || bestTenths != bestLapTenths) {
+    bestLapTenths = bestTenths;
+    setDeltaCells(lapTable, bestLapTenths);
+  } else if (!lapTable.empty()) {
+      lapTable.front().cells[2] = deltaCell(lapTable.front().lap, bestLapTenths);
+  }
   bestLapText = bestLapTenths >= NoBestLapText ? "-" : kartivo::formatLapTime(bestLapTenths);
 }
 
@@ -322,10 +417,6 @@ void CLapTimer::load(const ResultsFile& file) {
   }
   nextLapNumber = 1 + static_cast<int>(file.laps.size());
   lapTable = file.laps;
-  // The best lap is compared in hundredths, then rounded to tenths.
-  long best = NoBestLap;
-  if (const auto stored = bestLapHundredths(file.laps); stored && *stored < best) best = *stored;
-  bestLapTenths = static_cast<int>(kartivo::hundredthsToTenths(best));
   recomputeLapTable();
   startLineDefined = true;
   finishLineDefined = true;

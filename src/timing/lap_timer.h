@@ -36,6 +36,8 @@ struct LapStep {
   bool lapCompleted = false;     // it crossed the finish line: a row at the top of the table
   bool clockWentBack = false;    // its time is before the previous one's: the lap in progress
                                  // was dropped, the next crossing starts a new one
+  int splitCrossed = 0;          // 1 to 9: it crossed that split line, ending that sector
+  bool jumped = false;           // more than 500 m from the previous sample: not recorded
 };
 
 class CLapTimer {
@@ -61,8 +63,21 @@ class CLapTimer {
   // and timing waits for the start line.
   void endLapInProgress(bool keepNewest);
 
-  // Delta cells and the best lap text after the table changed.
+  // Flags, Delta cells and the best lap text after the table changed.
   void recomputeLapTable();
+
+  // Split lines in driving order, at most MaxSplits (more are ignored), where they lie on the
+  // Earth; kept across reset. Each is crossed, interpolated and timed as the start line, and
+  // only the next one in order is armed: a missed split leaves its sector, and the later
+  // ones of that lap, empty.
+  void setSplits(const std::vector<GeodeticLine>& splits);
+  const std::vector<GeodeticLine>& splits() const { return splits_; }
+  // The sectors of the lap in progress (splits + 1; empty without splits).
+  const std::vector<std::optional<long>>& runningSectors() const { return sectors_; }
+  // Best time of each sector over the laps that are not suspect (none: no such lap timed it).
+  std::vector<std::optional<long>> bestSectors() const;
+  // The sum of the best sectors, when every sector has a best; none without splits.
+  std::optional<long> idealLapHundredths() const;
 
   // A results file's lines and laps, as Load takes them (after a reset): the table in file
   // order, the best lap, both lines placed. Recording stays as it was.
@@ -107,7 +122,11 @@ class CLapTimer {
   void resolveStoredLines(const TimingSample& sample);
   GeodeticLine onEarth(const TrackLine& ground, double altitude) const;
   void completeLap(const ClockTime& crossing, double remainder);
-  void fillDelta(LapRow& row) const;
+  void updateLapTable(bool allDeltas);
+  void crossSplit(LapStep& step, int n);
+  ClockTime crossingInstant(int n, double fraction) const;
+  void startSectors(const ClockTime& at);
+  std::vector<std::optional<long>> closeSectors(const ClockTime& finish);
   void trimPath();
   void clearPath();
 
@@ -117,4 +136,11 @@ class CLapTimer {
   bool storedLinesPending_ = false;  // loaded planar lines not yet placed on the ground
   double pathStartAltitude_ = 0;     // altitude of path[0]
   double newestAltitude_ = 0;        // altitude of the newest sample recorded
+
+  std::vector<GeodeticLine> splits_;
+  std::vector<TrackLine> splitGround_;  // in the plane, made when the plane is known
+  std::vector<int> splitSense_;
+  int nextSplit_ = 0;  // the split armed in the lap in progress
+  std::vector<std::optional<long>> sectors_;
+  ClockTime sectorStart_;
 };

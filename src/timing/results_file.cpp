@@ -66,6 +66,7 @@ ResultsFile parseResultsFile(kartivo::TextLineReader& reader) {
     for (int i = 0; i < 7; ++i)
       row.cells[static_cast<std::size_t>(StoredCells[i])] = std::string(f[static_cast<std::size_t>(i)]);
     if (isLapTimeText(row.cells[1])) {
+      row.lap = lapResultOf(row.cells);
       file.laps.push_back(std::move(row));
     } else {
       ++file.skippedRows;
@@ -87,11 +88,3 @@ std::optional<ResultsFile> readResultsFile(const std::string& path) {
   return parseResultsFile(reader);
 }
 
-std::optional<long> bestLapHundredths(const std::vector<LapRow>& laps) {
-  std::optional<long> best;
-  for (const LapRow& row : laps) {
-    const auto hundredths = kartivo::lapTimeHundredths(row.cells[1]);
-    if (hundredths && (!best || *hundredths < *best)) best = *hundredths;
-  }
-  return best;
-}

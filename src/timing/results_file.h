@@ -45,5 +45,4 @@ ResultsFile parseResultsFile(std::string_view bytes);
 // nullopt when the file cannot be opened for reading.
 std::optional<ResultsFile> readResultsFile(const std::string& path);
 
-// The best lap of stored rows in hundredths (Time cells parsed back); nullopt without any.
-std::optional<long> bestLapHundredths(const std::vector<LapRow>& laps);
+

@@ -95,6 +95,7 @@ TEST(TrajectoryLogFormat, ParsesUnderAFrenchLocale) {
 LapRow stored(std::string number, std::string time) {
   LapRow r;
   r.cells = {number, time, "", "130", "83", "1175", "14:09:17:74", "14:10:08:89"};
+  r.lap = lapResultOf(r.cells);
   return r;
 }
 

@@ -207,7 +207,7 @@ TEST(ResultsFile, RowsThatAreNoLapRowsAreSkippedWithAWarning) {
 TEST(ResultsFile, LoadOfAMissingFileChangesNothing) {
   ResultsRig rig("missing");
   rig.model.startRun();
-  rig.model.laps.lapTable.push_back(LapRow{{"1", "1'00''0", "0''0", "90", "60", "1000", "a", "b"}});
+  rig.model.laps.lapTable.push_back(LapRow{{"1", "1'00''0", "0''0", "90", "60", "1000", "a", "b"}, {}});
   ASSERT_FALSE(rig.model.loadResults());
   ASSERT_EQ(rig.messages.shown.size(), 1u);
   EXPECT_EQ(rig.messages.shown[0].caption, "Error");
@@ -271,7 +271,7 @@ TEST(ResultsFile, LineRules) {
 TEST(ResultsFile, EveryCellKeepsItsColumn) {
   // A row whose first cell is empty is still written with seven fields.
   ResultsRig rig("columns");
-  rig.model.laps.lapTable.push_back(LapRow{{"", "1'00''0", "", "90", "60", "1000", "a", "b"}});
+  rig.model.laps.lapTable.push_back(LapRow{{"", "1'00''0", "", "90", "60", "1000", "a", "b"}, {}});
   ASSERT_TRUE(rig.model.saveResults());
   EXPECT_EQ(crlfLines(readFile(rig.path()))[1], ";1'00''0;90;60;1000;a;b");
 }

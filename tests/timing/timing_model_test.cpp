@@ -323,14 +323,14 @@ TEST(TimingModel, SignalCheck) {
     EXPECT_EQ(rig.model.laps.lapTable.size(), 4u);
   }
   // RMC alone: a void RMC gives no position (0, 0, 0), nothing is recorded; a valid one
-  // gives its own, each fix a minute of longitude east of the last.
+  // gives its own, each fix 13 m east of the last.
   for (const char status : {'V', 'A'}) {
     SCOPED_TRACE(status);
     Rig rig(false);
     std::string rmc;
     for (int i = 0; i < 5; ++i)
-      rmc += nmeatest::sentence("GPRMC,10000" + std::to_string(i) + ".0," + status + ",4700.0000,N,0010" +
-                                std::to_string(i) + ".0000,E,10.000,90.0,221226,,,A");
+      rmc += nmeatest::sentence("GPRMC,10000" + std::to_string(i) + ".0," + status + ",4700.0000,N,00100.0" +
+                                std::to_string(i) + "00,E,10.000,90.0,221226,,,A");
     rig.run(rmc, [&](long step) {
       if (step == 1) rig.model.startRun();
     });
