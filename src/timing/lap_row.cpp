@@ -77,6 +77,13 @@ void setDeltaCells(std::vector<LapRow>& rows, long bestLapTenths) {
   for (LapRow& row : rows) row.cells[2] = deltaCell(row.lap, bestLapTenths);
 }
 
+std::vector<std::string> sectorCells(const LapResult& lap) {
+  std::vector<std::string> cells;
+  for (const auto& sector : lap.sectors)
+    cells.push_back(sector ? kartivo::formatLapTime(kartivo::hundredthsToTenths(*sector)) : std::string());
+  return cells;
+}
+
 bool flagSuspectLaps(std::vector<LapRow>& rows) {
   std::vector<double> metres;
   metres.reserve(rows.size());

@@ -62,6 +62,10 @@ LapResult lapResultOf(const std::array<std::string, LapCellCount>& cells);
 // suspect lap, "-" for one without a time.
 std::string deltaCell(const LapResult& lap, long bestLapTenths);
 void setDeltaCells(std::vector<LapRow>& rows, long bestLapTenths);
+// The sector cells of a lap: each sector's time with the lap time rule (tenths), empty for
+// a missed one.
+std::vector<std::string> sectorCells(const LapResult& lap);
+
 // Flags as suspect the laps whose distance is above 1.5 times or below half the median of
 // the rows' distances; true when a flag changed.
 bool flagSuspectLaps(std::vector<LapRow>& rows);

@@ -10,6 +10,7 @@
 #include "common/numtext.h"
 #include "common/text_records.h"
 #include "timing/timing_texts.h"
+#include "track/splits_file.h"
 
 namespace tt = timing_text;
 
@@ -34,6 +35,26 @@ void CTimingPresenter::resetRun() {
   statusText = tt::WaitingForSignal.in(frenchUi);
   screen_.refresh();
   screen_.loadSettings(settings);
+  loadSplits();
+}
+
+std::string CTimingPresenter::splitsFileName() const {
+  if (settings.splitsPath) return *settings.splitsPath;
+  if (!settings.resultsPath.empty()) return splitsPathBeside(settings.resultsPath);
+  if (settings.trackName.empty()) return {};
+  return splitsFilePath(settings.programFolder, settings.trackName);
+}
+
+void CTimingPresenter::loadSplits() {
+  const std::string path = splitsFileName();
+  SplitsRead read;
+  if (!path.empty()) read = readSplitsFile(path);
+  const bool changed = read.error != splitsError_;
+  splitsError_ = read.error;
+  laps.setSplits(read.splits);
+  if (changed && !splitsError_.empty())
+    messages_.show(tt::ErrorCaption.in(frenchUi), splitsError_, platform::MessageButtons::Ok,
+                   platform::MessageIcon::Error);
 }
 
 void CTimingPresenter::startRun() {

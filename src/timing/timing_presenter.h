@@ -64,6 +64,12 @@ class CTimingPresenter {
   bool saveResults();
   bool loadResults();
 
+  // Split lines: read at every reset from the splits file of the settings into the lap
+  // timer. A file that cannot be read gives no split; its error is kept (and shown).
+  std::string splitsFileName() const;
+  void loadSplits();
+  const std::string& splitsError() const { return splitsError_; }
+
   TimingSettings settings;
   bool frenchUi = false;
   ObdValueSource* obdSource = nullptr;
@@ -80,6 +86,7 @@ class CTimingPresenter {
   TimingScreen nullScreen_;
   TimingScreen& screen_;
   TrajectoryLogWriter log_;
+  std::string splitsError_;
   bool logFailureShown_ = false;
   bool logWriteFailed_ = false;
 };

@@ -2,6 +2,7 @@
 // The settings the timing model works with, filled by its owner (the settings dialog's
 // fields, or a command line).
 
+#include <optional>
 #include <string>
 
 struct TimingSettings {
@@ -16,4 +17,7 @@ struct TimingSettings {
   // Explicit file paths, used instead of folder + track name + suffix when not empty.
   std::string logPath;
   std::string resultsPath;
+  // The split lines: none given, the splits file beside the results file (NAME.splits.txt);
+  // an empty path, no splits.
+  std::optional<std::string> splitsPath;
 };

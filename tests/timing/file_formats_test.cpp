@@ -4,6 +4,7 @@
 
 #include <clocale>
 
+#include "timing/lap_timer.h"
 #include "timing/results_file.h"
 #include "timing/trajectory_log.h"
 
@@ -151,3 +152,54 @@ TEST(ResultsFileFormat, ReadingRules) {
 }
 
 }  // namespace
+
+// Honest laps: a lap far from the median distance (a missed line doubles it, a cut or a pit
+// lane shortens it) is flagged "?" and is never the best lap, even when its time is lower.
+TEST(HonestLaps, LapsFarFromTheMedianDistanceAreFlaggedAndNeverBest) {
+  struct Lap {
+    const char* time;
+    const char* metres;
+    bool suspect;
+  };
+  const Lap laps[] = {{"51''3", "1292", false}, {"51''9", "1301", false}, {"1'43''0", "2590", true},
+                      {"52''4", "1288", false}, {"12''0", "300", true},   {"51''6", "1930", false}};
+  ResultsFile file;
+  file.hasLines = true;
+  for (const Lap& l : laps) {
+    LapRow r;
+    r.cells = {"1", l.time, "", "130", "90", l.metres, "10:00:00:00", "10:00:51:30"};
+    r.lap = lapResultOf(r.cells);
+    file.laps.push_back(r);
+  }
+  CLapTimer timer;
+  timer.load(file);
+  for (std::size_t i = 0; i < std::size(laps); ++i) {
+    SCOPED_TRACE(laps[i].time);
+    EXPECT_EQ(timer.lapTable[i].lap.suspect, laps[i].suspect);
+    EXPECT_EQ(timer.lapTable[i].cells[2] == "?", laps[i].suspect);
+  }
+  EXPECT_EQ(timer.bestLapText, "51''3");
+  EXPECT_EQ(timer.lapTable[1].cells[2], "0''6");
+}
+
+// A receiver glitch: one fix 600 m from the path is not recorded; the lap goes on.
+TEST(HonestLaps, AFixThatJumpsFarIsNotRecorded) {
+  CLapTimer timer;
+  timer.start();
+  const LocalPlane plane = LocalPlane::at(47.0, 1.5);
+  const auto sample = [&](double east, std::uint32_t time) {
+    TimingSample s;
+    plane.toGeodetic({east, 0}, s.latitude, s.longitude);
+    s.timeOfDay = time;
+    s.speedKmh = 36;
+    s.satellitesUsed = 8;
+    return s;
+  };
+  EXPECT_TRUE(timer.record(sample(0, 100), false).recorded);
+  EXPECT_TRUE(timer.record(sample(10, 200), false).recorded);
+  const LapStep glitch = timer.record(sample(610, 300), false);
+  EXPECT_TRUE(glitch.jumped);
+  EXPECT_FALSE(glitch.recorded);
+  EXPECT_TRUE(timer.record(sample(30, 400), false).recorded);
+  EXPECT_EQ(timer.pathPoints.size(), 3u);
+}

@@ -11,10 +11,12 @@
 
 #include "common/numtext.h"
 #include "common/text_records.h"
+#include "gps/fix_queue.h"
 #include "laps_run.h"
 #include "nmea_stream.h"
 #include "timing/lap_time.h"
 #include "timing_rig.h"
+#include "track/splits_file.h"
 #include "track/track_file.h"
 
 #include "gpssim/simulator.h"
@@ -481,6 +483,121 @@ TEST(LapsSimulatedSession, SparseGgaAndNoGsaTimeTheSameLaps) {
     EXPECT_EQ(lapTable(rate, 1, false), everyFix) << "no GSA";
     EXPECT_EQ(lapTable(rate, rate * 4 / 10, false), everyFix) << "GGA every 0.4 s, no GSA";
   }
+}
+
+// The Genets circuit with split lines placed across the path, as the track dialog places
+// them: every sector is timed, the sectors of a lap add up to its time to the hundredth, the
+// ideal lap is the sum of the best sectors; a split off the path leaves its sector and the
+// later ones empty, never merged into the next.
+struct SplitSession {
+  std::string folder, track, nmea;
+  std::vector<std::pair<double, double>> fixes;  // latitude, longitude of every fix
+};
+
+SplitSession splitSession(const std::string& name, int rate) {
+  SplitSession s;
+  gpssim::Circuit circuit;
+  std::string error;
+  EXPECT_TRUE(gpssim::loadCircuit(KARTIVO_SOURCE_DIR "/samples/genets.circuit", circuit, error)) << error;
+  gpssim::GeoPoint a, b;
+  gpssim::startLine(circuit, a, b);
+  s.folder = timingtest::scratchFolder(name);
+  s.track = s.folder + "genets.resultat.txt";
+  TrackDefinition track;
+  track.start = {a.latitude, a.longitude, b.latitude, b.longitude, circuit.altitude.value_or(100)};
+  EXPECT_TRUE(writeTrackFile(s.track, track));
+  gpssim::SimOptions options;
+  options.rateHz = rate;
+  options.laps = 4;
+  options.lapSpreadPercent = 3;
+  options.noiseMetres = 0.3;
+  EXPECT_TRUE(gpssim::simulateSession(circuit, options, s.nmea, nullptr, error)) << error;
+  CNmeaParser parser;
+  CFixQueue queue(parser);
+  queue.feed(reinterpret_cast<const std::uint8_t*>(s.nmea.data()), s.nmea.size());
+  queue.consume([&](const GpsFix& f) { s.fixes.emplace_back(f.latitude, f.longitude); });
+  return s;
+}
+
+GeodeticLine splitAt(const SplitSession& s, std::size_t fix, double shiftDegrees = 0) {
+  GeodeticLine g;
+  EXPECT_TRUE(splitAcross(s.fixes[fix - 1].first, s.fixes[fix - 1].second, s.fixes[fix].first + shiftDegrees,
+                          s.fixes[fix].second, g));
+  return g;
+}
+
+TEST(LapsSplits, SectorsAddUpToTheLapAndTheIdealLapIsTheirBest) {
+  for (int rate : {1, 10, 25}) {
+    SCOPED_TRACE(rate);
+    const SplitSession s = splitSession("splits-" + std::to_string(rate), rate);
+    const std::size_t perLap = static_cast<std::size_t>(51 * rate);  // about one lap of fixes
+    const std::vector<GeodeticLine> splits = {splitAt(s, perLap / 3), splitAt(s, perLap * 2 / 3)};
+    ASSERT_TRUE(writeSplitsFile(splitsPathBeside(s.track), splits));
+    laps::LapsOptions o;
+    o.trackPath = s.track;  // the splits file beside it
+    laps::ToolMessages messages({});
+    laps::CLapsRun run(o, messages);
+    std::string error;
+    ASSERT_TRUE(run.begin(error)) << error;
+    run.feed(reinterpret_cast<const std::uint8_t*>(s.nmea.data()), s.nmea.size());
+    const CLapTimer& timer = run.model().laps;
+    ASSERT_EQ(timer.splits().size(), 2u);
+    ASSERT_GE(timer.lapTable.size(), 3u);
+    std::vector<long> best(3, 1L << 40);
+    for (const LapRow& row : timer.lapTable) {
+      SCOPED_TRACE(row.cells[0]);
+      ASSERT_EQ(row.lap.sectors.size(), 3u);
+      long sum = 0;
+      for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(row.lap.sectors[i]) << "sector " << i + 1;
+        EXPECT_GT(*row.lap.sectors[i], 1000);  // a third of a 51 s lap, give or take
+        sum += *row.lap.sectors[i];
+        best[i] = std::min(best[i], *row.lap.sectors[i]);
+      }
+      EXPECT_EQ(sum, row.lap.hundredths);
+      const auto cells = timingtest::split(laps::rowText(row));
+      ASSERT_EQ(cells.size(), 11u);
+      EXPECT_EQ(cells[8], kartivo::formatLapTime(kartivo::hundredthsToTenths(*row.lap.sectors[0])));
+    }
+    ASSERT_TRUE(timer.idealLapHundredths());
+    EXPECT_EQ(*timer.idealLapHundredths(), best[0] + best[1] + best[2]);
+    EXPECT_LE(*timer.idealLapHundredths(), *bestLapHundredths(timer.lapTable));
+    EXPECT_EQ(laps::idealLine(timer), "ideal;" + kartivo::formatLapTime(kartivo::hundredthsToTenths(
+                                                    best[0] + best[1] + best[2])));
+    EXPECT_EQ(laps::csvHeader(3).substr(laps::csvHeader().size()), ";S1;S2;S3");
+    // The results file keeps its eight cells.
+    ASSERT_TRUE(run.end(error)) << error;
+  }
+}
+
+TEST(LapsSplits, AMissedSplitLeavesItsSectorAndTheLaterOnesEmpty) {
+  const SplitSession s = splitSession("splits-missed", 10);
+  // The second split 200 m off the path: never crossed.
+  const std::vector<GeodeticLine> splits = {splitAt(s, 170), splitAt(s, 340, 0.002)};
+  const std::string path = s.folder + "other.splits.txt";
+  ASSERT_TRUE(writeSplitsFile(path, splits));
+  // The tool, as a user runs it, with --splits.
+  const ToolResult r = runTool("--splits " + path + " --track " + s.track + " " + s.folder + "session.nmea");
+  EXPECT_EQ(r.status, 2) << "no session file written yet";
+  timingtest::writeFile(s.folder + "session.nmea", s.nmea);
+  const ToolResult t = runTool("--splits " + path + " --track " + s.track + " " + s.folder + "session.nmea");
+  ASSERT_EQ(t.status, 0) << t.err;
+  const auto lines = outputLines(t.out);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines.back(), "ideal;-");
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    const auto cells = split(lines[i]);
+    ASSERT_EQ(cells.size(), 11u);
+    EXPECT_NE(cells[8], "");
+    EXPECT_EQ(cells[9], "");
+    EXPECT_EQ(cells[10], "");
+  }
+  // A splits file that does not read is refused, naming the line.
+  timingtest::writeFile(path, "46.842258;0.553420;46.842042\r\n");
+  const ToolResult bad = runTool("--splits " + path + " --track " + s.track + " " + s.folder + "session.nmea");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("line 1 is not latitude A;longitude A;latitude B;longitude B"), std::string::npos) << bad.err;
 }
 
 TEST(LapsAnywhere, EveryLapAtEveryLatitude) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "timing/lap_time.h"
 #include "timing/timing_texts.h"
 
 namespace laps {
@@ -23,6 +24,8 @@ CLapsRun::CLapsRun(const LapsOptions& options, platform::MessageBoxService& mess
   model_.settings.appendLog = false;  // a new log: the question is answered Yes
   model_.settings.logPath = options_.logPath;
   model_.settings.resultsPath = options_.trackPath;
+  model_.settings.splitsPath = options_.splitsPath;
+  if (!options_.splitsPath && options_.trackPath.empty()) model_.settings.splitsPath = "";
   if (options_.startAt.kind == StepTrigger::Never && options_.trackPath.empty()) {
     options_.startAt.kind = StepTrigger::AtStep;
     options_.startAt.step = 1;
@@ -31,6 +34,10 @@ CLapsRun::CLapsRun(const LapsOptions& options, platform::MessageBoxService& mess
 }
 
 bool CLapsRun::begin(std::string& error) {
+  if (!model_.splitsError().empty()) {
+    error = "the split lines cannot be used";
+    return false;
+  }
   if (options_.trackPath.empty()) return true;
   struct stat info {};
   if (::stat(options_.trackPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !model_.resultsFileExists()) {
@@ -99,16 +106,23 @@ std::string rowText(const LapRow& row) {
     if (i > 0) text += ';';
     text += row.cells[i];
   }
+  for (const std::string& cell : sectorCells(row.lap)) text += ";" + cell;
   return text;
 }
 
-std::string csvHeader() {
+std::string csvHeader(std::size_t sectors) {
   std::string text;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < LapCellCount; ++i) {
     if (i > 0) text += ';';
     text += timing_text::LapColumns[i].english;
   }
+  for (std::size_t i = 1; i <= sectors; ++i) text += ";S" + std::to_string(i);
   return text;
+}
+
+std::string idealLine(const CLapTimer& laps) {
+  const std::optional<long> ideal = laps.idealLapHundredths();
+  return std::string("ideal;") + (ideal ? kartivo::formatLapTime(kartivo::hundredthsToTenths(*ideal)) : "-");
 }
 
 }  // namespace laps

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct LapsOptions {
   bool checkSignal = true;
   std::string logPath;      // trajectory log written, when not empty
   std::string resultsPath;  // results saved at the end, when not empty
+  // Split lines; none given: NAME.splits.txt beside the track file, when there is one.
+  std::optional<std::string> splitsPath;
 };
 
 // Answers every question Yes and hands the texts of information and error boxes to `report`.
@@ -78,9 +81,13 @@ class CLapsRun {
   std::vector<std::string> notes_;
 };
 
-// One output row: the eight cells joined by ';'.
+// One output row: the eight cells, then the sector cells when the circuit has splits,
+// joined by ';'.
 std::string rowText(const LapRow& row);
-// The header line of --csv.
-std::string csvHeader();
+// The header line of --csv, with `sectors` columns S1, S2 ... after the eight.
+std::string csvHeader(std::size_t sectors = 0);
+// The last line when the circuit has splits: "ideal;TIME" ("ideal;-" while a sector has no
+// time in any complete lap).
+std::string idealLine(const CLapTimer& laps);
 
 }  // namespace laps

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kartivo_version.h"
+#include "common/text_records.h"
 #include "laps_run.h"
 #include "option_argument.h"
 #include "timing/results_file.h"
@@ -37,6 +38,10 @@ const char* const usage =
     "                      or GGA's for receivers that send no GSA)\n"
     "  --log FILE          write the trajectory log to FILE (created anew)\n"
     "  --results FILE      save the results (lines and laps) to FILE at the end\n"
+    "  --splits FILE       the circuit's split lines (latitude A;longitude A;latitude B;\n"
+    "                      longitude B per line, in driving order); default NAME.splits.txt\n"
+    "                      beside --track. Each row then ends with its sector times, and a\n"
+    "                      last line gives the ideal lap (sum of the best sectors): ideal;TIME\n"
     "  --csv               print a header line first\n"
     "  --help              this text\n"
     "  --version           the version\n"
@@ -71,7 +76,8 @@ int main(int argc, char** argv) {
       return true;
     };
     const bool takesValue =
-        arg == "--track" || arg == "--start-at" || arg == "--finish-at" || arg == "--log" || arg == "--results";
+        arg == "--track" || arg == "--start-at" || arg == "--finish-at" || arg == "--log" || arg == "--results" ||
+        arg == "--splits" || arg == "--delta";
     if (!takesValue && hasValue) return fail("option " + arg + " takes no value\n" + usage);
 
     if (arg == "--help" || arg == "-h") {
@@ -93,6 +99,10 @@ int main(int argc, char** argv) {
         options.logPath = text;
       } else if (arg == "--results") {
         options.resultsPath = text;
+      } else if (arg == "--splits") {
+        if (const int e = kartivo::regularFileError(text); e != 0)
+          return fail("cannot read " + kartivo::fileErrorText(text, e, false));
+        options.splitsPath = text;
       } else {
         laps::StepTrigger& trigger = arg == "--start-at" ? options.startAt : options.finishAt;
         if (!laps::parseTrigger(text, trigger))
@@ -161,9 +171,19 @@ int main(int argc, char** argv) {
                    skipped == 1 ? "" : "s", options.resultsPath.c_str(), LapLineCapacity - 1);
   }
 
+  const CLapTimer& timer = run.model().laps;
+  const std::size_t sectors = timer.splits().empty() ? 0 : timer.splits().size() + 1;
   std::string out;
-  if (csv) out += laps::csvHeader() + "\n";
-  for (const LapRow& row : run.model().laps.lapTable) out += laps::rowText(row) + "\n";
+  if (csv) out += laps::csvHeader(sectors) + "\n";
+  for (const LapRow& row : timer.lapTable) out += laps::rowText(row) + "\n";
+  if (sectors > 0) {
+    out += laps::idealLine(timer) + "\n";
+    if (const auto spacing = timer.shortestSplitSpacing(); spacing && *spacing < 100)
+      std::fprintf(stderr,
+                   "kartivo-laps: split lines %.0f m apart: short sectors make the ideal lap flatter than any "
+                   "real lap\n",
+                   *spacing);
+  }
   std::fwrite(out.data(), 1, out.size(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "kartivo-laps: cannot write to standard output: %s\n", std::strerror(errno));
