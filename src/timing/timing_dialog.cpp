@@ -24,7 +24,9 @@ constexpr int EnglishControls[] = {IdSave,   IdLoad, IdSettings,   IdStart,     
 constexpr int FigureControls[] = {IdLastLap,      IdBestLap,      IdRunningLap,      IdSpeed,
                                   IdLastLapLabel, IdBestLapLabel, IdRunningLapLabel, IdSpeedLabel};
 
-constexpr int LapColumnWidths[8] = {20, 50, 40, 30, 30, 50, 80, 80};
+constexpr int LapColumnWidths[LapCellCount] = {20, 50, 40, 30, 30, 50, 80, 80};
+constexpr int SectorColumnWidth = 40;
+constexpr timing_text::Text TimingInProgressText = timing_text::TimingInProgress;
 
 // The large figures' font: Arial, bold (weight 800), its height from the speed figure's.
 constexpr int BigFontWeight = 800;
@@ -78,7 +80,7 @@ bool CTimingDialog::onInitDialog() {
   timing.frenchUi = frenchUi;
   session.frenchUi = frenchUi;
 
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < LapCellCount; ++i) {
     listInsertColumn(IdLapList, i, timing_text::LapColumns[i].in(frenchUi), LapColumnWidths[i], platform::Align::Right);
   }
 
@@ -178,8 +180,19 @@ void CTimingDialog::showSessionStatus(const std::string& text) {
   refresh();
 }
 
+// While timing, the status line shows the sector just timed ("S2 18''4 -0''2"), on green
+// when it is the best of that sector.
+bool CTimingDialog::showsSector() const {
+  return !session.gpsLost() && !timing.sectorText.empty() && timing.statusText == TimingInProgressText.in(frenchUi);
+}
+
 void CTimingDialog::refresh() {
-  showText(IdStatus, session.gpsLost() ? GpsLost.in(frenchUi) : timing.statusText);
+  const bool sector = showsSector();
+  if (sector != statusShowsSector_) {
+    statusShowsSector_ = sector;
+    invalidateControl(IdStatus);  // its colour
+  }
+  showText(IdStatus, session.gpsLost() ? GpsLost.in(frenchUi) : sector ? timing.sectorText : timing.statusText);
   syncLapList();
 }
 
@@ -201,6 +214,9 @@ void CTimingDialog::showRunningDisplay() {
 
 void CTimingDialog::showLapFigures() {
   syncLapList();
+  const std::string ideal = timing.idealText();
+  const std::string bestLabel = timing_text::BestLapLabel.in(frenchUi);
+  showText(IdBestLapLabel, ideal.empty() ? bestLabel : bestLabel + " - " + ideal);
   setText(IdBestLap, timing.laps.bestLapText);
   setText(IdLastLap, timing.laps.lastLapText);
   invalidateControl(IdLastLap);
@@ -212,13 +228,24 @@ void CTimingDialog::syncLapList() {
   const auto& table = timing.laps.lapTable;
   if (table == shownLaps_ && listCount(IdLapList) == static_cast<int>(table.size())) return;
   shownLaps_ = table;
+  // One column per sector after the eight, when the circuit has splits.
+  const auto& splits = timing.laps.splits();
+  const int columns = LapCellCount + (splits.empty() ? 0 : static_cast<int>(splits.size()) + 1);
+  for (int c = listColumnCount(IdLapList); c < columns; ++c)
+    listInsertColumn(IdLapList, c, "S" + std::to_string(c - LapCellCount + 1), SectorColumnWidth, platform::Align::Right);
   const int rows = static_cast<int>(table.size());
   while (listCount(IdLapList) > rows) listDeleteItem(IdLapList, listCount(IdLapList) - 1);
   while (listCount(IdLapList) < rows) listInsertItem(IdLapList, listCount(IdLapList), "");
   for (int r = 0; r < rows; ++r) {
     const LapRow& row = table[static_cast<std::size_t>(r)];
-    for (int c = 0; c < 8; ++c) {
+    for (int c = 0; c < LapCellCount; ++c) {
       const std::string& cell = row.cells[static_cast<std::size_t>(c)];
+      if (listItemText(IdLapList, r, c) != cell) listSetItemText(IdLapList, r, c, cell);
+    }
+    const std::vector<std::string> sectors = sectorCells(row.lap);
+    for (int c = LapCellCount; c < columns; ++c) {
+      const std::size_t k = static_cast<std::size_t>(c - LapCellCount);
+      const std::string cell = k < sectors.size() ? sectors[k] : std::string();
       if (listItemText(IdLapList, r, c) != cell) listSetItemText(IdLapList, r, c, cell);
     }
   }
@@ -237,6 +264,11 @@ bool CTimingDialog::onCtlColor(int id, platform::ControlColors& colors) {
   }
   if (id == IdBestLap || id == IdSpeed || id == IdRunningLap) {
     colors.font = bigFont;
+    return true;
+  }
+  if (id == IdStatus && statusShowsSector_ && timing.sectorNewBest) {
+    colors.background = Green;
+    colors.text = platform::black;
     return true;
   }
   return false;

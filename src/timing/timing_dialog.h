@@ -95,5 +95,7 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private Sessi
   void showText(int id, const std::string& text);
 
   std::vector<LapRow> shownLaps_;  // what the list control shows
+  bool showsSector() const;
+  bool statusShowsSector_ = false;  // the status line shows the sector just timed
   bool paused_ = false;
 };

@@ -9,6 +9,7 @@
 #include "common/file_replace.h"
 #include "common/numtext.h"
 #include "common/text_records.h"
+#include "timing/lap_time.h"
 #include "timing/timing_texts.h"
 #include "track/splits_file.h"
 
@@ -38,6 +39,24 @@ void CTimingPresenter::resetRun() {
   loadSplits();
 }
 
+void CTimingPresenter::showSector(int sector, long hundredths) {
+  const std::size_t k = static_cast<std::size_t>(sector - 1);
+  const long tenths = kartivo::hundredthsToTenths(hundredths);
+  sectorText = "S" + std::to_string(sector) + " " + kartivo::formatLapTime(tenths);
+  sectorNewBest = true;
+  if (k < bestSectors_.size() && bestSectors_[k].has_value()) {
+    const long best = bestSectors_[k].value();
+    sectorText += " " + kartivo::formatSignedLapTime(tenths - kartivo::hundredthsToTenths(best));
+    sectorNewBest = hundredths < best;
+  }
+}
+
+std::string CTimingPresenter::idealText() const {
+  const std::optional<long> ideal = laps.idealLapHundredths();
+  if (!ideal) return {};
+  return tt::IdealLap.in(frenchUi) + kartivo::formatLapTime(kartivo::hundredthsToTenths(*ideal));
+}
+
 std::string CTimingPresenter::splitsFileName() const {
   if (settings.splitsPath) return *settings.splitsPath;
   if (!settings.resultsPath.empty()) return splitsPathBeside(settings.resultsPath);
@@ -52,6 +71,9 @@ void CTimingPresenter::loadSplits() {
   const bool changed = read.error != splitsError_;
   splitsError_ = read.error;
   laps.setSplits(read.splits);
+  bestSectors_ = laps.bestSectors();
+  sectorText.clear();
+  sectorNewBest = false;
   if (changed && !splitsError_.empty())
     messages_.show(tt::ErrorCaption.in(frenchUi), splitsError_, platform::MessageButtons::Ok,
                    platform::MessageIcon::Error);
@@ -108,7 +130,17 @@ void CTimingPresenter::timingStep(const GpsFix& fix) {
     screen_.refresh();
   }
 
-  if (step.runStarted || step.lapCompleted) {
+  if (step.splitCrossed > 0) {
+    const auto& running = laps.runningSectors();
+    const std::size_t k = static_cast<std::size_t>(step.splitCrossed - 1);
+    if (k < running.size() && running[k]) showSector(step.splitCrossed, *running[k]);
+  }
+  if (step.lapCompleted) {
+    const LapResult& lap = laps.lapTable.front().lap;
+    if (!lap.sectors.empty() && lap.sectors.back()) showSector(static_cast<int>(lap.sectors.size()), *lap.sectors.back());
+    bestSectors_ = laps.bestSectors();
+  }
+  if (step.runStarted || step.lapCompleted || step.splitCrossed > 0) {
     statusText = tt::TimingInProgress.in(frenchUi);
     screen_.refresh();
   }
@@ -239,6 +271,7 @@ bool CTimingPresenter::loadResults() {
   }
   resetRun();
   laps.load(*file);
+  bestSectors_ = laps.bestSectors();
   screen_.refresh();
   screen_.showButton(TimingButton::Start, false);
   screen_.showButton(TimingButton::Finish, false);

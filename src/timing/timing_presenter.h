@@ -76,6 +76,13 @@ class CTimingPresenter {
 
   CLapTimer laps;          // the run itself
   std::string statusText;  // the status line
+  // The sector just timed, as the screen shows it while timing: "S2 18''4 -0''2" (its
+  // difference to the best of that sector in the laps before); empty until a split or,
+  // with splits, a lap end. sectorNewBest: no earlier lap timed that sector faster.
+  std::string sectorText;
+  bool sectorNewBest = false;
+  // "ideal 50''9" when the circuit has splits and every sector has a best, else empty.
+  std::string idealText() const;
 
  private:
   void lineRecords(const TrackLine& line, LineKind kind);
@@ -86,6 +93,8 @@ class CTimingPresenter {
   TimingScreen nullScreen_;
   TimingScreen& screen_;
   TrajectoryLogWriter log_;
+  void showSector(int sector, long hundredths);
+  std::vector<std::optional<long>> bestSectors_;  // over the laps completed before
   std::string splitsError_;
   bool logFailureShown_ = false;
   bool logWriteFailed_ = false;

@@ -18,6 +18,8 @@ inline constexpr Text TimingInProgress{"Timing in progress... Be careful !",
                                        "Chronométrage en cours... Soyez prudent !"};
 
 // Message boxes.
+inline constexpr Text IdealLap{"ideal ", "idéal "};
+inline constexpr Text BestLapLabel{"Best lap", "Meilleur tour"};
 inline constexpr Text QuestionCaption{"Question", "Question"};
 inline constexpr Text InformationCaption{"Information", "Information"};
 inline constexpr Text ErrorCaption{"Error", "Erreur"};

@@ -17,6 +17,9 @@
 #include <QTimer>
 
 #include <filesystem>
+
+#include "gps/fix_queue.h"
+#include "track/splits_file.h"
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -53,7 +56,9 @@ QApplication& app() {
 
 // The screen on a silent pseudo-terminal, English texts, in a fresh program folder.
 struct QuietScreen {
-  explicit QuietScreen(const std::string& name) : folder(testing::TempDir() + name + "/") {
+  // The folder's name holds the process id: checkouts testing at once never share it.
+  explicit QuietScreen(const std::string& name)
+      : folder(testing::TempDir() + name + "-" + std::to_string(::getpid()) + "/") {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::string error;
@@ -194,10 +199,26 @@ TEST(TimingScreenOnQt, LapsReachTheScreenFromAPseudoTerminal) {
   const std::size_t end = session.find("$GPGGA,140830");
   ASSERT_NE(end, std::string::npos);
   session.resize(end);
-  const std::string folder = testing::TempDir() + "kartivo-qt-screen/";
+  const std::string folder = testing::TempDir() + "kartivo-qt-screen-" + std::to_string(::getpid()) + "/";
   std::filesystem::create_directories(folder);
   std::filesystem::copy_file(KARTIVO_SOURCE_DIR "/samples/genets.resultat.txt", folder + "genets.resultat.txt",
                              std::filesystem::copy_options::overwrite_existing);
+  // Two split lines across the path a third and two thirds into the first lap, as the track
+  // dialog places them.
+  {
+    CNmeaParser parser;
+    CFixQueue queue(parser);
+    queue.feed(reinterpret_cast<const std::uint8_t*>(session.data()), session.size());
+    std::vector<std::pair<double, double>> fixes;
+    queue.consume([&](const GpsFix& f) { fixes.emplace_back(f.latitude, f.longitude); });
+    ASSERT_GT(fixes.size(), 400u);
+    std::vector<GeodeticLine> splits(2);
+    for (std::size_t k = 0; k < 2; ++k) {
+      const std::size_t at = 170 * (k + 1);
+      ASSERT_TRUE(splitAcross(fixes[at - 1].first, fixes[at - 1].second, fixes[at].first, fixes[at].second, splits[k]));
+    }
+    ASSERT_TRUE(writeSplitsFile(folder + "genets.splits.txt", splits));
+  }
 
   gpssim::CPseudoTerminal gps;
   std::string error;
@@ -225,9 +246,9 @@ TEST(TimingScreenOnQt, LapsReachTheScreenFromAPseudoTerminal) {
     CTimingDialog screen(services);
     screen.autoFullScreen = 0;
 
-    std::vector<std::string> questions;
+    std::vector<std::string> questions, sectorsShown;
     std::size_t written = 0;
-    bool closing = false;
+    bool closing = false, pausedByKey = false, tableShownByKey = false;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
       // Answers: Yes to the reload question, No to saving when the screen closes.
@@ -239,12 +260,22 @@ TEST(TimingScreenOnQt, LapsReachTheScreenFromAPseudoTerminal) {
         return;
       }
       if (!screen.isOpen()) return;
+      const std::string status = screen.text(IdStatus);
+      if (status.rfind("S", 0) == 0 && (sectorsShown.empty() || sectorsShown.back() != status))
+        sectorsShown.push_back(status);
       // About 4 s of driving (40 fixes at 10 Hz) per 100 ms step.
       if (written < session.size()) {
         const std::size_t n = std::min<std::size_t>(9000, session.size() - written);
         const ssize_t w = ::write(gps.masterFd(), session.data() + written, n);
         if (w > 0) written += static_cast<std::size_t>(w);
-      } else if (!closing && gps.pending() == 0) {
+      } else if (!pausedByKey && gps.pending() == 0) {
+        // "7", a real key on the focused Close button: Stop shows the lap table.
+        QWidget* window = host.window(screen);
+        host.controlWidget(screen, IdClose)->setFocus(Qt::TabFocusReason);
+        typeKey(window, '7');
+        pausedByKey = true;
+        tableShownByKey = host.controlWidget(screen, IdLapList)->isVisible();
+      } else if (!closing && pausedByKey) {
         closing = true;
         screen.endDialog(platform::IdCancel);
       }
@@ -268,6 +299,24 @@ TEST(TimingScreenOnQt, LapsReachTheScreenFromAPseudoTerminal) {
       EXPECT_NEAR(*hundredths / 100.0, 51.5, 1.5) << time;
     }
     EXPECT_EQ(screen.text(IdLastLap), screen.listItemText(IdLapList, 0, 1));
+    // Sectors: the status line showed them as they were timed; the paused table has a
+    // column per sector, each lap's adding up to its time; the ideal lap beside the best.
+    EXPECT_TRUE(screen.paused());
+    EXPECT_TRUE(tableShownByKey);
+    ASSERT_GE(sectorsShown.size(), 3u);
+    EXPECT_EQ(sectorsShown[0].rfind("S1 ", 0), 0u) << sectorsShown[0];
+    ASSERT_EQ(screen.listColumnCount(IdLapList), 11);
+    for (int row = 0; row < screen.listCount(IdLapList); ++row) {
+      long sum = 0;
+      for (int c = 8; c < 11; ++c) {
+        const auto sector = kartivo::lapTimeHundredths(screen.listItemText(IdLapList, row, c));
+        ASSERT_TRUE(sector) << "row " << row << " column " << c;
+        sum += *sector;
+      }
+      // Tenths each: the sum is within three tenths of the lap time.
+      EXPECT_NEAR(sum, *kartivo::lapTimeHundredths(screen.listItemText(IdLapList, row, 1)), 30);
+    }
+    EXPECT_EQ(screen.text(IdBestLapLabel).rfind("Best lap - ideal ", 0), 0u) << screen.text(IdBestLapLabel);
   }
   platform::setUserLocale(nullptr);
 }

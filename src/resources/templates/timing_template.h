@@ -23,7 +23,8 @@ inline constexpr ControlTemplate controls[] = {
     {IdFinish, ControlKind::Button, 0, 81, 89, 29, "&Arrivée", StyleHidden | StyleDisabled},
     {IdLastLapLabel, ControlKind::Label, 18, 15, 38, 8, "Dernier tour", StyleNone},
     {IdLastLap, ControlKind::Label, 5, 24, 65, 16, "-", StyleNone},
-    {IdBestLapLabel, ControlKind::Label, 17, 42, 39, 8, "Meilleur tour", StyleNone},
+    // Wide enough for the ideal lap beside the best lap: "Meilleur tour - idéal 50''9".
+    {IdBestLapLabel, ControlKind::Label, 5, 42, 65, 8, "Meilleur tour", StyleCenter},
     {IdBestLap, ControlKind::Label, 5, 51, 65, 16, "-", StyleNone},
     {IdRunningLapLabel, ControlKind::Label, 87, 15, 30, 8, "Temps", StyleNone},
     {IdRunningLap, ControlKind::Label, 72, 24, 65, 16, "-", StyleNone},
