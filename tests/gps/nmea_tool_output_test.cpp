@@ -31,7 +31,8 @@ std::string readFile(const std::string& path) { return nmeascan::readAll(path); 
 ToolRun runOnFile(const std::string& path, const std::string& options = "") {
   // One file per test: ctest runs the cases of this file in parallel processes.
   const std::string err =
-      testing::TempDir() + "kartivo-nmea-" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".err";
+      testing::TempDir() + "kartivo-nmea-" + std::to_string(::getpid()) + "-" +
+      testing::UnitTest::GetInstance()->current_test_info()->name() + ".err";
   ToolRun run;
   FILE* p = popen(("LC_ALL=fr_FR.UTF-8 '" + Tool + "' " + options + " '" + path + "' 2>'" + err + "'").c_str(), "r");
   if (!p) return {"popen failed", ""};
@@ -45,7 +46,8 @@ ToolRun runOnFile(const std::string& path, const std::string& options = "") {
 
 ToolRun run(const std::string& input, const std::string& options = "") {
   const std::string path =
-      testing::TempDir() + "kartivo-nmea-" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".nmea";
+      testing::TempDir() + "kartivo-nmea-" + std::to_string(::getpid()) + "-" +
+      testing::UnitTest::GetInstance()->current_test_info()->name() + ".nmea";
   std::ofstream(path, std::ios::binary) << input;
   return runOnFile(path, options);
 }
@@ -193,7 +195,7 @@ TEST(NmeaToolSummary, PortRunEndsWithTheSummary) {
   ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
   ::fcntl(master, F_SETFD, FD_CLOEXEC);
   ::close(slave);  // only the tool keeps the slave open
-  const std::string err = testing::TempDir() + "kartivo-nmea-port.err";
+  const std::string err = testing::TempDir() + "kartivo-nmea-port-" + std::to_string(::getpid()) + ".err";
   FILE* p = popen(("'" + Tool + "' --port " + name + " --seconds 1.5 2>'" + err + "'").c_str(), "r");
   ASSERT_NE(p, nullptr);
   // Play the receiver while the tool has the port open (the master sees no hang-up).
