@@ -139,6 +139,8 @@ constexpr int IdFinishLatB = 1079;
 constexpr int IdFinishLonB = 1080;
 constexpr int IdFinishAltitude = 1089;
 constexpr int IdSave = IdOk;  // "Enregistrer"
+constexpr int IdAddSplit = 1171;     // a split line across the path here
+constexpr int IdClearSplits = 1172;  // every split line removed
 }  // namespace track
 
 // Dialog 107, OBD settings.

@@ -90,6 +90,8 @@ constexpr StringEntry stringTable[] = {
     {1161, "5th :"},
     {1162, "6th :"},
     {1170, "Rollout 0.3 m"},
+    {1171, "+Split"},
+    {1172, "0 splits"},
 };
 
 constexpr bool sortedByNumber() {

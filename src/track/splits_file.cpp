@@ -95,3 +95,14 @@ bool splitAcross(double latitudeBefore, double longitudeBefore, double latitude,
   split.altitude = 0;
   return true;
 }
+
+void splitAcrossHeading(double latitude, double longitude, double headingDegrees, GeodeticLine& split) {
+  constexpr double HalfWidth = 20;
+  constexpr double Pi = 3.14159265358979323846;
+  const double c = headingDegrees * Pi / 180;
+  const double nx = std::cos(c), ny = -std::sin(c);  // across (sin c, cos c), the way east/north
+  const LocalPlane plane = LocalPlane::at(latitude, longitude);
+  plane.toGeodetic({nx * HalfWidth, ny * HalfWidth}, split.latitudeA, split.longitudeA);
+  plane.toGeodetic({-nx * HalfWidth, -ny * HalfWidth}, split.latitudeB, split.longitudeB);
+  split.altitude = 0;
+}

@@ -33,6 +33,10 @@ std::string formatSplitsFile(const std::vector<GeodeticLine>& splits);
 // Creates or replaces the file (written whole, then renamed); no split removes the file.
 bool writeSplitsFile(const std::string& path, const std::vector<GeodeticLine>& splits);
 
+// A split across the way driven at a position, perpendicular to the heading (degrees true,
+// clockwise from north), 20 m to each side.
+void splitAcrossHeading(double latitude, double longitude, double headingDegrees, GeodeticLine& split);
+
 // A split across the path at `through`, perpendicular to the way from `before` to it,
 // 20 m to each side, where the lap timer places the start line (empty when the two points
 // are the same).

@@ -8,6 +8,7 @@
 #include "gps/nmea_parser.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
+#include "track/splits_file.h"
 #include "track/track_file.h"
 #include "ui/dialog_language.h"
 
@@ -16,8 +17,8 @@ using namespace resources::track;
 namespace {
 
 // Controls whose text follows the language rule ("Lat= ", "Lon=" and "Alt.=" read the same).
-constexpr int EnglishControls[] = {IdFileLabel,      IdAutoKeyboard, IdStartLabel,
-                                   IdSeparateFinish, IdSave,         resources::IdCancel};
+constexpr int EnglishControls[] = {IdFileLabel, IdAutoKeyboard, IdStartLabel,        IdSeparateFinish,
+                                   IdSave,      IdAddSplit,     resources::IdCancel, IdClearSplits};
 
 // The finish line's edits and buttons, enabled by 1033.
 constexpr int FinishControls[] = {IdFinishLatA,     IdFinishLonA,     IdFinishLatB,    IdFinishLonB,
@@ -53,6 +54,7 @@ bool CTrackDialog::onInitDialog() {
   frenchUi = applyLanguage(*this, EnglishControls, true, services.lcid());
   copyMembersToControls();
   enableFinishLine(separateFinish);
+  if (isValidTrackName(fileName)) showSplitCount(readSplitsFile(splitsFilePath()).splits.size());
   return true;
 }
 
@@ -107,6 +109,60 @@ void CTrackDialog::copyPositionFromGps(int latitudeId, int longitudeId, int alti
   setText(altitudeId, kartivo::formatFixed(fix.altitude, 2));
 }
 
+std::string CTrackDialog::splitsFilePath() const { return splitsPathBeside(::trackFilePath(services.folder(), text(IdFileName))); }
+
+bool CTrackDialog::splitsNameIsValid() {
+  if (isValidTrackName(text(IdFileName))) return true;
+  messageBox(invalidTrackNameText(frenchUi), frenchUi ? "Erreur" : "Error", platform::MessageButtons::Ok,
+             platform::MessageIcon::Error);
+  return false;
+}
+
+void CTrackDialog::showSplitCount(std::size_t count) {
+  const std::string n = std::to_string(count);
+  setText(IdClearSplits, frenchUi ? n + " Inter." : n + (count == 1 ? " split" : " splits"));
+}
+
+// A split line across the way the car is driving, through the live position, added after
+// the circuit's other splits (driving order) and saved at once.
+void CTrackDialog::addSplitHere() {
+  if (!splitsNameIsValid()) return;
+  constexpr double MovingKmh = 5;  // below this the heading means nothing
+  const GpsFix fix = gpsParser ? gpsParser->epochFix() : GpsFix{};
+  if (fix.rmcCount == 0 || fix.status != 'A' || speedKmh(fix) < MovingKmh) {
+    messageBox(frenchUi ? "Roulez \xC3\xA0 l'endroit de l'interm\xC3\xA9" "diaire : pas encore de cap."
+                        : "Drive through the place of the split: no heading yet.",
+               frenchUi ? "Erreur" : "Error", platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    return;
+  }
+  const std::string path = splitsFilePath();
+  SplitsRead read = readSplitsFile(path);
+  std::string problem = read.error;
+  if (problem.empty() && read.splits.size() >= static_cast<std::size_t>(MaxSplitLines))
+    problem = frenchUi ? "9 interm\xC3\xA9" "diaires au plus." : "9 split lines at most.";
+  GeodeticLine split;
+  splitAcrossHeading(fix.latitude, fix.longitude, fix.course, split);
+  read.splits.push_back(split);
+  if (problem.empty() && !writeSplitsFile(path, read.splits))
+    problem = (frenchUi ? "Impossible d'\xC3\xA9" "crire " : "Cannot write ") + path;
+  if (!problem.empty()) {
+    messageBox(problem, frenchUi ? "Erreur" : "Error", platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    return;
+  }
+  showSplitCount(read.splits.size());
+}
+
+void CTrackDialog::clearSplits() {
+  if (!splitsNameIsValid()) return;
+  const std::string path = splitsFilePath();
+  if (!writeSplitsFile(path, {})) {
+    messageBox((frenchUi ? "Impossible d'effacer " : "Cannot remove ") + path, frenchUi ? "Erreur" : "Error",
+               platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    return;
+  }
+  showSplitCount(0);
+}
+
 void CTrackDialog::onCommand(int id, platform::Notification code) {
   using platform::Notification;
   if (code == Notification::FocusGained || code == Notification::FocusLost) {
@@ -125,6 +181,8 @@ void CTrackDialog::onCommand(int id, platform::Notification code) {
     case IdStartBFromGps: copyPositionFromGps(IdStartLatB, IdStartLonB, IdStartAltitude); break;
     case IdFinishAFromGps: copyPositionFromGps(IdFinishLatA, IdFinishLonA, IdFinishAltitude); break;
     case IdFinishBFromGps: copyPositionFromGps(IdFinishLatB, IdFinishLonB, IdFinishAltitude); break;
+    case IdAddSplit: addSplitHere(); break;
+    case IdClearSplits: clearSplits(); break;
     case IdAutoKeyboard:
       autoKeyboard = check(IdAutoKeyboard) == 1;
       if (autoKeyboard)

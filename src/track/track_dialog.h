@@ -2,7 +2,9 @@
 // The track definition dialog (resource 105): the two ends of the start line and, when
 // wanted, of a separate finish line, as latitude and longitude with one altitude per line,
 // each typed or taken from the live GPS fix with a "Lat= " button. "Enregistrer" writes the
-// circuit file (line 1 of the results file) in the program folder.
+// circuit file (line 1 of the results file) in the program folder. "+Inter." places a
+// split line across the way driven at the live position and saves it at once in the
+// circuit's splits file; the button beside it tells how many there are and removes them all.
 //
 // Opened modally by the settings dialog, which sets services, gpsParser and fileName.
 // It never reads an existing circuit file: every coordinate starts at 0.
@@ -46,4 +48,10 @@ class CTrackDialog : public platform::Dialog {
   bool takeMembersFromControls();
   void enableFinishLine(bool enabled);
   void copyPositionFromGps(int latitudeId, int longitudeId, int altitudeId);
+  // Split lines of the circuit named in the dialog: NAME.splits.txt beside its file.
+  std::string splitsFilePath() const;
+  bool splitsNameIsValid();
+  void addSplitHere();
+  void clearSplits();
+  void showSplitCount(std::size_t count);
 };

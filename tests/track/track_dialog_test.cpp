@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "platform/user_locale.h"
 #include "resources/resource_ids.h"
 #include "timing/timing_presenter.h"
+#include "track/splits_file.h"
 #include "track/track_file.h"
 
 using namespace platform;
@@ -373,6 +375,57 @@ TEST_F(TrackDialogTest, AutomaticKeyboardFollowsItsCheckBoxAndTheEditsFocus) {
   host.click(d, IdAutoKeyboard);
   EXPECT_FALSE(d.autoKeyboard);
   EXPECT_FALSE(host.inputPanelVisible()) << "hidden at once when unticked";
+}
+
+}  // namespace
+
+namespace {
+
+// +Split places a split across the way driven at the live position (20 m each side), after
+// the others, saved at once beside the circuit file; the count button removes them all. A
+// standing car has no heading: the split is refused with a word.
+TEST_F(TrackDialogTest, SplitLinesAcrossTheWayDrivenAreSavedAtOnce) {
+  locale.set(kLcidEnglishUs);
+  CTrackDialog d;
+  open(d, "genets");
+  const std::string path = folder.path() + "genets.splits.txt";
+  EXPECT_EQ(d.text(IdClearSplits), "0 splits");
+
+  // Standing (no RMC yet, then 0 knots): refused, nothing written.
+  host.answer(MessageResult::Ok);
+  host.click(d, IdAddSplit);
+  feed("$GPRMC,101500.0,A,4650.5355,N,00033.2052,E,0.0,90.0,010626,,,A\r\n");
+  host.answer(MessageResult::Ok);
+  host.click(d, IdAddSplit);
+  ASSERT_EQ(host.messageBoxes().size(), 2u);
+  EXPECT_EQ(host.messageBoxes()[1].text, "Drive through the place of the split: no heading yet.");
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  // Driving east at 60 knots: a north-south split, 40 m long, through the position.
+  feed("$GPRMC,101501.0,A,4650.5355,N,00033.2052,E,60.0,90.0,010626,,,A\r\n");
+  host.click(d, IdAddSplit);
+  // Then north: an east-west one.
+  feed("$GPRMC,101502.0,A,4650.6000,N,00033.3000,E,60.0,0.0,010626,,,A\r\n");
+  host.click(d, IdAddSplit);
+  EXPECT_EQ(d.text(IdClearSplits), "2 splits");
+  const SplitsRead read = readSplitsFile(path);
+  ASSERT_TRUE(read.error.empty()) << read.error;
+  ASSERT_EQ(read.splits.size(), 2u);
+  const GeodeticLine& east = read.splits[0];
+  EXPECT_NEAR(east.longitudeA, east.longitudeB, 1e-6);
+  EXPECT_NEAR((east.latitudeA + east.latitudeB) / 2, 46.842258, 1e-6);
+  const LocalPlane plane = LocalPlane::at(east.latitudeA, east.longitudeA);
+  const PlanarPoint b = plane.toLocal(east.latitudeB, east.longitudeB);
+  EXPECT_NEAR(std::hypot(b.X, b.Y), 40.0, 0.1);  // six decimals of a degree
+  EXPECT_NEAR(read.splits[1].latitudeA, read.splits[1].latitudeB, 1e-6);
+  // The file as it stands: six decimals, CR LF.
+  EXPECT_EQ(timingtest::readFile(path).substr(0, 10), kartivo::formatFixed(east.latitudeA, 6) + ";");
+  EXPECT_NE(timingtest::readFile(path).find("\r\n"), std::string::npos);
+
+  host.click(d, IdClearSplits);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(d.text(IdClearSplits), "0 splits");
+  EXPECT_EQ(host.messageBoxes().size(), 2u);
 }
 
 }  // namespace
