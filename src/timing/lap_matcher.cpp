@@ -1,0 +1,202 @@
+#include "timing/lap_matcher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "timing/lap_time.h"
+
+namespace kartivo {
+
+namespace {
+
+double distanceBetween(PlanarPoint a, PlanarPoint b) { return std::hypot(b.X - a.X, b.Y - a.Y); }
+
+bool finite(PlanarPoint p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
+
+}  // namespace
+
+// --- ReferenceLap
+
+ReferenceLap::ReferenceLap(std::vector<PlanarPoint> points, std::vector<double> seconds) {
+  if (points.size() != seconds.size()) return;  // not usable: empty
+  points_ = std::move(points);
+  seconds_ = std::move(seconds);
+  metres_.reserve(points_.size());
+  double run = 0;
+  for (std::size_t i = 0; i < points_.size(); ++i) {
+    if (i > 0) run += distanceBetween(points_[i - 1], points_[i]);
+    metres_.push_back(run);
+  }
+}
+
+void ReferenceLap::append(PlanarPoint point, double seconds) {
+  metres_.push_back(points_.empty() ? 0 : metres_.back() + distanceBetween(points_.back(), point));
+  points_.push_back(point);
+  seconds_.push_back(seconds);
+}
+
+void ReferenceLap::clear() {
+  points_.clear();
+  seconds_.clear();
+  metres_.clear();
+}
+
+bool ReferenceLap::usable() const {
+  if (points_.size() < 2) return false;
+  for (std::size_t i = 0; i < points_.size(); ++i) {
+    if (!finite(points_[i]) || !std::isfinite(seconds_[i])) return false;
+    if (i > 0 && seconds_[i] < seconds_[i - 1]) return false;
+  }
+  return std::isfinite(length()) && length() > 0 && lapSeconds() > 0;
+}
+
+// --- LapMatcher
+
+LapMatcher::LapMatcher(ReferenceLap reference, MatchWindow window) : window_(window) { reset(std::move(reference)); }
+
+void LapMatcher::reset(ReferenceLap reference) {
+  reference_ = std::move(reference);
+  usable_ = reference_.usable();
+  restart();
+}
+
+void LapMatcher::restart() {
+  started_ = false;
+  furthest_ = 0;
+  furthestSegment_ = 0;
+  previous_ = {};
+}
+
+// The segment whose span holds `metres` (the first such), walking from `from`.
+std::size_t LapMatcher::segmentAt(double metres, std::size_t from) const {
+  const std::vector<double>& m = reference_.metres();
+  const std::size_t last = m.size() - 2;  // the last segment
+  std::size_t i = std::min(from, last);
+  while (i > 0 && m[i] > metres) --i;
+  while (i < last && m[i + 1] <= metres) ++i;
+  return i;
+}
+
+namespace {
+
+// The nearest point to `fix` of segment a -> b, its parameter held within [lo, hi].
+void nearestOnSegment(PlanarPoint a, PlanarPoint b, PlanarPoint fix, double lo, double hi, double& along,
+                      double& distanceSquared) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  const double lengthSquared = dx * dx + dy * dy;
+  double t = ((fix.X - a.X) * dx + (fix.Y - a.Y) * dy) / lengthSquared;
+  t = std::clamp(t, lo, hi);
+  const double ex = a.X + t * dx - fix.X, ey = a.Y + t * dy - fix.Y;
+  along = t;
+  distanceSquared = ex * ex + ey * ey;
+}
+
+}  // namespace
+
+LapPlace LapMatcher::placeOf(const Nearest& n) const {
+  const std::vector<double>& m = reference_.metres();
+  const std::vector<double>& t = reference_.seconds();
+  const std::size_t i = n.segment;
+  LapPlace place;
+  place.found = true;
+  place.segment = i;
+  place.along = n.along;
+  place.seconds = t[i] + n.along * (t[i + 1] - t[i]) - t.front();
+  place.metres = m[i] + n.along * (m[i + 1] - m[i]);
+  place.fraction = std::clamp(place.metres / reference_.length(), 0.0, 1.0);
+  place.offset = std::sqrt(n.distanceSquared);
+  return place;
+}
+
+LapPlace LapMatcher::match(PlanarPoint fix) {
+  if (!usable_ || !finite(fix)) return {};
+  const std::vector<PlanarPoint>& p = reference_.points();
+  const std::vector<double>& m = reference_.metres();
+  const std::size_t segments = p.size() - 1;
+
+  const double step = started_ ? distanceBetween(previous_, fix) : 0;
+  const double low = std::max(0.0, furthest_ - window_.behindMetres);
+  const double high = furthest_ + std::max(window_.aheadMetres, window_.stepFactor * step);
+
+  // The nearest place of segment i within [from, to] metres; none for a segment of no length
+  // or wholly outside.
+  const auto nearest = [&](std::size_t i, double from, double to) {
+    Nearest n;
+    const double length = m[i + 1] - m[i];
+    if (!(length > 0) || m[i + 1] < from || m[i] > to) return n;
+    nearestOnSegment(p[i], p[i + 1], fix, std::max(0.0, (from - m[i]) / length), std::min(1.0, (to - m[i]) / length),
+                     n.along, n.distanceSquared);
+    n.segment = i;
+    return n;
+  };
+  // The nearest place of the segments from `first` on within [from, to] metres; returns the
+  // first segment beyond `to`.
+  const auto scan = [&](std::size_t first, double from, double to, Nearest& best) {
+    std::size_t i = first;
+    for (; i < segments && m[i] <= to; ++i) {
+      const Nearest n = nearest(i, from, to);
+      if (n.distanceSquared >= 0 && (best.distanceSquared < 0 || n.distanceSquared < best.distanceSquared)) best = n;
+    }
+    return i;
+  };
+
+  Nearest best;
+  const std::size_t after = scan(segmentAt(low, furthestSegment_), low, high, best);
+
+  // Far from the window: on to the first part of the path ahead that comes near the fix, and
+  // the nearest place of that part (the window's length from there).
+  const double lostSquared = window_.lostMetres * window_.lostMetres;
+  if (best.distanceSquared > lostSquared) {
+    for (std::size_t i = after > 0 ? after - 1 : 0; i < segments; ++i) {
+      const Nearest n = nearest(i, high, m[i + 1]);
+      if (n.distanceSquared < 0 || n.distanceSquared > lostSquared) continue;
+      const double from = std::max(high, m[i]);
+      Nearest ahead;
+      scan(i, from, from + window_.aheadMetres, ahead);
+      if (ahead.distanceSquared < best.distanceSquared) best = ahead;
+      break;
+    }
+  }
+
+  started_ = true;
+  previous_ = fix;
+  if (best.distanceSquared < 0) return {};  // the window holds no segment of any length
+  const LapPlace place = placeOf(best);
+  if (place.metres > furthest_) {
+    furthest_ = place.metres;
+    furthestSegment_ = place.segment;
+  }
+  return place;
+}
+
+std::vector<LapPlace> matchLap(const ReferenceLap& reference, std::span<const PlanarPoint> lap, MatchWindow window) {
+  LapMatcher matcher(reference, window);
+  std::vector<LapPlace> places;
+  places.reserve(lap.size());
+  for (const PlanarPoint& point : lap) places.push_back(matcher.match(point));
+  return places;
+}
+
+// --- The running lap against the reference
+
+LiveDelta liveDelta(double elapsedSeconds, const LapPlace& place, const ReferenceLap& reference) {
+  if (!place.found) return {};
+  LiveDelta d;
+  d.deltaSeconds = elapsedSeconds - place.seconds;
+  d.predictedSeconds = elapsedSeconds + (reference.lapSeconds() - place.seconds);
+  return d;
+}
+
+std::string formatDelta(double seconds) {
+  if (!std::isfinite(seconds)) return "-";
+  const long tenths = std::lround(std::fabs(seconds) * 10);
+  return (seconds < 0 && tenths != 0 ? "-" : "+") + formatLapTime(tenths);
+}
+
+std::string formatPredictedLap(double seconds) {
+  if (!std::isfinite(seconds) || !(seconds > 0)) return "-";
+  return formatLapTime(std::lround(seconds * 10));
+}
+
+}  // namespace kartivo
