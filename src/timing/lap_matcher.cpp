@@ -141,8 +141,22 @@ LapPlace LapMatcher::match(PlanarPoint fix) {
     return i;
   };
 
+  const auto metresOf = [&](const Nearest& n) { return m[n.segment] + n.along * (m[n.segment + 1] - m[n.segment]); };
+
   Nearest best;
   const std::size_t after = scan(segmentAt(low, furthestSegment_), low, high, best);
+
+  // The nearest place is the window's far end: the fix lies further on (a first fix well past
+  // the line, a place lagging behind). On along the path while it comes nearer.
+  if (best.distanceSquared >= 0 && metresOf(best) >= high - 1e-6) {
+    for (std::size_t i = best.segment; i < segments; ++i) {
+      const Nearest n = nearest(i, metresOf(best), m[i + 1]);
+      if (n.distanceSquared < 0) continue;
+      if (n.distanceSquared >= best.distanceSquared) break;
+      best = n;
+      if (n.along < 1) break;  // nearest inside the segment: no nearer place further on
+    }
+  }
 
   // Far from the window: on to the first part of the path ahead that comes near the fix, and
   // the nearest place of that part (the window's length from there).
@@ -151,8 +165,8 @@ LapPlace LapMatcher::match(PlanarPoint fix) {
     for (std::size_t i = after > 0 ? after - 1 : 0; i < segments; ++i) {
       const Nearest n = nearest(i, high, m[i + 1]);
       if (n.distanceSquared < 0 || n.distanceSquared > lostSquared) continue;
-      const double from = std::max(high, m[i]);
-      Nearest ahead;
+      const double from = metresOf(n);
+      Nearest ahead = n;
       scan(i, from, from + window_.aheadMetres, ahead);
       if (ahead.distanceSquared < best.distanceSquared) best = ahead;
       break;
