@@ -65,6 +65,9 @@ void LapMatcher::restart() {
   started_ = false;
   furthest_ = 0;
   furthestSegment_ = 0;
+  leap_ = false;
+  leapMetres_ = 0;
+  leapSegment_ = 0;
   previous_ = {};
 }
 
@@ -109,15 +112,15 @@ LapPlace LapMatcher::placeOf(const Nearest& n) const {
   return place;
 }
 
-LapPlace LapMatcher::match(PlanarPoint fix) {
-  if (!usable_ || !finite(fix)) return {};
+// The nearest place to `fix` searched from `base` metres (on segment `baseSegment`): the
+// window, then on along the path when the nearest is the window's far end, then ahead when
+// the fix is far from all of it.
+LapMatcher::Nearest LapMatcher::search(PlanarPoint fix, double base, std::size_t baseSegment, double ahead) const {
   const std::vector<PlanarPoint>& p = reference_.points();
   const std::vector<double>& m = reference_.metres();
   const std::size_t segments = p.size() - 1;
-
-  const double step = started_ ? distanceBetween(previous_, fix) : 0;
-  const double low = std::max(0.0, furthest_ - window_.behindMetres);
-  const double high = furthest_ + std::max(window_.aheadMetres, window_.stepFactor * step);
+  const double low = std::max(0.0, base - window_.behindMetres);
+  const double high = base + ahead;
 
   // The nearest place of segment i within [from, to] metres; none for a segment of no length
   // or wholly outside.
@@ -140,14 +143,13 @@ LapPlace LapMatcher::match(PlanarPoint fix) {
     }
     return i;
   };
-
   const auto metresOf = [&](const Nearest& n) { return m[n.segment] + n.along * (m[n.segment + 1] - m[n.segment]); };
 
   Nearest best;
-  const std::size_t after = scan(segmentAt(low, furthestSegment_), low, high, best);
+  const std::size_t after = scan(segmentAt(low, baseSegment), low, high, best);
 
   // The nearest place is the window's far end: the fix lies further on (a first fix well past
-  // the line, a place lagging behind). On along the path while it comes nearer.
+  // the line, a fix after a gap). On along the path while it comes nearer.
   if (best.distanceSquared >= 0 && metresOf(best) >= high - 1e-6) {
     for (std::size_t i = best.segment; i < segments; ++i) {
       const Nearest n = nearest(i, metresOf(best), m[i + 1]);
@@ -166,18 +168,42 @@ LapPlace LapMatcher::match(PlanarPoint fix) {
       const Nearest n = nearest(i, high, m[i + 1]);
       if (n.distanceSquared < 0 || n.distanceSquared > lostSquared) continue;
       const double from = metresOf(n);
-      Nearest ahead = n;
-      scan(i, from, from + window_.aheadMetres, ahead);
-      if (ahead.distanceSquared < best.distanceSquared) best = ahead;
+      Nearest there = n;
+      scan(i, from, from + window_.aheadMetres, there);
+      if (there.distanceSquared < best.distanceSquared) best = there;
       break;
     }
   }
+  return best;
+}
 
+LapPlace LapMatcher::match(PlanarPoint fix) {
+  if (!usable_ || !finite(fix)) return {};
+  const double step = started_ ? distanceBetween(previous_, fix) : 0;
+  const double ahead = std::max(window_.aheadMetres, window_.stepFactor * step);
   started_ = true;
   previous_ = fix;
-  if (best.distanceSquared < 0) return {};  // the window holds no segment of any length
+
+  Nearest best = search(fix, furthest_, furthestSegment_, ahead);
+  if (leap_) {
+    // The previous fix leapt ahead: taken as the furthest place when this fix lies at least as
+    // near to the path searched from there.
+    const Nearest fromLeap = search(fix, leapMetres_, leapSegment_, ahead);
+    if (fromLeap.distanceSquared >= 0 && (best.distanceSquared < 0 || fromLeap.distanceSquared <= best.distanceSquared)) {
+      best = fromLeap;
+      furthest_ = leapMetres_;
+      furthestSegment_ = leapSegment_;
+    }
+    leap_ = false;
+  }
+  if (best.distanceSquared < 0) return {};  // no segment of any length in reach
+
   const LapPlace place = placeOf(best);
-  if (place.metres > furthest_) {
+  if (place.metres > furthest_ + window_.aheadMetres) {
+    leap_ = true;
+    leapMetres_ = place.metres;
+    leapSegment_ = place.segment;
+  } else if (place.metres > furthest_) {
     furthest_ = place.metres;
     furthestSegment_ = place.segment;
   }

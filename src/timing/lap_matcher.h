@@ -69,9 +69,15 @@ struct LapPlace {
 // How far the search looks. The window runs from `behindMetres` behind the furthest place
 // matched so far to `aheadMetres` ahead of it, or `stepFactor` times the distance from the
 // previous fix when that is more (a low rate, a fix missing). When the window's nearest
-// place is more than `lostMetres` from the fix, the search goes on forward (never back) to
-// the first part of the path that comes within `lostMetres` of it and takes the nearest
-// place there; when none does, the window's nearest place stands.
+// place is its far end, the search follows the path on while it comes nearer the fix. When
+// the nearest place found is still more than `lostMetres` from the fix, the search goes on
+// forward (never back) to the first part of the path that comes within `lostMetres` of it
+// and takes the nearest place there; when none does, the nearest place found stands.
+//
+// A place more than `aheadMetres` beyond the furthest one is a leap: it is returned, but it
+// becomes the furthest place only when the next fix, searched from it, lies at least as near
+// the path as searched from the furthest place. So one wild fix does not carry the place away,
+// and at a low rate (a fix every 30 m) the furthest place follows one fix behind.
 struct MatchWindow {
   double behindMetres = 5;
   double aheadMetres = 15;
@@ -104,7 +110,7 @@ class LapMatcher {
     double along = 0;
     double distanceSquared = -1;  // below 0: none yet
   };
-  Nearest project(std::size_t segment, PlanarPoint fix) const;
+  Nearest search(PlanarPoint fix, double base, std::size_t baseSegment, double ahead) const;
   LapPlace placeOf(const Nearest& n) const;
   std::size_t segmentAt(double metres, std::size_t from) const;
 
@@ -114,6 +120,9 @@ class LapMatcher {
   bool started_ = false;      // a fix matched since restart
   double furthest_ = 0;       // metres: the furthest place matched since restart
   std::size_t furthestSegment_ = 0;
+  bool leap_ = false;         // the previous fix leapt ahead, to:
+  double leapMetres_ = 0;
+  std::size_t leapSegment_ = 0;
   PlanarPoint previous_;      // the previous fix
 };
 

@@ -205,18 +205,31 @@ TEST(LapMatcher, NeverGoesBackMoreThanItsToleranceAndStartsAgainOnRestart) {
 TEST(LapMatcher, FarFromTheWindowLooksAheadNeverBack) {
   // 1 km west to east, then back 10 m north of the way out.
   LapMatcher matcher(ReferenceLap({{0, 0}, {1000, 0}, {1000, 10}, {0, 10}}, {0, 40, 41, 81}));
-  // A first fix far into the lap (the window is at the start line): found on the first part
-  // of the path ahead that comes near it, though the way back lies nearer.
-  const LapPlace found = matcher.match({500, 6});
-  EXPECT_NEAR(found.metres, 500, 1e-9);
-  EXPECT_NEAR(found.offset, 6, 1e-9);
-  // Off the path everywhere by more than the lost distance: the window's nearest place stands.
-  EXPECT_NEAR(matcher.match({505, -60}).metres, 505, 1e-9);
-  EXPECT_NEAR(matcher.match({510, 0.5}).metres, 510, 1e-9);
-  // Far from the window and near the way back only: found there.
-  EXPECT_NEAR(matcher.match({700, 20}).metres, 1310, 1e-9);
-  // Behind the window: not found back there; the window's nearest place stands.
-  EXPECT_NEAR(matcher.match({900, 0}).metres, 1305, 1e-9);
+  const struct {
+    const char* what;
+    PlanarPoint fix;
+    double metres;
+  } steps[] = {
+      {"a first fix far into the lap: on the first part ahead that comes near, not the nearer way back", {500, 6}, 500},
+      {"off the path everywhere: the nearest place from the leap stands, which confirms it", {505, -60}, 505},
+      {"back on the way out", {510, 0.5}, 510},
+      {"far from the window and near the way back only: found there, a leap", {700, 20}, 1310},
+      {"the next fix on the way out again: the leap is not confirmed", {515, 0.4}, 515},
+      {"the leap again", {700, 20}, 1310},
+      {"the next fix on the way back: confirmed", {690, 10}, 1320},
+      {"behind: never searched back there; the window's nearest place stands", {900, -3}, 1315},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    EXPECT_NEAR(matcher.match(s.fix).metres, s.metres, 1e-9);
+  }
+}
+
+TEST(LapMatcher, ASingleWildFixDoesNotCarryThePlaceAway) {
+  LapMatcher matcher(ReferenceLap({{0, 0}, {1000, 0}}, {0, 40}));
+  for (double x : {10.0, 13.0, 16.0}) EXPECT_DOUBLE_EQ(matcher.match({x, 0.2}).metres, x);
+  EXPECT_DOUBLE_EQ(matcher.match({216, 0}).metres, 216);  // a glitch 200 m ahead
+  for (double x : {19.0, 22.0, 25.0}) EXPECT_DOUBLE_EQ(matcher.match({x, 0.2}).metres, x);
 }
 
 // A path that passes near itself: a figure eight (it crosses itself) and a tight hairpin
@@ -226,21 +239,24 @@ TEST(LapMatcher, APathThatPassesNearItselfDoesNotJump) {
   struct Case {
     const char* what;
     Curve curve;
-    Drive driven;
+    Drive reference, driven;
     bool nearestOfAllJumps;  // the fixture shows the fault a window prevents
   } cases[] = {
-      {"figure eight", denseCurve(figureEight, Pi / 2, 5 * Pi / 2), {14.7, 10, 0.05, 1.0, 0.5, 3}, true},
-      {"hairpin", denseCurve(hairpin, 0, 160 + 3 * Pi), {14.7, 10, 0.05, 0.5, 0.3, 4}, false},
+      {"figure eight", denseCurve(figureEight, Pi / 2, 5 * Pi / 2), {15, 10, 0, 0, 0, 1},
+       {14.7, 10, 0.05, 1.0, 0.5, 3}, true},
+      {"figure eight at 1 Hz", denseCurve(figureEight, Pi / 2, 5 * Pi / 2), {30, 1, 0, 0, 0, 1},
+       {29.4, 1, 0.5, 1.0, 0.5, 5}, false},
+      {"hairpin", denseCurve(hairpin, 0, 160 + 3 * Pi), {15, 10, 0, 0, 0, 1}, {14.7, 10, 0.05, 0.5, 0.3, 4}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const ReferenceLap reference = driveLap(c.curve, {15, 10, 0, 0, 0, 1});
+    const ReferenceLap reference = driveLap(c.curve, c.reference);
     const ReferenceLap driven = driveLap(c.curve, c.driven);
     const std::vector<LapPlace> places = kartivo::matchLap(reference, fixesOf(driven));
     double worst = 0, previousMetres = 0;
     for (std::size_t k = 0; k < places.size(); ++k) {
       const double elapsed = driven.seconds()[k + 1];
-      const double expected = elapsed * (1 - c.driven.speed / 15);  // 2 % slower
+      const double expected = elapsed * (1 - c.driven.speed / c.reference.speed);  // 2 % slower
       worst = std::max(worst, std::fabs(kartivo::liveDelta(elapsed, places[k], reference).deltaSeconds - expected));
       EXPECT_GT(places[k].metres, previousMetres - 5) << "fix " << k;
       previousMetres = std::max(previousMetres, places[k].metres);
@@ -501,7 +517,7 @@ TEST(LiveDeltaOnSessions, PredictedLapAtNinetyEightPercent) {
   }
 }
 
-// --- The real kart session, when it is there (25 Hz, Orlando)
+// --- The real kart session, when it is there (25 Hz, Orlando), and every fifth fix of it
 
 TEST(LiveDeltaOnSessions, PredictedLapOnTheRealKartSession) {
   const std::string path = KARTIVO_SOURCE_DIR "/../shared/data/sessions/okc-tillotson-plain.nmea";
@@ -510,27 +526,29 @@ TEST(LiveDeltaOnSessions, PredictedLapOnTheRealKartSession) {
   const std::string nmea((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   TrackDefinition lines;
   lines.start = {28.41270817056385, -81.37973266418031, 28.41273038679321, -81.37957048753776, 0};
-  std::vector<ReferenceLap> laps = matchtest::recordLaps(nmea, lines, false);
-  ASSERT_GE(laps.size(), 3u);
+  for (int every : {1, 5}) {
+    SCOPED_TRACE(every);
+    std::vector<ReferenceLap> laps = matchtest::recordLaps(nmea, lines, false, every);
+    ASSERT_GE(laps.size(), 3u);
 
-  // Laps far from the median distance (a pit stop, a cut) are no reference and no lap.
-  std::vector<double> lengths;
-  for (const ReferenceLap& lap : laps) lengths.push_back(lap.length());
-  const double typical = median(lengths);
-  std::erase_if(laps, [&](const ReferenceLap& lap) {
-    return lap.length() > 1.5 * typical || lap.length() < 0.5 * typical;
-  });
-  const SessionFigures s = againstBest(laps);
-  std::vector<double> absolute, distanceAbsolute;
-  for (double e : s.errors) absolute.push_back(std::fabs(e));
-  for (double e : s.distanceErrors) distanceAbsolute.push_back(std::fabs(e));
-  std::printf("kart session, %zu laps: predicted at 98 %% median %.3f s, max %.3f s; by distance median %.3f s, "
-              "max %.3f s\n",
-              laps.size(), median(absolute), maxAbs(s.errors), median(distanceAbsolute), maxAbs(s.distanceErrors));
-  for (const ReferenceLap& lap : laps) {
-    const LapFigures f = figures(lap, lap);
-    EXPECT_LT(maxAbs(f.deltas), 1e-9);
+    // Laps far from the median distance (a pit stop, a cut) are no reference and no lap.
+    std::vector<double> lengths;
+    for (const ReferenceLap& lap : laps) lengths.push_back(lap.length());
+    const double typical = median(lengths);
+    std::erase_if(laps, [&](const ReferenceLap& lap) {
+      return lap.length() > 1.5 * typical || lap.length() < 0.5 * typical;
+    });
+    for (const ReferenceLap& lap : laps) EXPECT_LT(maxAbs(figures(lap, lap).deltas), 1e-9);
+
+    const SessionFigures s = againstBest(laps);
+    std::vector<double> absolute, distanceAbsolute;
+    for (double e : s.errors) absolute.push_back(std::fabs(e));
+    for (double e : s.distanceErrors) distanceAbsolute.push_back(std::fabs(e));
+    std::printf("kart session at %d Hz, %zu laps: predicted at 98 %% median %.3f s, max %.3f s; by distance median "
+                "%.3f s, max %.3f s\n",
+                25 / every, laps.size(), median(absolute), maxAbs(s.errors), median(distanceAbsolute),
+                maxAbs(s.distanceErrors));
+    EXPECT_LE(median(absolute), 0.03);
+    EXPECT_LE(maxAbs(s.errors), 0.10);
   }
-  EXPECT_LE(median(absolute), 0.03);
-  EXPECT_LE(maxAbs(s.errors), 0.10);
 }

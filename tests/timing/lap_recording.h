@@ -22,9 +22,10 @@ inline long hundredthsOf(const ClockTime& t) {
 }
 
 // `lines`: the start line (loaded as Load does); none: placed by Start at the first fix.
+// `keepEvery`: only every Nth fix the parser completes is timed (a lower receiver rate).
 inline std::vector<kartivo::ReferenceLap> recordLaps(const std::string& nmea,
                                                      const std::optional<TrackDefinition>& lines,
-                                                     bool checkSignal = true) {
+                                                     bool checkSignal = true, int keepEvery = 1) {
   CLapTimer timer;
   if (lines) {
     ResultsFile file;
@@ -45,7 +46,9 @@ inline std::vector<kartivo::ReferenceLap> recordLaps(const std::string& nmea,
   CNmeaParser parser;
   CFixQueue queue(parser);
   queue.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
+  long count = 0;
   queue.consume([&](const GpsFix& fix) {
+    if (count++ % keepEvery != 0) return;
     const TimingSample sample = timingSampleOf(fix);
     if (!isUsableSample(sample, checkSignal)) return;
     const LapStep step = timer.record(sample, false);
