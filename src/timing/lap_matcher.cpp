@@ -189,7 +189,8 @@ LapPlace LapMatcher::match(PlanarPoint fix) {
     // The previous fix leapt ahead: taken as the furthest place when this fix lies at least as
     // near to the path searched from there.
     const Nearest fromLeap = search(fix, leapMetres_, leapSegment_, ahead);
-    if (fromLeap.distanceSquared >= 0 && (best.distanceSquared < 0 || fromLeap.distanceSquared <= best.distanceSquared)) {
+    if (fromLeap.distanceSquared >= 0 &&
+        (best.distanceSquared < 0 || fromLeap.distanceSquared <= best.distanceSquared)) {
       best = fromLeap;
       furthest_ = leapMetres_;
       furthestSegment_ = leapSegment_;

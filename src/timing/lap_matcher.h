@@ -10,7 +10,9 @@
 //
 // Everything here works in one plane, in metres (the lap timer's local east-north plane:
 // CLapTimer::pathPoints); times are seconds since the lap's start crossing. No files, no
-// clock, no lap rules: the caller says which lap is the reference and when a lap starts.
+// clock, no lap rules: the caller says which lap is the reference and when a lap starts, and
+// gives each fix's elapsed time. Nothing is smoothed: the delta moves with the fixes' noise
+// along the path (0.3 m at 13 m/s is 0.02 s).
 
 #include <cstddef>
 #include <span>
@@ -56,13 +58,13 @@ class ReferenceLap {
 
 // Where a fix lies on the reference lap.
 struct LapPlace {
-  bool found = false;        // false: no usable reference (every other field 0)
-  std::size_t segment = 0;   // from point `segment` to point `segment + 1`
-  double along = 0;          // 0 at the segment's first point, 1 at its second
-  double seconds = 0;        // the reference's time there, since its start crossing
-  double metres = 0;         // distance along the reference path from the start line
-  double fraction = 0;       // metres / the reference's length: 0 to 1
-  double offset = 0;         // metres from the fix to that place
+  bool found = false;       // false: no usable reference or a fix not finite (all else 0)
+  std::size_t segment = 0;  // from point `segment` to point `segment + 1`
+  double along = 0;         // 0 at the segment's first point, 1 at its second
+  double seconds = 0;       // the reference's time there, since its start crossing
+  double metres = 0;        // distance along the reference path from the start line
+  double fraction = 0;      // metres / the reference's length: 0 to 1
+  double offset = 0;        // metres from the fix to that place
   bool operator==(const LapPlace&) const = default;
 };
 
@@ -97,8 +99,9 @@ class LapMatcher {
   void restart();
 
   // Where `fix` lies on the reference, searching forward from the previous match. The
-  // first fix after reset or restart is searched from the start line. Not found when the
-  // reference is not usable.
+  // first fix after reset or restart is searched from the start line; a fix beyond the
+  // finish line lies at the finish (fraction 1). Not found when the reference is not usable
+  // or the fix is not finite (the matcher is then unchanged).
   LapPlace match(PlanarPoint fix);
 
   const ReferenceLap& reference() const { return reference_; }
@@ -117,13 +120,13 @@ class LapMatcher {
   ReferenceLap reference_;
   MatchWindow window_;
   bool usable_ = false;
-  bool started_ = false;      // a fix matched since restart
-  double furthest_ = 0;       // metres: the furthest place matched since restart
+  bool started_ = false;  // a fix matched since restart
+  double furthest_ = 0;   // metres: the furthest place matched since restart
   std::size_t furthestSegment_ = 0;
-  bool leap_ = false;         // the previous fix leapt ahead, to:
+  bool leap_ = false;  // the previous fix leapt ahead, to:
   double leapMetres_ = 0;
   std::size_t leapSegment_ = 0;
-  PlanarPoint previous_;      // the previous fix
+  PlanarPoint previous_;  // the previous fix
 };
 
 // Every point of `lap`, in order, matched against `reference` (one pass, as the fixes

@@ -55,7 +55,8 @@ Curve denseCurve(const std::function<PlanarPoint(double)>& at, double from, doub
 // The point `s` metres along the curve, `offset` metres to its left.
 PlanarPoint along(const Curve& c, double s, double offset = 0) {
   const auto it = std::upper_bound(c.metres.begin(), c.metres.end(), s);
-  const std::size_t i = std::clamp<std::size_t>(static_cast<std::size_t>(it - c.metres.begin()), 1, c.points.size() - 1);
+  const std::size_t i =
+      std::clamp<std::size_t>(static_cast<std::size_t>(it - c.metres.begin()), 1, c.points.size() - 1);
   const double u = std::clamp((s - c.metres[i - 1]) / (c.metres[i] - c.metres[i - 1]), 0.0, 1.0);
   const PlanarPoint p{c.points[i - 1].X + u * (c.points[i].X - c.points[i - 1].X),
                       c.points[i - 1].Y + u * (c.points[i].Y - c.points[i - 1].Y)};
@@ -63,11 +64,11 @@ PlanarPoint along(const Curve& c, double s, double offset = 0) {
 }
 
 struct Drive {
-  double speed = 15;     // m/s
+  double speed = 15;  // m/s
   double rateHz = 10;
-  double phase = 0;      // seconds of the first fix after the start line
-  double offset = 0;     // metres left of the curve
-  double noise = 0;      // standard deviation, east and north
+  double phase = 0;   // seconds of the first fix after the start line
+  double offset = 0;  // metres left of the curve
+  double noise = 0;   // standard deviation, east and north
   std::uint32_t seed = 1;
 };
 
@@ -93,9 +94,7 @@ ReferenceLap driveLap(const Curve& c, const Drive& d) {
 }
 
 // The fixes of a lap: its points without the two crossings.
-std::vector<PlanarPoint> fixesOf(const ReferenceLap& lap) {
-  return {lap.points().begin() + 1, lap.points().end() - 1};
-}
+std::vector<PlanarPoint> fixesOf(const ReferenceLap& lap) { return {lap.points().begin() + 1, lap.points().end() - 1}; }
 
 // A figure eight 200 m wide, from its east end: the path crosses itself at the origin.
 PlanarPoint figureEight(double t) { return {100 * std::sin(t), 100 * std::sin(t) * std::cos(t)}; }
@@ -242,10 +241,16 @@ TEST(LapMatcher, APathThatPassesNearItselfDoesNotJump) {
     Drive reference, driven;
     bool nearestOfAllJumps;  // the fixture shows the fault a window prevents
   } cases[] = {
-      {"figure eight", denseCurve(figureEight, Pi / 2, 5 * Pi / 2), {15, 10, 0, 0, 0, 1},
-       {14.7, 10, 0.05, 1.0, 0.5, 3}, true},
-      {"figure eight at 1 Hz", denseCurve(figureEight, Pi / 2, 5 * Pi / 2), {30, 1, 0, 0, 0, 1},
-       {29.4, 1, 0.5, 1.0, 0.5, 5}, false},
+      {"figure eight",
+       denseCurve(figureEight, Pi / 2, 5 * Pi / 2),
+       {15, 10, 0, 0, 0, 1},
+       {14.7, 10, 0.05, 1.0, 0.5, 3},
+       true},
+      {"figure eight at 1 Hz",
+       denseCurve(figureEight, Pi / 2, 5 * Pi / 2),
+       {30, 1, 0, 0, 0, 1},
+       {29.4, 1, 0.5, 1.0, 0.5, 5},
+       false},
       {"hairpin", denseCurve(hairpin, 0, 160 + 3 * Pi), {15, 10, 0, 0, 0, 1}, {14.7, 10, 0.05, 0.5, 0.3, 4}, false},
   };
   for (const Case& c : cases) {
@@ -295,10 +300,10 @@ TEST(LiveDelta, TextsShowTenthsWithTheSign) {
     const char* delta;
     const char* predicted;
   } cases[] = {
-      {0.4, "+0''4", "0''4"},       {-0.2, "-0''2", "-"},         {0.0, "+0''0", "-"},
-      {-0.04, "+0''0", "-"},        {0.05, "+0''1", "0''1"},      {-1.25, "-1''3", "-"},
-      {12.96, "+13''0", "13''0"},   {58.94, "+58''9", "58''9"},   {59.4, "+0'59''4", "0'59''4"},
-      {-62.5, "-1'02''5", "-"},     {65.3, "+1'05''3", "1'05''3"}, {nan, "-", "-"},
+      {0.4, "+0''4", "0''4"},     {-0.2, "-0''2", "-"},          {0.0, "+0''0", "-"},
+      {-0.04, "+0''0", "-"},      {0.05, "+0''1", "0''1"},       {-1.25, "-1''3", "-"},
+      {12.96, "+13''0", "13''0"}, {58.94, "+58''9", "58''9"},    {59.4, "+0'59''4", "0'59''4"},
+      {-62.5, "-1'02''5", "-"},   {65.3, "+1'05''3", "1'05''3"}, {nan, "-", "-"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seconds);
@@ -483,9 +488,10 @@ TEST(LiveDeltaOnSessions, NoiseMovesTheDeltaByAFewHundredthsAtMost) {
     double squares = 0;
     for (double d : all) squares += d * d;
     const double rms = std::sqrt(squares / static_cast<double>(all.size()));
-    std::printf("noise 0.3 m at %d Hz: delta rms %.4f s, max %.4f s; about the lap's level, as metres along the "
-                "path, max %.2f m\n",
-                rate, rms, maxAbs(all), maxAbs(metres));
+    std::printf(
+        "noise 0.3 m at %d Hz: delta rms %.4f s, max %.4f s; about the lap's level, as metres along the "
+        "path, max %.2f m\n",
+        rate, rms, maxAbs(all), maxAbs(metres));
     EXPECT_LT(rms, 0.02);
     EXPECT_LT(std::fabs(median(all)), 0.01);
     EXPECT_LT(maxAbs(all), 0.12);
@@ -509,9 +515,10 @@ TEST(LiveDeltaOnSessions, PredictedLapAtNinetyEightPercent) {
     std::vector<double> absolute, distanceAbsolute;
     for (double e : s.errors) absolute.push_back(std::fabs(e));
     for (double e : s.distanceErrors) distanceAbsolute.push_back(std::fabs(e));
-    std::printf("Genets %d Hz, %d laps: predicted at 98 %% median %.3f s, max %.3f s; by distance median %.3f s, "
-                "max %.3f s\n",
-                rate, s.laps, median(absolute), maxAbs(s.errors), median(distanceAbsolute), maxAbs(s.distanceErrors));
+    std::printf(
+        "Genets %d Hz, %d laps: predicted at 98 %% median %.3f s, max %.3f s; by distance median %.3f s, "
+        "max %.3f s\n",
+        rate, s.laps, median(absolute), maxAbs(s.errors), median(distanceAbsolute), maxAbs(s.distanceErrors));
     EXPECT_LE(median(absolute), 0.03);
     EXPECT_LE(maxAbs(s.errors), 0.10);
   }
@@ -535,19 +542,19 @@ TEST(LiveDeltaOnSessions, PredictedLapOnTheRealKartSession) {
     std::vector<double> lengths;
     for (const ReferenceLap& lap : laps) lengths.push_back(lap.length());
     const double typical = median(lengths);
-    std::erase_if(laps, [&](const ReferenceLap& lap) {
-      return lap.length() > 1.5 * typical || lap.length() < 0.5 * typical;
-    });
+    std::erase_if(
+        laps, [&](const ReferenceLap& lap) { return lap.length() > 1.5 * typical || lap.length() < 0.5 * typical; });
     for (const ReferenceLap& lap : laps) EXPECT_LT(maxAbs(figures(lap, lap).deltas), 1e-9);
 
     const SessionFigures s = againstBest(laps);
     std::vector<double> absolute, distanceAbsolute;
     for (double e : s.errors) absolute.push_back(std::fabs(e));
     for (double e : s.distanceErrors) distanceAbsolute.push_back(std::fabs(e));
-    std::printf("kart session at %d Hz, %zu laps: predicted at 98 %% median %.3f s, max %.3f s; by distance median "
-                "%.3f s, max %.3f s\n",
-                25 / every, laps.size(), median(absolute), maxAbs(s.errors), median(distanceAbsolute),
-                maxAbs(s.distanceErrors));
+    std::printf(
+        "kart session at %d Hz, %zu laps: predicted at 98 %% median %.3f s, max %.3f s; by distance median "
+        "%.3f s, max %.3f s\n",
+        25 / every, laps.size(), median(absolute), maxAbs(s.errors), median(distanceAbsolute),
+        maxAbs(s.distanceErrors));
     EXPECT_LE(median(absolute), 0.03);
     EXPECT_LE(maxAbs(s.errors), 0.10);
   }
