@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -23,7 +22,6 @@
 
 using kartivo::LapMatcher;
 using kartivo::LapPlace;
-using kartivo::MatchWindow;
 using kartivo::ReferenceLap;
 
 namespace {
@@ -181,6 +179,9 @@ TEST(LapMatcher, ProjectsOnTheSegmentAndInterpolatesTimeAndFraction) {
   EXPECT_DOUBLE_EQ(b.fraction, 0.875);
   EXPECT_DOUBLE_EQ(b.offset, 1);
 
+  // A fix not finite: no place, and the matcher goes on as before.
+  EXPECT_FALSE(matcher.match({std::numeric_limits<double>::quiet_NaN(), 0}).found);
+
   // Beyond the finish: held at the finish line.
   const LapPlace c = matcher.match({10, 14});
   EXPECT_DOUBLE_EQ(c.fraction, 1);
@@ -269,7 +270,8 @@ TEST(LapMatcher, APathThatPassesNearItselfDoesNotJump) {
     EXPECT_LT(worst, 0.15);
 
     if (c.nearestOfAllJumps) {
-      const std::vector<LapPlace> global = kartivo::matchLap(reference, fixesOf(driven), {1e9, 1e9, 0, 1e9});
+      const std::vector<LapPlace> global =
+          kartivo::matchLap(reference, fixesOf(driven), kartivo::MatchWindow{1e9, 1e9, 0, 1e9});
       double globalWorst = 0;
       for (std::size_t k = 0; k < global.size(); ++k) {
         const double elapsed = driven.seconds()[k + 1];
