@@ -45,10 +45,10 @@ inline constexpr ControlTemplate controls[] = {
     {IdFinishLonB, ControlKind::Edit, lonX, finishB, coordW, rowH, "", Off},
     {IdFinishAltitude, ControlKind::Edit, altX, finishA, altW, rowH, "", Off},
     // Split lines, saved at once in NAME.splits.txt beside the circuit file.
-    {IdAddSplit, ControlKind::Button, 0, 100, 23, 14, "+Inter.", StyleNone},
-    {IdClearSplits, ControlKind::Button, 24, 100, 23, 14, "0 Inter.", StyleNone},
-    {IdSave, ControlKind::DefaultButton, 48, 100, 42, 14, "Enregistrer", StyleNone},
-    {IdCancel, ControlKind::Button, 94, 100, 42, 14, "Annuler", StyleNone},
+    {IdAddSplit, ControlKind::Button, 0, 95, 40, 10, "+Inter.", StyleNone},
+    {IdClearSplits, ControlKind::Button, 44, 95, 40, 10, "0 Inter.", StyleNone},
+    {IdSave, ControlKind::DefaultButton, 48, 105, 42, 11, "Enregistrer", StyleNone},
+    {IdCancel, ControlKind::Button, 94, 105, 42, 11, "Annuler", StyleNone},
 };
 
 }  // namespace resources::detail::trackDialog
