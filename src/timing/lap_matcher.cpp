@@ -231,8 +231,7 @@ LiveDelta liveDelta(double elapsedSeconds, const LapPlace& place, const Referenc
 
 std::string formatDelta(double seconds) {
   if (!std::isfinite(seconds)) return "-";
-  const long tenths = std::lround(std::fabs(seconds) * 10);
-  return (seconds < 0 && tenths != 0 ? "-" : "+") + formatLapTime(tenths);
+  return formatSignedLapTime(std::lround(seconds * 10));
 }
 
 std::string formatPredictedLap(double seconds) {

@@ -49,8 +49,7 @@ std::optional<long> lapTimeHundredths(std::string_view text) {
 long hundredthsToTenths(long hundredths) { return static_cast<long>(std::trunc(hundredths * 0.1 + 0.5)); }
 
 std::string formatSignedLapTime(long tenths) {
-  if (tenths == 0) return formatLapTime(0);
-  return (tenths > 0 ? "+" : "-") + formatLapTime(tenths > 0 ? tenths : -tenths);
+  return (tenths < 0 ? "-" : "+") + formatLapTime(tenths < 0 ? -tenths : tenths);
 }
 
 }  // namespace kartivo

@@ -20,8 +20,8 @@ std::string formatLapTime(long tenths);
 // not a lap time (nullopt).
 std::optional<long> lapTimeHundredths(std::string_view text);
 
-// A signed difference in tenths: "+0''4", "-1'02''3", "0''0" for none, the sign in front
-// of the lap time rule's text of its size.
+// A signed difference in tenths: "+0''4", "-1'02''3", "+0''0" for none: the sign always,
+// then the lap time rule's text of its size.
 std::string formatSignedLapTime(long tenths);
 
 // Hundredths to tenths as the lap table rounds them: trunc(H * 0.1 + 0.5).

@@ -8,8 +8,12 @@
 #include "timing/lap_time.h"
 
 namespace {
-// Lap distance in metres per tenth of a second to km/h.
-constexpr double MetresPerTenthToKmh = 36.0;
+long hundredthsOfDay(const ClockTime& t) {
+  return static_cast<long>(t.hour) * 360000 + t.minute * 6000L + t.second * 100L + t.hundredths;
+}
+long hundredthsBetween(const ClockTime& later, const ClockTime& earlier) {
+  return dayDifference(hundredthsOfDay(later), hundredthsOfDay(earlier));
+}
 
 // The sense in which a move from `from` to `to` goes through a line: +1 or -1 by the side it
 // heads for, 0 along the line or for a move of nothing.
@@ -184,6 +188,12 @@ LapStep CLapTimer::record(const TimingSample& sample, bool separateFinish) {
     crossingTest(step);
   }
 
+  // The running lap's trace: every sample recorded after its start crossing (the samples
+  // of a crossing are added by the crossing itself).
+  if (step.recorded && !step.runStarted && !step.lapCompleted && !waitingForStart && runningTrace_.size() > 0) {
+    if (const auto t = runningSeconds()) runningTrace_.append(pathPoints.back(), *t);
+  }
+
   // The sample at which a lap ends already counts for the next one. Only recorded samples
   // count: the log holds those, so a lap read back from it has the same maximum.
   if (step.recorded && lapMaxSpeed <= sample.speedKmh) lapMaxSpeed = sample.speedKmh;
@@ -211,8 +221,16 @@ bool CLapTimer::crossingTest(LapStep& step) {
   }
 
   const ClockTime crossing = crossingInstant(n, fraction);
+  const PlanarPoint at = crossingPoint(n, fraction);
+  const auto afterCrossing = [&] {
+    runningTrace_.clear();
+    runningTrace_.append(at, 0);
+    const double newer = static_cast<double>(dayDifference(pathTime[static_cast<std::size_t>(n - 1)], hundredthsOfDay(crossing))) / 100;
+    if (newer > 0) runningTrace_.append(pathPoints[static_cast<std::size_t>(n - 1)], newer);
+  };
 
   if (waitingForStart) {
+    afterCrossing();
     startSectors(crossing);
     lapStartTime = crossing;
     lapDistance = remainder;
@@ -221,10 +239,28 @@ bool CLapTimer::crossingTest(LapStep& step) {
     lapStartIndex = n - 2;
     step.runStarted = true;
   } else {
+    lastLapTrace_ = runningTrace_;
+    lastLapTrace_.append(at, static_cast<double>(hundredthsBetween(crossing, lapStartTime)) / 100);
     completeLap(crossing, remainder);
     step.lapCompleted = true;
+    if (waitingForStart) {
+      runningTrace_.clear();  // a separate finish line: the next lap starts at the start line
+    } else {
+      afterCrossing();
+    }
   }
   return true;
+}
+
+PlanarPoint CLapTimer::crossingPoint(int n, double fraction) const {
+  const PlanarPoint& older = pathPoints[static_cast<std::size_t>(n - 2)];
+  const PlanarPoint& newer = pathPoints[static_cast<std::size_t>(n - 1)];
+  return {older.X + (newer.X - older.X) * fraction, older.Y + (newer.Y - older.Y) * fraction};
+}
+
+std::optional<double> CLapTimer::runningSeconds() const {
+  if (waitingForStart || pathTime.empty()) return std::nullopt;
+  return static_cast<double>(dayDifference(pathTime.back(), hundredthsOfDay(lapStartTime))) / 100;
 }
 
 // The crossing instant, interpolated between the two newest fixes.
@@ -247,14 +283,6 @@ void CLapTimer::setSplits(const std::vector<GeodeticLine>& splits) {
   nextSplit_ = 0;
 }
 
-namespace {
-long hundredthsBetween(const ClockTime& later, const ClockTime& earlier) {
-  const auto of = [](const ClockTime& t) {
-    return static_cast<long>(t.hour) * 360000 + t.minute * 6000L + t.second * 100L + t.hundredths;
-  };
-  return dayDifference(of(later), of(earlier));
-}
-}  // namespace
 
 void CLapTimer::startSectors(const ClockTime& at) {
   sectors_.assign(splits_.empty() ? 0 : splits_.size() + 1, std::nullopt);
@@ -391,6 +419,7 @@ void CLapTimer::endLapInProgress(bool keepNewest) {
   lapMaxSpeed = 0;
   sectors_.clear();
   nextSplit_ = 0;
+  runningTrace_.clear();
 }
 
 // The path keeps its newest fix only: the next lap is measured from there.

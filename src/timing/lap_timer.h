@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "geometry/geometry.h"
+#include "timing/lap_matcher.h"
 #include "timing/lap_row.h"
 #include "timing/results_file.h"
 #include "timing/timing_sample.h"
@@ -74,6 +75,14 @@ class CLapTimer {
   const std::vector<GeodeticLine>& splits() const { return splits_; }
   // The sectors of the lap in progress (splits + 1; empty without splits).
   const std::vector<std::optional<long>>& runningSectors() const { return sectors_; }
+  // The lap in progress as a path from its start crossing (interpolated point, 0 s) through
+  // every sample recorded since, in seconds; and the last lap completed, up to its finish
+  // crossing: what the live delta matches against.
+  const kartivo::ReferenceLap& runningTrace() const { return runningTrace_; }
+  const kartivo::ReferenceLap& lastLapTrace() const { return lastLapTrace_; }
+  // Seconds since the running lap's start crossing at the newest sample; none when no lap runs.
+  std::optional<double> runningSeconds() const;
+
   // Best time of each sector over the laps that are not suspect (none: no such lap timed it).
   std::vector<std::optional<long>> bestSectors() const;
   // The sum of the best sectors, when every sector has a best; none without splits.
@@ -141,6 +150,8 @@ class CLapTimer {
   double pathStartAltitude_ = 0;     // altitude of path[0]
   double newestAltitude_ = 0;        // altitude of the newest sample recorded
 
+  kartivo::ReferenceLap runningTrace_, lastLapTrace_;
+  PlanarPoint crossingPoint(int n, double fraction) const;
   std::vector<GeodeticLine> splits_;
   std::vector<TrackLine> splitGround_;  // in the plane, made when the plane is known
   std::vector<int> splitSense_;

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "resources/resource_ids.h"
+#include "timing/lap_matcher.h"
 #include "timing/timing_texts.h"
 
 namespace {
@@ -207,9 +208,28 @@ void CTimingDialog::showButton(TimingButton button, bool shown) { show(buttonId(
 
 void CTimingDialog::enableButton(TimingButton button, bool enabled) { enable(buttonId(button), enabled); }
 
+// With a reference lap the running figure is the live delta ("+0''4" on red, "-0''2" on
+// green) and its label the predicted lap; without one, the running lap time.
 void CTimingDialog::showRunningDisplay() {
   showText(IdSpeed, session.speedText());
-  showText(IdRunningLap, timing.laps.runningLapText());
+  const bool live = timing.live.has_value();
+  if (live) {
+    const LapColour colour = timing.live->deltaSeconds > 0 ? LapColour::NotBest : LapColour::NewBest;
+    if (colour != deltaColour_) {
+      deltaColour_ = colour;
+      invalidateControl(IdRunningLap);
+    }
+    showText(IdRunningLap, kartivo::formatDelta(timing.live->deltaSeconds));
+    showText(IdRunningLapLabel,
+             timing_text::PredictedLap.in(frenchUi) + kartivo::formatPredictedLap(timing.live->predictedSeconds));
+  } else {
+    if (deltaColour_ != LapColour::None) {
+      deltaColour_ = LapColour::None;
+      invalidateControl(IdRunningLap);
+    }
+    showText(IdRunningLap, timing.laps.runningLapText());
+    showText(IdRunningLapLabel, timing_text::RunningLapLabel.in(frenchUi));
+  }
 }
 
 void CTimingDialog::showLapFigures() {
@@ -260,6 +280,12 @@ bool CTimingDialog::onCtlColor(int id, platform::ControlColors& colors) {
       case LapColour::NotBest: colors.background = Red; break;
       case LapColour::None: colors.background = White; break;
     }
+    return true;
+  }
+  if (id == IdRunningLap && deltaColour_ != LapColour::None) {
+    colors.font = bigFont;
+    colors.text = platform::black;
+    colors.background = deltaColour_ == LapColour::NewBest ? Green : Red;
     return true;
   }
   if (id == IdBestLap || id == IdSpeed || id == IdRunningLap) {

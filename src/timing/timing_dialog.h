@@ -97,5 +97,6 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private Sessi
   std::vector<LapRow> shownLaps_;  // what the list control shows
   bool showsSector() const;
   bool statusShowsSector_ = false;  // the status line shows the sector just timed
+  LapColour deltaColour_ = LapColour::None;  // the running figure shows the live delta
   bool paused_ = false;
 };

@@ -29,6 +29,9 @@ void CTimingPresenter::resetRun() {
   parser_.reset();
   closeLog();
   laps.reset();
+  matcher_.reset({});
+  referenceHundredths_ = -1;
+  live.reset();
   screen_.enableButton(TimingButton::Start, false);
   screen_.showButton(TimingButton::Start, true);
   screen_.enableButton(TimingButton::Finish, false);
@@ -49,6 +52,29 @@ void CTimingPresenter::showSector(int sector, long hundredths) {
     sectorText += " " + kartivo::formatSignedLapTime(tenths - kartivo::hundredthsToTenths(best));
     sectorNewBest = hundredths < best;
   }
+}
+
+void CTimingPresenter::updateLiveDelta(const LapStep& step) {
+  if (step.lapCompleted) {
+    const LapResult& lap = laps.lapTable.front().lap;
+    const bool faster = referenceHundredths_ < 0 || lap.hundredths < referenceHundredths_;
+    if (!lap.suspect && faster && laps.lastLapTrace().usable()) {
+      matcher_.reset(laps.lastLapTrace());
+      referenceHundredths_ = lap.hundredths;
+    }
+  }
+  if (step.runStarted || step.lapCompleted) matcher_.restart();
+  if (!step.recorded) return;
+  const std::optional<double> elapsed = laps.runningSeconds();
+  if (!elapsed || referenceHundredths_ < 0 || laps.pathPoints.empty()) {
+    live.reset();
+    return;
+  }
+  const kartivo::LapPlace place = matcher_.match(laps.pathPoints.back());
+  if (!place.found) return;
+  const kartivo::LiveDelta d = kartivo::liveDelta(*elapsed, place, matcher_.reference());
+  live = LiveFigures{laps.nextLapNumber, *elapsed, place.fraction, d.deltaSeconds, d.predictedSeconds};
+  if (onLiveFigures) onLiveFigures(*live);
 }
 
 std::string CTimingPresenter::idealText() const {
@@ -140,6 +166,7 @@ void CTimingPresenter::timingStep(const GpsFix& fix) {
     if (!lap.sectors.empty() && lap.sectors.back()) showSector(static_cast<int>(lap.sectors.size()), *lap.sectors.back());
     bestSectors_ = laps.bestSectors();
   }
+  updateLiveDelta(step);
   if (step.runStarted || step.lapCompleted || step.splitCrossed > 0) {
     statusText = tt::TimingInProgress.in(frenchUi);
     screen_.refresh();

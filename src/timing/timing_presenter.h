@@ -10,6 +10,8 @@
 // The owner calls resetRun once before the first step, as the screen does when it opens.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "gps/nmea_parser.h"
@@ -84,6 +86,19 @@ class CTimingPresenter {
   // "ideal 50''9" when the circuit has splits and every sector has a best, else empty.
   std::string idealText() const;
 
+  // The running lap against the reference lap (the session's fastest lap that is not
+  // suspect), at the newest fix: matched by position on the reference's path.
+  struct LiveFigures {
+    int lap = 0;                // the lap in progress
+    double elapsedSeconds = 0;  // since its start crossing
+    double fraction = 0;        // of the reference lap, where the fix was matched
+    double deltaSeconds = 0;    // elapsed minus the reference's time there
+    double predictedSeconds = 0;
+  };
+  std::optional<LiveFigures> live;  // none while no lap runs or no reference exists
+  // Called with every new live figure (kartivo-laps --delta writes them).
+  std::function<void(const LiveFigures&)> onLiveFigures;
+
  private:
   void lineRecords(const TrackLine& line, LineKind kind);
   bool ask(const char* question);
@@ -94,6 +109,9 @@ class CTimingPresenter {
   TimingScreen& screen_;
   TrajectoryLogWriter log_;
   void showSector(int sector, long hundredths);
+  void updateLiveDelta(const LapStep& step);
+  kartivo::LapMatcher matcher_;
+  long referenceHundredths_ = -1;  // lap time of the reference; -1 when none
   std::vector<std::optional<long>> bestSectors_;  // over the laps completed before
   std::string splitsError_;
   bool logFailureShown_ = false;

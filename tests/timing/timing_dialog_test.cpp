@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +37,9 @@
 #include "timing/timing_texts.h"
 #include "timing/trajectory_log.h"
 #include "timing_rig.h"
+#include "gps/fix_queue.h"
+#include "laps_run.h"
+#include "track/splits_file.h"
 
 namespace {
 
@@ -337,12 +341,25 @@ TEST(TimingScreenSession, GenetsFromStartToReloadedResults) {
   EXPECT_TRUE(s.isVisible(IdStopGo) && s.isEnabled(IdStopGo));
   EXPECT_EQ(s.controlColors(IdLastLap).background, platform::rgb(255, 255, 255));
 
-  std::string runningSeen;
+  // The first lap shows its running time; once a lap is done it is the reference, and the
+  // running figure is the live delta against it, its label the predicted lap.
+  std::string runningSeen, deltaSeen, predictedSeen;
   for (std::size_t i = placedAt + 1; i < fixes.size(); ++i) {
     b.fix(fixes[i]);
-    if (s.listCount(IdLapList) == 1 && runningSeen.empty() && s.text(IdRunningLap) == "45''") runningSeen = "45''";
+    if (s.timing.laps.lapStartIndex >= 0 && s.listCount(IdLapList) == 0 && s.text(IdRunningLap) == "45''")
+      runningSeen = "45''";
+    if (s.listCount(IdLapList) == 2 && deltaSeen.empty() && s.timing.live && s.timing.live->fraction > 0.5) {
+      deltaSeen = s.text(IdRunningLap);
+      predictedSeen = s.text(IdRunningLapLabel);
+    }
   }
   EXPECT_EQ(runningSeen, "45''");
+  ASSERT_FALSE(deltaSeen.empty());
+  EXPECT_TRUE(deltaSeen[0] == '+' || deltaSeen[0] == '-') << deltaSeen;
+  EXPECT_EQ(predictedSeen.rfind("Predicted ", 0), 0u) << predictedSeen;
+  const auto predicted = kartivo::lapTimeHundredths(predictedSeen.substr(10));
+  ASSERT_TRUE(predicted) << predictedSeen;
+  EXPECT_NEAR(*predicted / 100.0, 51.3, 1.0);
 
   // Crossing 0 lies behind the line placed 20 m on: the run starts at crossing 1 and the
   // five later crossings are the laps.
@@ -487,6 +504,21 @@ TEST(TimingScreenSession, SavesWhatTheToolSavesAtEveryRateAndReplaySpeed) {
     timingtest::writeFile(b.folder + "session.nmea", nmea);
     timingtest::writeFile(b.folder + "lines.resultat.txt", track);
     timingtest::writeFile(b.folder + "track.resultat.txt", track);
+    // Two split lines across the path, a third and two thirds into the first lap.
+    {
+      CNmeaParser parser;
+      CFixQueue queue(parser);
+      queue.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
+      std::vector<std::pair<double, double>> at;
+      queue.consume([&](const GpsFix& f) { at.emplace_back(f.latitude, f.longitude); });
+      std::vector<GeodeticLine> splits(2);
+      for (std::size_t k = 0; k < 2; ++k) {
+        const std::size_t i = static_cast<std::size_t>(17 * c.rateHz) * (k + 1);
+        ASSERT_TRUE(splitAcross(at[i - 1].first, at[i - 1].second, at[i].first, at[i].second, splits[k]));
+      }
+      ASSERT_TRUE(writeSplitsFile(b.folder + "track.splits.txt", splits));
+      ASSERT_TRUE(writeSplitsFile(b.folder + "lines.splits.txt", splits));
+    }
     b.set("Fichier", "track");
     b.set("Log", 1u);
     b.set("Ajout", 0u);
@@ -494,6 +526,9 @@ TEST(TimingScreenSession, SavesWhatTheToolSavesAtEveryRateAndReplaySpeed) {
     b.host.answer(MessageResult::Yes);  // a new log
     ScreenUnderTest& s = b.open();
     ASSERT_TRUE(s.timing.laps.startLineDefined);
+    ASSERT_EQ(s.timing.laps.splits().size(), 2u);
+    std::string screenDelta;
+    s.timing.onLiveFigures = [&](const CTimingPresenter::LiveFigures& f) { screenDelta += laps::deltaRow(f); };
 
     // Each fix's sentences are sent when due at the replay pace; the screen ticks every 10 ms.
     std::vector<std::string> fixes;
@@ -521,8 +556,25 @@ TEST(TimingScreenSession, SavesWhatTheToolSavesAtEveryRateAndReplaySpeed) {
 
     const std::string tool = std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-laps/kartivo-laps --track " + b.folder +
                              "lines.resultat.txt --results " + b.folder + "tool.resultat.txt --log " + b.folder +
-                             "tool.log.txt " + b.folder + "session.nmea >/dev/null";
+                             "tool.log.txt --delta " + b.folder + "tool.delta.txt " + b.folder + "session.nmea >" +
+                             b.folder + "tool.out";
     ASSERT_EQ(std::system(tool.c_str()), 0);
+    // The same lap table with its sectors, the same ideal lap and the same live delta.
+    std::vector<std::string> toolRows;
+    {
+      std::istringstream out(timingtest::readFile(b.folder + "tool.out"));
+      for (std::string line; std::getline(out, line);) toolRows.push_back(line);
+    }
+    ASSERT_EQ(toolRows.size(), static_cast<std::size_t>(s.listCount(IdLapList)) + 1);
+    ASSERT_EQ(s.listColumnCount(IdLapList), 11);
+    for (int r = 0; r < s.listCount(IdLapList); ++r) {
+      std::string row;
+      for (int col = 0; col < 11; ++col) row += (col ? ";" : "") + s.listItemText(IdLapList, r, col);
+      EXPECT_EQ(row, toolRows[static_cast<std::size_t>(r)]);
+    }
+    EXPECT_EQ(toolRows.back(), laps::idealLine(s.timing.laps));
+    EXPECT_FALSE(screenDelta.empty());
+    EXPECT_EQ(screenDelta, timingtest::readFile(b.folder + "tool.delta.txt"));
     const std::string screenLog = timingtest::readFile(b.folder + "track.log.txt");
     // A record per fix, but for the few that repeat the previous position to six decimals.
     const auto records = static_cast<std::size_t>(std::count(screenLog.begin(), screenLog.end(), '\n'));

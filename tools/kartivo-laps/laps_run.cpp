@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "common/numtext.h"
 #include "timing/lap_time.h"
 #include "timing/timing_texts.h"
 
@@ -33,10 +36,25 @@ CLapsRun::CLapsRun(const LapsOptions& options, platform::MessageBoxService& mess
   model_.resetRun();
 }
 
+CLapsRun::~CLapsRun() {
+  if (delta_) std::fclose(delta_);
+}
+
 bool CLapsRun::begin(std::string& error) {
   if (!model_.splitsError().empty()) {
     error = "the split lines cannot be used";
     return false;
+  }
+  if (!options_.deltaPath.empty()) {
+    delta_ = std::fopen(options_.deltaPath.c_str(), "wb");
+    if (!delta_) {
+      error = "cannot write " + options_.deltaPath + ": " + std::strerror(errno);
+      return false;
+    }
+    model_.onLiveFigures = [this](const CTimingPresenter::LiveFigures& f) {
+      const std::string row = deltaRow(f);
+      if (std::fwrite(row.data(), 1, row.size(), delta_) != row.size()) deltaFailed_ = true;
+    };
   }
   if (options_.trackPath.empty()) return true;
   struct stat info {};
@@ -87,6 +105,15 @@ void CLapsRun::feed(const std::uint8_t* bytes, std::size_t count) {
 
 bool CLapsRun::end(std::string& error) {
   bool ok = true;
+  if (delta_) {
+    if (std::fclose(delta_) != 0) deltaFailed_ = true;
+    delta_ = nullptr;
+    model_.onLiveFigures = nullptr;
+    if (deltaFailed_) {
+      error = "cannot write every row to " + options_.deltaPath;
+      ok = false;
+    }
+  }
   if (model_.logWriteFailed()) {
     error = "cannot write every record to " + options_.logPath + " (is the disk full?)";
     ok = false;
@@ -98,6 +125,12 @@ bool CLapsRun::end(std::string& error) {
     return false;
   }
   return ok;
+}
+
+std::string deltaRow(const CTimingPresenter::LiveFigures& f) {
+  return std::to_string(f.lap) + ";" + kartivo::formatFixed(f.elapsedSeconds, 2) + ";" +
+         kartivo::formatFixed(f.fraction, 4) + ";" + kartivo::formatFixed(f.deltaSeconds, 3) + ";" +
+         kartivo::formatFixed(f.predictedSeconds, 3) + "\n";
 }
 
 std::string rowText(const LapRow& row) {

@@ -4,6 +4,7 @@
 // own timingStep, in order.
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +36,9 @@ struct LapsOptions {
   std::string resultsPath;  // results saved at the end, when not empty
   // Split lines; none given: NAME.splits.txt beside the track file, when there is one.
   std::optional<std::string> splitsPath;
+  // The live delta of every recorded fix written there when not empty, one row each in the
+  // C locale: lap;elapsed_s;reference_fraction;delta_s;predicted_s.
+  std::string deltaPath;
 };
 
 // Answers every question Yes and hands the texts of information and error boxes to `report`.
@@ -59,6 +63,7 @@ class CLapsRun {
   void feed(const std::uint8_t* bytes, std::size_t count);
   // Saves the results when asked; false when they could not be written.
   bool end(std::string& error);
+  ~CLapsRun();
 
   const CTimingPresenter& model() const { return model_; }
   long steps() const { return steps_; }
@@ -79,7 +84,12 @@ class CLapsRun {
   bool finishPressed_ = false;
   bool finishPlaced_ = false;
   std::vector<std::string> notes_;
+  std::FILE* delta_ = nullptr;
+  bool deltaFailed_ = false;
 };
+
+// A row of --delta.
+std::string deltaRow(const CTimingPresenter::LiveFigures& figures);
 
 // One output row: the eight cells, then the sector cells when the circuit has splits,
 // joined by ';'.

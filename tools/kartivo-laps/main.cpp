@@ -42,6 +42,9 @@ const char* const usage =
     "                      longitude B per line, in driving order); default NAME.splits.txt\n"
     "                      beside --track. Each row then ends with its sector times, and a\n"
     "                      last line gives the ideal lap (sum of the best sectors): ideal;TIME\n"
+    "  --delta FILE        write the live delta of every recorded fix to FILE, as the timing\n"
+    "                      screen shows it against the session's best lap (matched by\n"
+    "                      position): lap;elapsed_s;reference_fraction;delta_s;predicted_s\n"
     "  --csv               print a header line first\n"
     "  --help              this text\n"
     "  --version           the version\n"
@@ -99,6 +102,8 @@ int main(int argc, char** argv) {
         options.logPath = text;
       } else if (arg == "--results") {
         options.resultsPath = text;
+      } else if (arg == "--delta") {
+        options.deltaPath = text;
       } else if (arg == "--splits") {
         if (const int e = kartivo::regularFileError(text); e != 0)
           return fail("cannot read " + kartivo::fileErrorText(text, e, false));

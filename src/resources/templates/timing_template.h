@@ -26,7 +26,8 @@ inline constexpr ControlTemplate controls[] = {
     // Wide enough for the ideal lap beside the best lap: "Meilleur tour - idéal 50''9".
     {IdBestLapLabel, ControlKind::Label, 5, 42, 65, 8, "Meilleur tour", StyleCenter},
     {IdBestLap, ControlKind::Label, 5, 51, 65, 16, "-", StyleNone},
-    {IdRunningLapLabel, ControlKind::Label, 87, 15, 30, 8, "Temps", StyleNone},
+    // Wide enough for the predicted lap of the live delta: "Prévu 1'05''3".
+    {IdRunningLapLabel, ControlKind::Label, 72, 15, 65, 8, "Temps", StyleCenter},
     {IdRunningLap, ControlKind::Label, 72, 24, 65, 16, "-", StyleNone},
     {IdSpeedLabel, ControlKind::Label, 81, 42, 47, 8, "Vitesse (km/h)", StyleNone},
     {IdSpeed, ControlKind::Label, 72, 51, 65, 16, "-", StyleNone},
