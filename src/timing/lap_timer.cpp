@@ -349,19 +349,16 @@ std::optional<long> CLapTimer::idealLapHundredths() const {
 }
 
 std::optional<double> CLapTimer::shortestSplitSpacing() const {
-  if (splits_.empty() || !lineDefinition) return std::nullopt;
-  const auto centre = [](const GeodeticLine& g) {
-    return std::pair<double, double>{(g.latitudeA + g.latitudeB) / 2, (g.longitudeA + g.longitudeB) / 2};
-  };
-  std::vector<std::pair<double, double>> centres{centre(lineDefinition->start)};
-  for (const GeodeticLine& g : splits_) centres.push_back(centre(g));
-  centres.push_back(centre(lineDefinition->finish ? *lineDefinition->finish : lineDefinition->start));
-  const LocalPlane local = LocalPlane::at(centres[0].first, centres[0].second);
-  double shortest = INFINITY;
-  for (std::size_t i = 1; i < centres.size(); ++i) {
-    const PlanarPoint a = local.toLocal(centres[i - 1].first, centres[i - 1].second);
-    const PlanarPoint b = local.toLocal(centres[i].first, centres[i].second);
-    shortest = std::min(shortest, std::hypot(b.X - a.X, b.Y - a.Y));
+  // Each sector's length on the ground, as its share of a complete lap's time and distance.
+  std::optional<double> shortest;
+  for (const LapRow& row : lapTable) {
+    const LapResult& lap = row.lap;
+    if (lap.suspect || lap.hundredths <= 0 || lap.sectors.empty()) continue;
+    for (const auto& sector : lap.sectors) {
+      if (!sector) continue;
+      const double metres = lap.metres * static_cast<double>(*sector) / static_cast<double>(lap.hundredths);
+      if (!shortest || metres < *shortest) shortest = metres;
+    }
   }
   return shortest;
 }

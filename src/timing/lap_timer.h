@@ -87,9 +87,9 @@ class CLapTimer {
   std::vector<std::optional<long>> bestSectors() const;
   // The sum of the best sectors, when every sector has a best; none without splits.
   std::optional<long> idealLapHundredths() const;
-  // The straight distance between the closest two consecutive lines of the lap (start,
-  // splits, finish), in metres; none without splits or a start line on the Earth. Sectors
-  // much shorter than 100 m make the ideal lap flatter than any real lap.
+  // The length of the shortest sector, in metres, as its share of a complete lap's time and
+  // distance; none before a lap with sectors. Sectors much shorter than 100 m make the ideal
+  // lap flatter than any real lap.
   std::optional<double> shortestSplitSpacing() const;
 
   // A results file's lines and laps, as Load takes them (after a reset): the table in file

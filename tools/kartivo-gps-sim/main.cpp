@@ -22,6 +22,7 @@
 #include "gpssim/stream.h"
 #include "gpssim/track.h"
 #include "kartivo_version.h"
+#include "track/splits_file.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ const char* const usage =
     "Usage: kartivo-gps-sim [OPTIONS] CIRCUIT\n"
     "       kartivo-gps-sim [OUTPUT OPTIONS] --replay FILE\n"
     "       kartivo-gps-sim --write-track FILE CIRCUIT\n"
+    "       kartivo-gps-sim --write-splits FILE --splits N CIRCUIT\n"
     "       kartivo-gps-sim --launch [LAUNCH OPTIONS] [OUTPUT OPTIONS]\n"
     "\n"
     "Emits the NMEA 0183 sentences ($GPGGA, $GPGSA, $GPGSV once a second, $GPRMC; CR LF)\n"
@@ -61,6 +63,9 @@ const char* const usage =
     "                        +-PERCENT, 0 to 50 (default 0: every lap alike)\n"
     "  --run-out METRES      distance driven after the last crossing (default 100)\n"
     "  --crossings FILE      the crossing report to FILE instead of standard error\n"
+    "  --write-splits FILE   writes N split lines (--splits N, 1 to 9, default 2) evenly\n"
+    "                        along the circuit's points, across the way driven, 40 m wide\n"
+    "                        (a NAME.splits.txt beside the track file)\n"
     "  --write-track FILE    writes the circuit's track file (line 1 of a\n"
     "                        NAME.resultat.txt: the start line, also as finish line) and exits\n"
     "\n"
@@ -241,7 +246,8 @@ int runLaunch(const gpssim::LaunchOptions& options, const std::string& outputPat
 
 int main(int argc, char** argv) {
   gpssim::SimOptions options;
-  std::string circuitPath, replayPath, outputPath, crossingsPath, trackPath;
+  std::string circuitPath, replayPath, outputPath, crossingsPath, trackPath, splitsPath;
+  long long splitCount = 2;
   bool pty = false;
   double speed = 1.0;
   bool simulationOption = false;
@@ -389,6 +395,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--crossings") {
       if (!takeValue(crossingsPath) || crossingsPath.empty()) return usageError("--crossings takes a file name");
       simulationOption = true;
+    } else if (arg == "--write-splits") {
+      if (!takeValue(splitsPath) || splitsPath.empty()) return usageError("--write-splits takes a file name");
+    } else if (arg == "--splits") {
+      if (!integer(1, 9, splitCount)) return usageError("--splits takes a number from 1 to 9");
     } else if (arg == "--write-track") {
       if (!takeValue(trackPath) || trackPath.empty()) return usageError("--write-track takes a file name");
     } else if (arg == "--output") {
@@ -444,6 +454,23 @@ int main(int argc, char** argv) {
     if (origin) circuit = gpssim::movedCircuit(circuit, *origin);
   } else if (!readWholeFile(replayPath, replayData, error)) {
     return failure(error);
+  }
+
+  if (!splitsPath.empty()) {
+    if (!trackPath.empty() || !outputPath.empty() || pty || !crossingsPath.empty())
+      return usageError("--write-splits writes the splits file only");
+    std::vector<GeodeticLine> splits;
+    const std::size_t n = circuit.points.size();
+    for (long long k = 1; k <= splitCount && n >= 2; ++k) {
+      const std::size_t i = static_cast<std::size_t>(k) * n / static_cast<std::size_t>(splitCount + 1);
+      const gpssim::GeoPoint& a = circuit.points[std::min(i, n - 2)].position;
+      const gpssim::GeoPoint& b = circuit.points[std::min(i, n - 2) + 1].position;
+      GeodeticLine g;
+      if (splitAcross(a.latitude, a.longitude, b.latitude, b.longitude, g)) splits.push_back(g);
+    }
+    if (splits.empty()) return failure(circuitPath + ": no place for a split line");
+    if (!writeSplitsFile(splitsPath, splits)) return failure("cannot write the splits file " + splitsPath);
+    return 0;
   }
 
   if (!trackPath.empty()) {

@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     out += laps::idealLine(timer) + "\n";
     if (const auto spacing = timer.shortestSplitSpacing(); spacing && *spacing < 100)
       std::fprintf(stderr,
-                   "kartivo-laps: split lines %.0f m apart: short sectors make the ideal lap flatter than any "
+                   "kartivo-laps: a sector of %.0f m: sectors under 100 m make the ideal lap flatter than any "
                    "real lap\n",
                    *spacing);
   }
