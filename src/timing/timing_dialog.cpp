@@ -336,12 +336,13 @@ void CTimingDialog::onView() {
   timing.askSaveResults();
   killTimer(TimingTimer);
   killTimer(GpsTimer);
-  const bool logging = timing.settings.recordTracks;
-  if (logging && timing.logIsOpen()) timing.closeLog();
+  // The viewer reads the log of the run in progress; it is reopened as it was, never emptied.
+  const bool reopenLog = timing.settings.recordTracks && timing.logIsOpen();
+  if (reopenLog) timing.closeLog();
   if (ViewerLauncher* viewer = session.services().viewer) {
     viewer->runViewer(*this, {timing.settings.trackName, timing.settings.programFolder, autoFullScreen});
   }
-  if (logging) timing.openLog();
+  if (reopenLog) timing.openLog();
   setTimer(TimingTimer, TimingTimerMs);
   session.noteBlockingWait();  // the time spent in the viewer is no sleep of the device
   setTimer(GpsTimer, CAcquisitionSession::GpsTimerMs);

@@ -194,6 +194,31 @@ TEST_F(QtHostTest, OwnerTimersKeepFiringUnderAMessageBoxAndASubDialog) {
   EXPECT_GT(ticksInChild, 5);
 }
 
+// Return presses a question's default button: Yes for an ordinary question, No for one
+// whose Yes destroys something.
+TEST_F(QtHostTest, ReturnAnswersAQuestionWithItsDefaultButton) {
+  const struct {
+    MessageButtons buttons;
+    MessageResult byReturn;
+  } cases[] = {{MessageButtons::YesNo, MessageResult::Yes}, {MessageButtons::YesNoDefaultNo, MessageResult::No}};
+  for (const auto& c : cases) {
+    MessageResult answer = MessageResult::Ok;
+    QString defaultText;
+    Scripted d(&testdialogs::form, [&](Scripted& self) {
+      QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        if (box->defaultButton()) defaultText = box->defaultButton()->text();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &press);
+      });
+      answer = self.messageBox("Effacer ?", "Question", c.buttons, MessageIcon::Question);
+    });
+    EXPECT_EQ(d.doModal(), IdOk);
+    EXPECT_EQ(answer, c.byReturn) << defaultText.toStdString();
+  }
+}
+
 // A watched descriptor wakes the dialog as soon as bytes arrive, also under a message box,
 // and no more once unwatched; nothing polls meanwhile.
 TEST_F(QtHostTest, WatchedDescriptorWakesTheDialogWhenBytesArrive) {

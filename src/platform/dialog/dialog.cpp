@@ -548,7 +548,7 @@ void Dialog::unwatchReadable(int id) {
 MessageResult Dialog::messageBox(const std::string& text, const std::string& caption, MessageButtons buttons,
                                  MessageIcon icon) {
   Host* h = host();
-  if (!h) return buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
+  if (!h) return isQuestion(buttons) ? MessageResult::No : MessageResult::Ok;
   return h->messageBox(this, caption, text, buttons, icon);
 }
 

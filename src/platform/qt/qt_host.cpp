@@ -783,15 +783,15 @@ MessageResult QtHost::messageBox(Dialog* owner, const std::string& caption, cons
     case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
     case MessageIcon::None: break;
   }
-  if (buttons == MessageButtons::YesNo) {
+  if (isQuestion(buttons)) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(buttons == MessageButtons::YesNoDefaultNo ? QMessageBox::No : QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
   } else {
     box.setStandardButtons(QMessageBox::Ok);
   }
   const int answer = box.exec();
-  if (buttons == MessageButtons::YesNo) return answer == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;
+  if (isQuestion(buttons)) return answer == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;
   return MessageResult::Ok;
 }
 

@@ -388,7 +388,7 @@ MessageResult HeadlessHost::messageBox(Dialog* owner, const std::string& caption
     record.result = answerer(record);
   } else {
     fail("unanswered message box \"" + caption + "\": \"" + text + "\"");
-    record.result = buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
+    record.result = isQuestion(buttons) ? MessageResult::No : MessageResult::Ok;
   }
   boxes_.push_back(record);
   return record.result;
