@@ -63,12 +63,8 @@ bool CTimingDialog::onInitDialog() {
   const int speedHeight = controlRect(IdSpeed).height();  // before anything is resized
   CDisplayDialog::onInitDialog();
 
-  int height;
-  if (autoFullScreen) {
-    height = designHeight > 0 ? (-(speedHeight * screenHeight * FullScreenHeightPercent) / 100) / designHeight : 0;
-  } else {
-    height = -(speedHeight * WindowHeightPercent) / 100;
-  }
+  // At the size the screen opened with: the display dialog base scales it with the layout.
+  const int height = -(speedHeight * (autoFullScreen ? FullScreenHeightPercent : WindowHeightPercent)) / 100;
   bigFont = platform::Font{"Arial", height, BigFontWeight};
 
   hideSoftKeyboard();

@@ -85,7 +85,7 @@ bool CViewerDialog::onInitDialog() {
   model.frenchUi = frenchUi;
   gearboxDialog.frenchUi = frenchUi;
   for (int c = 0; c < 8; ++c)
-    listInsertColumn(IdLapList, c, TimeTableColumns[c].in(frenchUi), TimeTableColumnWidths[c]);
+    listInsertColumn(IdLapList, c, TimeTableColumns[c].in(frenchUi), TimeTableColumnWidths[c], platform::Align::Right);
   return true;
 }
 

@@ -140,16 +140,9 @@ TEST_F(QtHostTest, EveryTemplateOpensWithAllItsControls) {
         EXPECT_EQ(w->isVisibleTo(window), c.visible);
         EXPECT_EQ(w->isEnabled(), c.enabled);
         EXPECT_EQ(w->y(), c.rect.top);
-        if (c.kind == ControlKind::Label) {
-          // One-line labels may spill over to show their whole text.
-          EXPECT_GE(w->width(), c.rect.width());
-          EXPECT_GE(w->width(), static_cast<QLabel*>(w)->height() < 2 * fm.height()
-                                    ? fm.horizontalAdvance(static_cast<QLabel*>(w)->text())
-                                    : 0);
-        } else {
-          EXPECT_EQ(w->x(), c.rect.left);
-          EXPECT_EQ(w->width(), c.rect.width());
-        }
+        // Every control keeps its box, labels too (a long text gets a smaller font).
+        EXPECT_EQ(w->x(), c.rect.left);
+        EXPECT_EQ(w->width(), c.rect.width());
         EXPECT_GT(w->height(), 0);
         if (c.id != NoId) {
           EXPECT_EQ(host.controlWidget(self, c.id), w);
@@ -349,7 +342,11 @@ TEST_F(QtHostTest, CombosAndListsReachTheirWidgets) {
     EXPECT_EQ(table->item(0, 0)->text().toStdString(), "1");
     EXPECT_EQ(table->item(1, 1)->text().toStdString(), "1'15''3");
     EXPECT_EQ(table->item(1, 0)->checkState(), Qt::Checked);
-    EXPECT_EQ(table->columnWidth(1), 50);
+    // Columns as wide as their content, whatever width was asked for.
+    const QFontMetrics tableMetrics(table->font());
+    EXPECT_GT(table->columnWidth(1), tableMetrics.horizontalAdvance("1'15''3"));
+    EXPECT_GT(table->columnWidth(1), tableMetrics.horizontalAdvance("Temps"));
+    EXPECT_LT(table->columnWidth(1), tableMetrics.horizontalAdvance("1'15''3") + 4 * tableMetrics.averageCharWidth());
     EXPECT_TRUE(table->showGrid());
     // The user's check goes back to the dialog.
     table->item(0, 0)->setCheckState(Qt::Checked);

@@ -621,9 +621,9 @@ TEST(TimingScreenOpening, BigFontHeight) {
     ASSERT_EQ(s.controlRect(IdSpeed).height(), 26);
     EXPECT_EQ(s.bigFont.face, "Arial");
     EXPECT_EQ(s.bigFont.weight, 800);
-    // -(26 x 98) / 100; full screen: -(26 x 320 x 85) / 100 / design height, each truncated.
-    const int expected = fullScreen ? (-(26 * 320 * 85) / 100) / s.designHeight : -25;
-    EXPECT_EQ(s.bigFont.height, expected);
+    // At the opening size, -(26 x 98) / 100, or 85 % in full screen, truncated: the display
+    // dialog base scales it with the layout.
+    EXPECT_EQ(s.bigFont.height, fullScreen ? -22 : -25);
   }
 }
 
