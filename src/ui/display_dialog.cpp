@@ -38,8 +38,26 @@ bool CDisplayDialog::onInitDialog() {
   screenWidth = screen_.width();
   screenHeight = screen_.height();
   layoutTo(designClient_.width(), designClient_.height());
-  if (autoFullScreen == 1) setTimer(FullScreenTimer, FullScreenDelayMs);
+  if (autoFullScreen == 1) {
+    setTimer(FullScreenTimer, FullScreenDelayMs);
+  } else {
+    openComfortably();
+  }
   return true;
+}
+
+// A window of the handheld's size is a stamp on a laptop's display: a windowed screen opens
+// at the largest quarter-step multiple of it that takes at most 60 % of the display, centred.
+void CDisplayDialog::openComfortably() {
+  const int dw = designClient_.width(), dh = designClient_.height();
+  if (dw <= 0 || dh <= 0 || screenWidth <= 0 || screenHeight <= 0) return;
+  const double k = std::floor(std::min(0.6 * screenWidth / dw, 0.6 * screenHeight / dh) * 4) / 4;
+  if (k <= 1) return;
+  const int w = static_cast<int>(dw * k) + (designWidth - dw), h = static_cast<int>(dh * k) + (designHeight - dh);
+  const int left = screen_.left + (screenWidth - w) / 2, top = screen_.top + (screenHeight - h) / 2;
+  moveWindow(platform::Rect{left, top, left + w, top + h}, true);
+  const platform::Rect client = clientRect();
+  layoutTo(client.width(), client.height());
 }
 
 void CDisplayDialog::onTimer(int id) {

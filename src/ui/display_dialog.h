@@ -57,6 +57,7 @@ class CDisplayDialog : public platform::Dialog {
   // vertically; a combo box is 100 pixels tall with its list (more at larger scales); then
   // the controls that reach into the corner zone give it up.
   void layoutTo(int width, int height);
+  void openComfortably();
 
   std::vector<platform::Rect> designRects_;
   platform::Rect designClient_;

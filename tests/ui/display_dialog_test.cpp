@@ -100,7 +100,7 @@ TEST(DisplayDialog, WideScreensAreFilledWhole) {
 // and forth leaves no drift, and its fonts follow.
 TEST(DisplayDialog, ResizedWindowIsLaidOutFromItsOpeningLayout) {
   HeadlessHost host(handheld());
-  host.setScreenSize({1920, 1080});
+  host.setScreenSize({240, 320});
   Screen d;
   d.autoFullScreen = 0;
   ASSERT_TRUE(host.open(d));
