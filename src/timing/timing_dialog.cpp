@@ -97,6 +97,8 @@ bool CTimingDialog::onInitDialog() {
 void CTimingDialog::loadSettings(TimingSettings& s) {
   session.loadSettings();
   takeSettings(s);
+  // The window says which track it times, among the others of the desktop.
+  setCaption(s.trackName.empty() ? std::string("Kartivo !") : "Kartivo - " + s.trackName);
 }
 
 // What the presenter works with, from the settings dialog's fields and the OBD option.
