@@ -409,7 +409,10 @@ class QtHost::Window : public QDialog {
         }
       }
     }
-    if (w->font() != chosen) w->setFont(chosen);
+    if (w->font() != chosen) {
+      w->setFont(chosen);
+      if (isCombo(c.kind)) place(c, w);  // the closed box's height follows its font
+    }
     if (c.kind == ControlKind::Label) static_cast<QLabel*>(w)->setWordWrap(textRoom(w, c.kind, chosen).lines);
   }
 
