@@ -43,43 +43,65 @@ PerfGraphScale perfGraphScale(std::span<const PerfSample> samples) {
   return scale;
 }
 
-void drawPerfGraph(Canvas& canvas, const platform::Rect& frame, std::span<const PerfSample> samples, bool frenchUi) {
-  const int left = frame.left + 22, top = frame.top + 15, right = frame.right - 25, bottom = frame.bottom - 15;
+void drawPerfGraph(Canvas& canvas, const platform::Rect& frame, std::span<const PerfSample> samples, bool frenchUi,
+                   double scale) {
+  const PerfGraphScale range = perfGraphScale(samples);
+  const double d = range.distance, vmax = range.maxSpeed;
+  const long speedStep = kartivo::saturatingCast<long>(vmax / SpeedDivisions);
+  const long distanceStep = kartivo::saturatingCast<long>(d / DistanceDivisions);
+
+  const int textHeight = std::max(1, kartivo::saturatingCast<int>(std::lround(15 * scale)));
+  const Font previousFont = canvas.selectFont(Font{"Arial", textHeight, 400});
+  const std::string title = frenchUi ? "vitesse (km/h)" : "speed (km/h)";
+  const std::string unit = "d(m)";
+  const platform::Size titleSize = canvas.textSize(title);
+  const platform::Size unitSize = canvas.textSize(unit);
+  const platform::Size speedLabel =
+      canvas.textSize(std::to_string(speedStep > 0 ? kartivo::saturatingCast<long>(vmax) : 0L));
+  const int gap = std::max(2, textHeight / 5);
+  // The margins of the handheld's layout, or more where the labels need it.
+  const int left = frame.left + std::max(22, speedLabel.width + 2 * gap);
+  const int top = frame.top + std::max(15, titleSize.height + gap);
+  const int right =
+      frame.right - std::max(25, canvas.textSize(std::to_string(kartivo::saturatingCast<long>(d))).width / 2 + gap);
+  const int bottom = frame.bottom - std::max(15, unitSize.height + gap);
   const int width = right - left, height = bottom - top;
 
   canvas.moveTo(left, bottom);
   canvas.lineTo(right, bottom);
   canvas.moveTo(left, bottom);
   canvas.lineTo(left, top);
-
-  const PerfGraphScale scale = perfGraphScale(samples);
-  const double d = scale.distance, vmax = scale.maxSpeed;
-
   const Pen previousPen = canvas.selectPen(GridPen);
-  const Font previousFont = canvas.selectFont(Font{"Arial", 15, 400});
-  const long speedStep = kartivo::saturatingCast<long>(vmax / SpeedDivisions);
+
   for (long i = 1, n = gridCount(vmax, speedStep, SpeedDivisions); i <= n; ++i) {
     const long k = i * speedStep;
     const int y = top + along(height, vmax - static_cast<double>(k), vmax);
     canvas.moveTo(left, y);
     canvas.lineTo(right, y);
-    canvas.drawText(left - 25, y - 5, std::to_string(k));
+    const std::string label = std::to_string(k);
+    const platform::Size size = canvas.textSize(label);
+    canvas.drawText(left - gap - size.width, std::max(frame.top, y - size.height / 2), label);
   }
-  canvas.drawText(left - 15, top - 20, frenchUi ? "vitesse (km/h)" : "speed (km/h)");
-  const long distanceStep = kartivo::saturatingCast<long>(d / DistanceDivisions);
+  canvas.drawText(frame.left + gap, frame.top, title);
+  // The distance unit at the right end, above the axis; the labels under it leave it room.
+  const int unitLeft = frame.right - gap - unitSize.width;
+  canvas.drawText(unitLeft, bottom - gap - unitSize.height, unit);
   for (long i = 1, n = gridCount(d, distanceStep, DistanceDivisions); i <= n; ++i) {
     const long k = i * distanceStep;
     const int x = left + along(width, static_cast<double>(k), d);
     canvas.moveTo(x, top);
     canvas.lineTo(x, bottom);
-    canvas.drawText(x - 15, bottom + 5, std::to_string(k));
+    const std::string label = std::to_string(k);
+    const platform::Size size = canvas.textSize(label);
+    const int labelLeft = std::min(x - size.width / 2, frame.right - size.width);
+    canvas.drawText(labelLeft, bottom + gap / 2, label);
   }
-  canvas.drawText(right, bottom - 10, "d(m)");
   canvas.selectPen(previousPen);
   canvas.selectFont(previousFont);
 
   if (!(d > 0) || !(vmax > 0)) return;
-  canvas.selectPen(CurvePen);
+  canvas.selectPen(Pen{CurvePen.color, std::max(CurvePen.width, kartivo::saturatingCast<int>(std::lround(CurvePen.width * scale))),
+                       CurvePen.style});
   canvas.moveTo(left, bottom);
   double travelled = 0;
   for (std::size_t i = 1; i < samples.size(); ++i) {

@@ -1,7 +1,9 @@
 #pragma once
 // The performance screen's graph: speed against distance of a run, from 0 m and 0 km/h,
 // with a dashed grey grid every quarter of the top speed and every fifth of the distance.
-// Drawn in `frame` (the axes on its left and bottom sides, labels outside it). A run
+// Drawn in `frame`: the axes inside it on its left and bottom, with room for every label
+// (measured in the canvas's font) inside the frame too, so none runs past it or under a
+// control beside it. `scale` enlarges the texts and the curve with the screen. A run
 // without distance or speed (one sample, all at one place or at 0 km/h) or a grid whose
 // step would be 0 gets no curve or no grid: nothing is divided by zero.
 
@@ -17,4 +19,4 @@ struct PerfGraphScale {
 PerfGraphScale perfGraphScale(std::span<const PerfSample> samples);
 
 void drawPerfGraph(platform::Canvas& canvas, const platform::Rect& frame, std::span<const PerfSample> samples,
-                   bool frenchUi);
+                   bool frenchUi, double scale = 1.0);

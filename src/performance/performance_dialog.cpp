@@ -321,7 +321,7 @@ void CPerformanceDialog::showRun() {
 
 void CPerformanceDialog::onPaint(platform::Canvas& canvas) {
   if (engine.testKind == PerfTest::Intermediate) return;
-  drawPerfGraph(canvas, controlRect(IdGraphFrame), engine.samples, frenchUi);
+  drawPerfGraph(canvas, controlRect(IdGraphFrame), engine.samples, frenchUi, fontScale());
 }
 
 // --- Commands

@@ -27,7 +27,7 @@ MessageResult PrintingMessageBox::show(const std::string& caption, const std::st
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), out);
   std::fflush(out);
-  return buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
+  return isQuestion(buttons) ? MessageResult::No : MessageResult::Ok;
 }
 
 void PrintingMessageBox::beep(MessageIcon) {}

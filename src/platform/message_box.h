@@ -8,7 +8,10 @@
 namespace platform {
 
 enum class MessageIcon { None, Information, Question, Warning, Error };
-enum class MessageButtons { Ok, YesNo };
+// YesNo presses Yes on Return; YesNoDefaultNo presses No, for a question whose Yes destroys
+// something.
+enum class MessageButtons { Ok, YesNo, YesNoDefaultNo };
+constexpr bool isQuestion(MessageButtons b) { return b != MessageButtons::Ok; }
 enum class MessageResult { Ok, Yes, No };
 
 class MessageBoxService {

@@ -31,7 +31,7 @@ constexpr DialogTemplate dialogTemplates[] = {
     {DialogTrack, "Définition d'un circuit", 136, 116, fontFace, fontPoints, detail::trackDialog::controls},
     {DialogObdSettings, "Paramétrages OBD", 140, 107, fontFace, fontPoints, detail::obdSettingsDialog::controls},
     {DialogObdTest, "Test OBD", 140, 107, fontFace, fontPoints, detail::obdTestDialog::controls},
-    {DialogLegend, "Légende", 137, 110, fontFace, fontPoints, detail::legendDialog::controls},
+    {DialogLegend, "Légende", 250, 110, fontFace, fontPoints, detail::legendDialog::controls},
     {DialogGearbox, "Rapport de vitesse", 137, 110, fontFace, fontPoints, detail::gearboxDialog::controls},
 };
 

@@ -66,12 +66,8 @@ bool CTimingDialog::onInitDialog() {
   const int speedHeight = controlRect(IdSpeed).height();  // before anything is resized
   CDisplayDialog::onInitDialog();
 
-  int height;
-  if (autoFullScreen) {
-    height = designHeight > 0 ? (-(speedHeight * screenHeight * FullScreenHeightPercent) / 100) / designHeight : 0;
-  } else {
-    height = -(speedHeight * WindowHeightPercent) / 100;
-  }
+  // At the size the screen opened with: the display dialog base scales it with the layout.
+  const int height = -(speedHeight * (autoFullScreen ? FullScreenHeightPercent : WindowHeightPercent)) / 100;
   bigFont = platform::Font{"Arial", height, BigFontWeight};
 
   hideSoftKeyboard();
@@ -104,6 +100,8 @@ bool CTimingDialog::onInitDialog() {
 void CTimingDialog::loadSettings(TimingSettings& s) {
   session.loadSettings();
   takeSettings(s);
+  // The window says which track it times, among the others of the desktop.
+  setCaption(s.trackName.empty() ? std::string("Kartivo !") : "Kartivo - " + s.trackName);
 }
 
 // What the presenter works with, from the settings dialog's fields and the OBD option.
@@ -394,12 +392,13 @@ void CTimingDialog::onView() {
   timing.askSaveResults();
   killTimer(TimingTimer);
   killTimer(GpsTimer);
-  const bool logging = timing.settings.recordTracks;
-  if (logging && timing.logIsOpen()) timing.closeLog();
+  // The viewer reads the log of the run in progress; it is reopened as it was, never emptied.
+  const bool reopenLog = timing.settings.recordTracks && timing.logIsOpen();
+  if (reopenLog) timing.closeLog();
   if (ViewerLauncher* viewer = session.services().viewer) {
     viewer->runViewer(*this, {timing.settings.trackName, timing.settings.programFolder, autoFullScreen});
   }
-  if (logging) timing.openLog();
+  if (reopenLog) timing.openLog();
   setTimer(TimingTimer, TimingTimerMs);
   session.noteBlockingWait();  // the time spent in the viewer is no sleep of the device
   setTimer(GpsTimer, CAcquisitionSession::GpsTimerMs);

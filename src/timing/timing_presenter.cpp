@@ -20,14 +20,15 @@ CTimingPresenter::CTimingPresenter(CNmeaParser& parser, platform::MessageBoxServ
   statusText = tt::WaitingForSignal.in(frenchUi);
 }
 
-bool CTimingPresenter::ask(const char* question) {
-  return messages_.show(tt::QuestionCaption.in(frenchUi), question, platform::MessageButtons::YesNo,
+bool CTimingPresenter::ask(const char* question, platform::MessageButtons buttons) {
+  return messages_.show(tt::QuestionCaption.in(frenchUi), question, buttons,
                         platform::MessageIcon::Question) == platform::MessageResult::Yes;
 }
 
 void CTimingPresenter::resetRun() {
   parser_.reset();
   closeLog();
+  logOpenedInRun_ = false;
   laps.reset();
   matcher_.reset({});
   referenceHundredths_ = -1;
@@ -201,12 +202,15 @@ std::string CTimingPresenter::logFileName() const {
 void CTimingPresenter::openLog() {
   closeLog();
   logFailureShown_ = false;
-  const bool append = settings.appendLog || !ask(tt::DeleteRecordsQuestion.in(frenchUi));
+  const bool append = settings.appendLog || logOpenedInRun_ ||
+                      !ask(tt::DeleteRecordsQuestion.in(frenchUi), platform::MessageButtons::YesNoDefaultNo);
   if (!log_.open(logFileName(), append)) {
     messages_.show(tt::InformationCaption.in(frenchUi), tt::CannotRecord.in(frenchUi), platform::MessageButtons::Ok,
                    platform::MessageIcon::Information);
     settings.recordTracks = false;  // for this run only; the stored setting is unchanged
+    return;
   }
+  logOpenedInRun_ = true;
 }
 
 void CTimingPresenter::writeRecord(const std::string& record) {

@@ -42,6 +42,9 @@ class CTimingPresenter {
 
   // Trajectory log.
   std::string logFileName() const;
+  // Opens the log for appending. The first opening in a run (since the last reset) asks
+  // whether earlier records go, unless the settings append, with No as the default answer;
+  // reopening the log of the run in progress (after the viewer, after Settings) never asks.
   void openLog();
   void closeLog() { log_.close(); }
   bool logIsOpen() const { return log_.isOpen(); }
@@ -101,7 +104,7 @@ class CTimingPresenter {
 
  private:
   void lineRecords(const TrackLine& line, LineKind kind);
-  bool ask(const char* question);
+  bool ask(const char* question, platform::MessageButtons buttons = platform::MessageButtons::YesNo);
 
   CNmeaParser& parser_;
   platform::MessageBoxService& messages_;
@@ -115,5 +118,6 @@ class CTimingPresenter {
   std::vector<std::optional<long>> bestSectors_;  // over the laps completed before
   std::string splitsError_;
   bool logFailureShown_ = false;
+  bool logOpenedInRun_ = false;
   bool logWriteFailed_ = false;
 };

@@ -1,12 +1,17 @@
 #pragma once
-// Common base of the large screens (timing, performance, viewer): measures the dialog and
-// the screen when it opens and stretches the dialog and every control proportionally to
-// the whole screen, three seconds after opening when automatic full screen is on, or on
-// a tap in the top-left corner. The language rule and the soft keyboard that every dialog
-// follows are in dialog_language.h.
+// Common base of the large screens (timing, performance, viewer). It measures the dialog
+// and the display its window is on when it opens and lays every control out in proportion
+// to the client area, whatever its size: the window a user resizes, or the whole display
+// once expanded, three seconds after opening when automatic full screen is on or on a tap
+// in the top-left corner. Fonts follow the layout's scale (the smaller of its horizontal
+// and vertical stretch), so that figures, texts and graphs keep their share of the screen;
+// the host makes a font smaller still where a text would not fit its box. No control lies
+// in the corner zone: a tap there is always the full-screen tap. The language rule and the
+// soft keyboard that every dialog follows are in dialog_language.h.
 
 #include <initializer_list>
 #include <span>
+#include <vector>
 
 #include "platform/dialog/dialog.h"
 #include "ui/dialog_language.h"
@@ -15,6 +20,8 @@ class CDisplayDialog : public platform::Dialog {
  public:
   static constexpr int FullScreenTimer = 5;
   static constexpr int FullScreenDelayMs = 3000;
+  // A tap at x and y below this many pixels of the client area expands the screen.
+  static constexpr int CornerZone = 30;
 
   CDisplayDialog(int resource, platform::Dialog* parent = nullptr);
   CDisplayDialog(const platform::DialogTemplate* tmpl, platform::Dialog* parent);
@@ -22,7 +29,7 @@ class CDisplayDialog : public platform::Dialog {
   int autoFullScreen = 1;  // 1 = expand automatically
   int expanded = 0;        // 1 once the expansion has run
   int designWidth = 0;     // dialog window when it opened, pixels
-  int screenWidth = 0;     // screen, capped to 800 x 600
+  int screenWidth = 0;     // the display the window is on, pixels
   int designHeight = 0;
   int screenHeight = 0;
 
@@ -32,12 +39,27 @@ class CDisplayDialog : public platform::Dialog {
   void onTimer(int id) override;
   void onLButtonDown(int x, int y) override;
   void onLButtonDblClk(int x, int y) override;
+  void onSize(int width, int height) override;
 
-  // Moves the dialog to (0, 0) at the screen size and every control in proportion;
-  // combo boxes get the height 100 (the closed box and its list), the columns of list
-  // views the width ratio of the controls. Runs once per opening.
+  // Makes the window cover the display it is on and lays the controls out over it. Runs
+  // once per opening.
   void expandToScreen();
+
+  // Pixels at the current scale for `designPixels` at the size the dialog opened with.
+  int scaled(int designPixels) const;
 
   void showSoftKeyboard();
   void hideSoftKeyboard();
+
+ private:
+  // Every control from its rectangle at opening to a client area of width x height:
+  // x = left x width / design width (products before truncating divisions), the same
+  // vertically; a combo box is 100 pixels tall with its list (more at larger scales); then
+  // the controls that reach into the corner zone give it up.
+  void layoutTo(int width, int height);
+  void openComfortably();
+
+  std::vector<platform::Rect> designRects_;
+  platform::Rect designClient_;
+  platform::Rect screen_;
 };

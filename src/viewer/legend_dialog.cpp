@@ -37,8 +37,8 @@ bool CLegendDialog::onInitDialog() {
 bool CLegendDialog::onCtlColor(int id, platform::ControlColors& colors) {
   const int i = id - IdFirstBox;
   if (i < 0 || i >= boxesFilled) return false;
-  colors.text = platform::black;
   colors.background = seriesColor(boxParameter[static_cast<std::size_t>(i)]);
+  colors.text = platform::readableOn(*colors.background);  // white on navy, blue, dark green
   return true;
 }
 

@@ -86,7 +86,7 @@ bool CViewerDialog::onInitDialog() {
   model.frenchUi = frenchUi;
   gearboxDialog.frenchUi = frenchUi;
   for (int c = 0; c < 8; ++c)
-    listInsertColumn(IdLapList, c, TimeTableColumns[c].in(frenchUi), TimeTableColumnWidths[c]);
+    listInsertColumn(IdLapList, c, TimeTableColumns[c].in(frenchUi), TimeTableColumnWidths[c], platform::Align::Right);
   return true;
 }
 
@@ -136,8 +136,8 @@ void CViewerDialog::onCommand(int id, Notification code) {
 
 bool CViewerDialog::onCtlColor(int id, platform::ControlColors& colors) {
   if (id == IdRecording1 || id == IdLap1 || id == IdRecording2 || id == IdLap2) {
-    colors.text = platform::black;
     colors.background = (id == IdRecording1 || id == IdLap1) ? red : green;
+    colors.text = platform::readableOn(*colors.background);
     return true;
   }
   return false;
@@ -338,9 +338,15 @@ void CViewerDialog::showGearbox() {
 
 // --- Painting
 
+int CViewerDialog::graphTextHeight() const { return std::max(1, scaled(15)); }
+
 void CViewerDialog::computeAreas() {
   const platform::Rect area = controlRect(IdLapList);
-  plotRect = {area.left + 22, area.top + 15, area.right - 25, area.bottom - 15};
+  // The handheld's margins, or more where the labels of a larger font need them: three
+  // digits beside the speed axis, a line of text above and below the plot.
+  const int h = graphTextHeight();
+  plotRect = {area.left + std::max(22, h * 2 + h / 2), area.top + std::max(15, h + h / 3), area.right - std::max(25, h),
+              area.bottom - std::max(15, h + h / 3)};
   trackRect = viewType == 1 ? area : plotRect;
   const int side = std::max(0, std::min(trackRect.width(), trackRect.height()));
   trackRect.right = trackRect.left + side;
@@ -486,7 +492,11 @@ void CViewerDialog::drawSpeedGraphs(Canvas& canvas, int type) {
     const double u = timeSpan();
     if (k == GpsSpeedSeries) {
       const Pen previousPen = canvas.selectPen(Pen{gridColor, 1, PenStyle::Dash});
-      const platform::Font previousFont = canvas.selectFont(platform::Font{"Arial", 15, 0});
+      const platform::Font previousFont = canvas.selectFont(platform::Font{"Arial", graphTextHeight(), 0});
+      // Every label inside the drawing area: speeds right-aligned against their axis, the
+      // titles inside the area's corners.
+      const platform::Rect area = controlRect(IdLapList);
+      const int gap = std::max(2, graphTextHeight() / 5);
       const long top = kartivo::saturatingCast<long>(v);
       const long step = std::max(1L, top / 4);
       for (long i = 1; i <= top / step; ++i) {
@@ -494,9 +504,14 @@ void CViewerDialog::drawSpeedGraphs(Canvas& canvas, int type) {
         const int y = r.top + toPixel((v - static_cast<double>(value)) / v * height);
         canvas.moveTo(r.left, y);
         canvas.lineTo(r.right, y);
-        canvas.drawText(r.left - 25, y - 5, number(value));
+        const std::string label = number(value);
+        const platform::Size size = canvas.textSize(label);
+        canvas.drawText(std::max(area.left, r.left - gap - size.width), std::max(area.top, y - size.height / 2), label);
       }
-      canvas.drawText(r.left - 15, r.top - 20, frenchUi ? "vitesse (km/h)" : "speed (km/h)");
+      canvas.drawText(area.left + gap, area.top, frenchUi ? "vitesse (km/h)" : "speed (km/h)");
+      const std::string unit = type == 2 ? "t(s)" : "d(m)";
+      const platform::Size unitSize = canvas.textSize(unit);
+      canvas.drawText(area.right - gap - unitSize.width, r.bottom - gap - unitSize.height, unit);
       // Time in hundredths, or slot 1's distance in metres.
       const long span = kartivo::saturatingCast<long>(type == 2 ? u : std::round(pathSpan(1)));
       const long across = std::max(1L, span / 5);
@@ -505,9 +520,10 @@ void CViewerDialog::drawSpeedGraphs(Canvas& canvas, int type) {
         const int x = r.left + toPixel(static_cast<double>(t) / static_cast<double>(span) * width);
         canvas.moveTo(x, r.top);
         canvas.lineTo(x, r.bottom);
-        canvas.drawText(x - 15, r.bottom + 5, number(type == 2 ? t / 100 : t));
+        const std::string label = number(type == 2 ? t / 100 : t);
+        const platform::Size size = canvas.textSize(label);
+        canvas.drawText(std::min(x - size.width / 2, area.right - size.width), r.bottom + gap / 2, label);
       }
-      canvas.drawText(r.right, r.bottom - 10, type == 2 ? "t(s)" : "d(m)");
       canvas.selectPen(previousPen);
       canvas.selectFont(previousFont);
     }

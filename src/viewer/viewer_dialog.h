@@ -96,6 +96,7 @@ class CViewerDialog : public CDisplayDialog {
 
   // --- Drawing, also for tests and the preview tool
   void computeAreas();
+  int graphTextHeight() const;  // pixels, the labels' font at the screen's scale
   void drawTrack(platform::Canvas& canvas);
   void drawSpeedGraphs(platform::Canvas& canvas, int type);
   // Where sample `n` of slot 1 or 2 stands in view type 1, 2 or 3; false when it has none.

@@ -5,23 +5,29 @@
 # "7" must stop the run once (the lap table replaces the figures: read back from a
 # screenshot), "4" must save once (the results file is renamed into place exactly once,
 # with the laps), "6" opens the viewer, which a mouse click on its Close button closes,
-# and "8" closes the program.
+# and "8" closes the program. The screen fills the whole display (its geometry read back),
+# a tap in its top-left corner saves nothing, and with new logs ("Ajout" 0) the question to
+# delete earlier records is answered No by Return and never asked again after the viewer:
+# the earlier records are still there at the end.
 #
-#   real_screen_test.sh KARTIVO GPS_SIM SOURCE_DIR WORK_DIR
+#   real_screen_test.sh KARTIVO GPS_SIM SOURCE_DIR WORK_DIR [WIDTHxHEIGHT]
 #
 # Exit 0 on success, 1 on a failure, 77 when a tool is missing (Xvfb, xdotool,
 # ImageMagick, inotifywait: scripts/install-deps.sh installs them). WORK_DIR keeps the
 # logs and the screenshots (running.png, paused.png) for whoever wants to look.
 set -uo pipefail
 
-if [ $# -ne 4 ]; then
-  echo "usage: $0 KARTIVO GPS_SIM SOURCE_DIR WORK_DIR" >&2
+if [ $# -ne 4 ] && [ $# -ne 5 ]; then
+  echo "usage: $0 KARTIVO GPS_SIM SOURCE_DIR WORK_DIR [WIDTHxHEIGHT]" >&2
   exit 2
 fi
 kartivo=$1
 sim=$2
 source=$3
 work=$4
+size=${5:-1024x768}
+W=${size%x*}
+H=${size#*x}
 
 for tool in Xvfb xdotool import convert inotifywait; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -34,6 +40,7 @@ rm -rf "$work"
 mkdir -p "$work/data" "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
 cp "$source/samples/genets.resultat.txt" "$work/data/"
+printf 'earlier;run\r\n' >"$work/data/genets.log.txt"
 data=$work/data
 results=$data/genets.resultat.txt
 events=$work/events.txt
@@ -89,7 +96,7 @@ wait_for() {
 
 # --- X server on a free display number
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${W}x${H}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 3>&-
 display_ready() { grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; }
@@ -121,7 +128,7 @@ cat >"$work/config/settings.txt" <<SETTINGS
 "Baud"="9600"
 "Fichier"="genets"
 "Log"=dword:00000001
-"Ajout"=dword:00000001
+"Ajout"=dword:00000000
 "SignalFiable"=dword:00000001
 "PleinEcran"=dword:00000001
 "ModePerf"=dword:00000000
@@ -138,14 +145,26 @@ wait_for 60 question_shown || abort "no reload question"
 question=$(window_named '^Question$')
 timeout 30 xdotool windowfocus --sync "$question" key Return
 question_gone() { [ -z "$(window_named '^Question$')" ]; }
-wait_for 30 question_gone || abort "the reload question stayed open"
+window_gone() { ! xdotool getwindowname "$1" >/dev/null 2>&1; }
+wait_for 30 window_gone "$question" || abort "the reload question stayed open"
+# The reloaded run opens the new log: "Do you want to delete previous records ?", and
+# Return must keep them (No is the default).
+wait_for 30 question_shown || abort "no question about the earlier records"
+question=$(window_named '^Question$')
+timeout 30 xdotool windowfocus --sync "$question" key Return
+wait_for 30 question_gone || abort "the records question stayed open"
 
-# --- The screen, expanded to 800 x 600 (the 1024 x 768 screen is capped)
-screen=$(window_named '^Kartivo !$')
-[ -n "$screen" ] || abort "no timing screen"
-expanded() { xdotool getwindowgeometry --shell "$screen" 2>/dev/null | grep -qx 'WIDTH=800' &&
-  xdotool getwindowgeometry --shell "$screen" 2>/dev/null | grep -qx 'HEIGHT=600'; }
-wait_for 30 expanded || abort "the screen did not expand to 800 x 600"
+# --- The screen, expanded over the whole display
+screen=$(window_named '^Kartivo - genets$')
+[ -n "$screen" ] || abort "no timing screen titled 'Kartivo - genets'"
+expanded() {
+  local g
+  g=$(xdotool getwindowgeometry --shell "$screen" 2>/dev/null)
+  grep -qx "WIDTH=$W" <<<"$g" && grep -qx "HEIGHT=$H" <<<"$g" && grep -qx 'X=0' <<<"$g" && grep -qx 'Y=0' <<<"$g"
+}
+wait_for 30 expanded || abort "the screen did not cover the $W x $H display: $(xdotool getwindowgeometry "$screen")"
+# A tap in the corner lands on no control: nothing is saved (counted at the end).
+xdotool mousemove --sync 10 10 click 1
 
 # --- Two laps done: the trajectory log has reached 14:07:40 (crossings 14:05:52,
 # 14:06:43, 14:07:35)
@@ -156,7 +175,7 @@ wait_for 180 two_laps || abort "the session did not reach its third lap"
 # share of its pixels that are white (the table's background).
 white_share() {
   import -window root "$1" 2>/dev/null &&
-    convert "$1" -crop 800x230+0+110 +repage -fill black +opaque white -format '%[fx:mean]' info:
+    convert "$1" -crop "${W}x$((H * 230 / 600))+0+$((H * 110 / 600))" +repage -fill black +opaque white -format '%[fx:mean]' info:
 }
 share=$(white_share "$work/running.png") || abort "no screenshot"
 awk -v s="$share" 'BEGIN { exit !(s < 0.5) }' || fail "the figures do not show while running (white share $share)"
@@ -179,20 +198,23 @@ timeout 30 xdotool windowfocus --sync "$screen" key 6
 viewer_shown() { [ -n "$(window_named '^View')" ]; }
 wait_for 30 viewer_shown || abort "6 did not open the viewer"
 viewer=$(window_named '^View')
-viewer_expanded() { xdotool getwindowgeometry --shell "$viewer" 2>/dev/null | grep -qx 'WIDTH=800'; }
+viewer_expanded() { xdotool getwindowgeometry --shell "$viewer" 2>/dev/null | grep -qx "WIDTH=$W"; }
 wait_for 30 viewer_expanded || abort "the viewer did not expand to the screen"
 red_share() {
   import -window root "$work/viewer.png" 2>/dev/null &&
-    convert "$work/viewer.png" -crop 800x60+0+0 +repage -fill black +opaque '#FF0000' -fill white -opaque '#FF0000' \
+    convert "$work/viewer.png" -crop "${W}x$((H / 10))+0+0" +repage -fill black +opaque '#FF0000' -fill white -opaque '#FF0000' \
       -colorspace gray -format '%[fx:mean]' info:
 }
 recording_shown() { share=$(red_share) && awk -v s="$share" 'BEGIN { exit !(s > 0.05) }'; }
 wait_for 20 recording_shown || fail "the viewer shows no recording box (red share ${share:-?})"
 eval "$(xdotool getwindowgeometry --shell "$viewer")"
-# Close: 108,95 28x13 of the 137 x 110 dialog units, stretched to 800 x 600.
-xdotool mousemove --sync $((X + 712)) $((Y + 554)) click 1
+# Close: 108,95 28x13 of the 137 x 110 dialog units, stretched over the display.
+xdotool mousemove --sync $((X + W * 122 / 137)) $((Y + H * 101 / 110)) click 1
 viewer_gone() { [ -z "$(window_named '^View')" ]; }
 wait_for 30 viewer_gone || abort "a click on Close did not close the viewer"
+# Back from the viewer the log of the run in progress is reopened without a question.
+sleep 1
+[ -z "$(window_named '^Question$')" ] || abort "closing the viewer asked a question"
 
 timeout 30 xdotool windowfocus --sync "$screen" key 8
 kartivo_ended() { ! kill -0 "$kartivo_pid" 2>/dev/null; }
@@ -222,6 +244,11 @@ bad=$(printf '%s\n' "$laps" | grep -v -E "^[0-9]+;5[0-3]''[0-9];[0-9]+;[0-9]+;[0
 [ -z "$bad" ] || fail "unexpected lap rows: $bad"
 numbers=$(printf '%s\n' "$laps" | cut -d';' -f1 | tr '\n' ' ')
 [ "$numbers" = "$(seq "$count" -1 1 | tr '\n' ' ')" ] || fail "lap numbers $numbers"
+
+# --- The earlier records and those of this run, in one log
+[ "$(head -n 1 "$data/genets.log.txt" | tr -d '\r')" = "earlier;run" ] || fail "the earlier records were deleted"
+records=$(grep -c . "$data/genets.log.txt")
+[ "$records" -gt 100 ] || fail "the log holds $records lines"
 
 if [ "$failures" -gt 0 ]; then
   echo "--- results" >&2

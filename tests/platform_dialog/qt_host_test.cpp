@@ -27,6 +27,8 @@
 
 #include "resources/resources.h"
 #include "test_templates.h"
+#include "text_fit.h"
+#include "ui/display_dialog.h"
 
 using namespace platform;
 
@@ -140,16 +142,9 @@ TEST_F(QtHostTest, EveryTemplateOpensWithAllItsControls) {
         EXPECT_EQ(w->isVisibleTo(window), c.visible);
         EXPECT_EQ(w->isEnabled(), c.enabled);
         EXPECT_EQ(w->y(), c.rect.top);
-        if (c.kind == ControlKind::Label) {
-          // One-line labels may spill over to show their whole text.
-          EXPECT_GE(w->width(), c.rect.width());
-          EXPECT_GE(w->width(), static_cast<QLabel*>(w)->height() < 2 * fm.height()
-                                    ? fm.horizontalAdvance(static_cast<QLabel*>(w)->text())
-                                    : 0);
-        } else {
-          EXPECT_EQ(w->x(), c.rect.left);
-          EXPECT_EQ(w->width(), c.rect.width());
-        }
+        // Every control keeps its box, labels too (a long text gets a smaller font).
+        EXPECT_EQ(w->x(), c.rect.left);
+        EXPECT_EQ(w->width(), c.rect.width());
         EXPECT_GT(w->height(), 0);
         if (c.id != NoId) {
           EXPECT_EQ(host.controlWidget(self, c.id), w);
@@ -192,6 +187,31 @@ TEST_F(QtHostTest, OwnerTimersKeepFiringUnderAMessageBoxAndASubDialog) {
   EXPECT_EQ(childCode, IdCancel);
   EXPECT_GT(ticksInBox, 5);
   EXPECT_GT(ticksInChild, 5);
+}
+
+// Return presses a question's default button: Yes for an ordinary question, No for one
+// whose Yes destroys something.
+TEST_F(QtHostTest, ReturnAnswersAQuestionWithItsDefaultButton) {
+  const struct {
+    MessageButtons buttons;
+    MessageResult byReturn;
+  } cases[] = {{MessageButtons::YesNo, MessageResult::Yes}, {MessageButtons::YesNoDefaultNo, MessageResult::No}};
+  for (const auto& c : cases) {
+    MessageResult answer = MessageResult::Ok;
+    QString defaultText;
+    Scripted d(&testdialogs::form, [&](Scripted& self) {
+      QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        if (box->defaultButton()) defaultText = box->defaultButton()->text();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &press);
+      });
+      answer = self.messageBox("Effacer ?", "Question", c.buttons, MessageIcon::Question);
+    });
+    EXPECT_EQ(d.doModal(), IdOk);
+    EXPECT_EQ(answer, c.byReturn) << defaultText.toStdString();
+  }
 }
 
 // A watched descriptor wakes the dialog as soon as bytes arrive, also under a message box,
@@ -324,7 +344,11 @@ TEST_F(QtHostTest, CombosAndListsReachTheirWidgets) {
     EXPECT_EQ(table->item(0, 0)->text().toStdString(), "1");
     EXPECT_EQ(table->item(1, 1)->text().toStdString(), "1'15''3");
     EXPECT_EQ(table->item(1, 0)->checkState(), Qt::Checked);
-    EXPECT_EQ(table->columnWidth(1), 50);
+    // Columns as wide as their content, whatever width was asked for.
+    const QFontMetrics tableMetrics(table->font());
+    EXPECT_GT(table->columnWidth(1), tableMetrics.horizontalAdvance("1'15''3"));
+    EXPECT_GT(table->columnWidth(1), tableMetrics.horizontalAdvance("Temps"));
+    EXPECT_LT(table->columnWidth(1), tableMetrics.horizontalAdvance("1'15''3") + 4 * tableMetrics.averageCharWidth());
     EXPECT_TRUE(table->showGrid());
     // The user's check goes back to the dialog.
     table->item(0, 0)->setCheckState(Qt::Checked);
@@ -552,3 +576,110 @@ TEST_F(QtHostTest, ScreenSizeComesFromTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The longest texts the system puts into some controls, by dialog and control.
+struct LongText {
+  int resource, id;
+  const char* text;
+};
+constexpr LongText longTexts[] = {
+    {102, 1046, "150,5075"},  // vehicle and engine speed
+    {102, 1103, "1'15''3"},
+    {102, 1104, "12'15''3"},
+    {102, 1049, "12'15"},
+    {102, 1045, "Impossible to record the ways !"},
+    {103, 1046, "188/190 km/h"},
+    {103, 1034, "genets-2024"},
+    {103, 1092, "12 - 1'15''3"},
+    {104, 1059, "60-90-120... km/h"},
+    {101, 1020, "10"},
+    {101, 1022, "115200"},
+    {104, 1047, "12.3 sec., max spd=188 km/h"},
+    {104, 1045, "Chonométrage en cours ! Soyez prudent !"},
+    {109, 1130, "Calculated engine load value"},
+    {109, 1131, "Engine coolant temperature"},
+    {109, 1137, "Débit d'air (admission)"},
+};
+
+// A large screen, or any dialog, laid out by the display dialog base; the timing screen's
+// figures in its bold font.
+struct Laid : CDisplayDialog {
+  explicit Laid(const DialogTemplate* t) : CDisplayDialog(t, nullptr) { autoFullScreen = 0; }
+  std::function<void(Laid&)> body;
+  bool onInitDialog() override {
+    CDisplayDialog::onInitDialog();
+    QTimer::singleShot(0, [this] {
+      body(*this);
+      if (isOpen()) endDialog(IdOk);
+    });
+    return true;
+  }
+  bool onCtlColor(int id, ControlColors& colors) override {
+    if (resource() != 102 || (id != 1103 && id != 1104 && id != 1046 && id != 1049)) return false;
+    colors.font = Font{"Arial", -(figureHeight * 85) / 100, 800};
+    return true;
+  }
+  int figureHeight = 0;
+};
+
+}  // namespace
+
+// Every control of every dialog, in both languages, with the longest texts the system puts
+// there, at the size it opens with and stretched over 800 x 600, 1024 x 768 and 1920 x 1080:
+// no text is wider than its box, and the larger the screen, the larger the fonts.
+TEST_F(QtHostTest, EveryTextStaysInsideItsBoxAtEverySize) {
+  const Size sizes[] = {{0, 0}, {800, 600}, {1024, 768}, {1920, 1080}};
+  for (const DialogTemplate& t : resources::allDialogTemplates()) {
+    for (bool english : {false, true}) {
+      SCOPED_TRACE(testing::Message() << t.resource << (english ? " English" : " French"));
+      Laid d(&t);
+      std::vector<int> fontPixels;
+      d.body = [&](Laid& self) {
+        QWidget* window = host.window(self);
+        ASSERT_NE(window, nullptr);
+        for (int i = 0; i < self.controlCount(); ++i) {
+          const int id = self.controlAt(i).id;
+          if (id == NoId) continue;
+          if (english)
+            if (const char* e = resources::englishString(id)) self.setText(id, e);
+          if (self.controlAt(i).kind == ControlKind::ListView && self.listColumnCount(id) == 0) {
+            const char* titles[] = {"#", "Temps", "Delta", "MaxSp", "AvrSp", "Distance", "Départ", "Arrivée"};
+            const char* cells[] = {"12-genets", "1'15''3", "0''6", "188", "97", "1204", "14:05:52:30", "14:06:43:10"};
+            for (int c = 0; c < 8; ++c) self.listInsertColumn(id, c, titles[c], 50, Align::Right);
+            for (int r = 0; r < 12; ++r) {
+              self.listInsertItem(id, r, cells[0]);
+              for (int c = 1; c < 8; ++c) self.listSetItemText(id, r, c, cells[c]);
+            }
+          }
+        }
+        for (const LongText& l : longTexts) {
+          if (l.resource != t.resource) continue;
+          if (self.kind(l.id) == ControlKind::ComboList) {
+            self.comboSetSelection(l.id, self.comboAdd(l.id, l.text));
+          } else {
+            self.setText(l.id, l.text);
+          }
+        }
+        self.figureHeight = self.controlRect(1046).height();
+        self.invalidateControl(1046);
+        for (const Size& s : sizes) {
+          SCOPED_TRACE(testing::Message() << s.width << "x" << s.height);
+          if (s.width > 0) window->resize(s.width, s.height);
+          QApplication::processEvents();
+          host.flush(self);
+          if (s.width > 0) {
+            EXPECT_EQ(self.clientRect(), (Rect{0, 0, s.width, s.height}));
+          }
+          for (const std::string& overflow : textfit::overflows(host, self)) ADD_FAILURE() << overflow;
+          fontPixels.push_back(QFontInfo(window->font()).pixelSize());
+        }
+      };
+      EXPECT_EQ(d.doModal(), IdOk);
+      ASSERT_EQ(fontPixels.size(), std::size(sizes));
+      EXPECT_LT(fontPixels[0], fontPixels[1]);
+      EXPECT_LT(fontPixels[1], fontPixels[3]);
+    }
+  }
+}

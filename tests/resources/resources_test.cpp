@@ -276,9 +276,9 @@ TEST(DialogTemplates, RowsMatchTheControlTables) {
       {104, {1069, ControlKind::ListView, 0, 41, 137, 37, "", StyleHidden | StyleFullRow | StyleGridLines}},
       {104, {1024, ControlKind::Button, 0, 99, 65, 11, "Go !", StyleDisabled}},
       {104, {1048, ControlKind::GroupBox, 2, 27, 133, 51, "", StyleHidden}},
-      {109, {1140, ControlKind::CheckBox, 4, 60, 60, 10, "Param", StyleNone}},
-      {109, {1139, ControlKind::CheckBox, 75, 37, 60, 10, "Param", StyleNone}},
-      {109, {2, ControlKind::Button, 107, 95, 28, 13, "Fermer", StyleNone}},
+      {109, {1140, ControlKind::CheckBox, 4, 60, 118, 10, "Param", StyleNone}},
+      {109, {1139, ControlKind::CheckBox, 128, 37, 118, 10, "Param", StyleNone}},
+      {109, {2, ControlKind::Button, 218, 95, 28, 13, "Fermer", StyleNone}},
       {110, {1156, ControlKind::Label, 5, 18, 108, 8, "Vitesse en km/h à 1000 trs / min :", StyleNone}},
       {110, {1157, ControlKind::Label, 6, 30, 19, 8, "1ère :", StyleNone}},
       {110, {1153, ControlKind::Edit, 100, 61, 24, 14, "", StyleNone}},
@@ -314,7 +314,7 @@ TEST(DialogTemplates, CaptionsAndSizes) {
       {105, "Définition d'un circuit", 136, 116},
       {107, "Paramétrages OBD", 140, 107},
       {108, "Test OBD", 140, 107},
-      {109, "Légende", 137, 110},
+      {109, "Légende", 250, 110},  // wider than the handheld's: the longest names fit
       {110, "Rapport de vitesse", 137, 110},
   };
   for (const Case& k : cases) {

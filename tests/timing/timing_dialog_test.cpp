@@ -673,9 +673,9 @@ TEST(TimingScreenOpening, BigFontHeight) {
     ASSERT_EQ(s.controlRect(IdSpeed).height(), 26);
     EXPECT_EQ(s.bigFont.face, "Arial");
     EXPECT_EQ(s.bigFont.weight, 800);
-    // -(26 x 98) / 100; full screen: -(26 x 320 x 85) / 100 / design height, each truncated.
-    const int expected = fullScreen ? (-(26 * 320 * 85) / 100) / s.designHeight : -25;
-    EXPECT_EQ(s.bigFont.height, expected);
+    // At the opening size, -(26 x 98) / 100, or 85 % in full screen, truncated: the display
+    // dialog base scales it with the layout.
+    EXPECT_EQ(s.bigFont.height, fullScreen ? -22 : -25);
   }
 }
 
@@ -1126,6 +1126,48 @@ TEST(TimingScreenView, LogClosedWhileViewingAndNoSleepAfterwards) {
   EXPECT_TRUE(b.host.messageBoxes().empty());
   EXPECT_TRUE(b.host.beeps().empty());
   EXPECT_FALSE(s.timing.laps.stopped);
+}
+
+// New logs ("Ajout" 0): the question comes once, when the run's log first opens, with No
+// (keep the earlier records) as the default answer; the viewer's reopening of the log of the
+// run in progress asks nothing and loses no record, whatever a user pressing Return answers.
+TEST(TimingScreenView, ReopeningTheLogOfTheRunInProgressNeverAsks) {
+  Bench b("view-new-log");
+  b.set("Log", 1u);
+  b.set("Ajout", 0u);
+  const std::string logPath = b.folder + "track.log.txt";
+  timingtest::writeFile(logPath, "earlier;run\r\n");
+  ScreenUnderTest& s = b.open();
+  b.host.setUnanswered(platform::HeadlessHost::Unanswered::Default);  // every question: No
+  auto deleteQuestions = [&] {
+    std::vector<platform::MessageButtons> asked;
+    for (const auto& box : b.host.messageBoxes())
+      if (box.text == "Do you want to delete previous records ?") asked.push_back(box.buttons);
+    return asked;
+  };
+  b.fix(genetsFixes()[0]);
+  b.host.click(s, IdStart);
+  EXPECT_EQ(deleteQuestions(), std::vector<platform::MessageButtons>{platform::MessageButtons::YesNoDefaultNo});
+  for (std::size_t i = 1; i < 40; ++i) b.fix(genetsFixes()[i]);
+  const std::string before = timingtest::readFile(logPath);
+  ASSERT_EQ(before.rfind("earlier;run\r\n", 0), 0u);
+  ASSERT_GT(std::count(before.begin(), before.end(), '\n'), 20);
+
+  for (int view = 0; view < 2; ++view) {
+    b.host.click(s, IdView);
+    EXPECT_TRUE(s.timing.logIsOpen());
+    EXPECT_EQ(deleteQuestions().size(), 1u) << "asked again after the viewer";
+  }
+  b.fix(genetsFixes()[40]);
+  const std::string after = timingtest::readFile(logPath);
+  EXPECT_EQ(after.substr(0, before.size()), before);
+  EXPECT_GT(after.size(), before.size());
+
+  // A new run asks again.
+  s.timing.resetRun();
+  s.timing.startRun();
+  EXPECT_EQ(deleteQuestions().size(), 2u);
+  EXPECT_EQ(timingtest::readFile(logPath).substr(0, after.size()), after);
 }
 
 // --- OBD

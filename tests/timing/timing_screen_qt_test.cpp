@@ -27,6 +27,7 @@
 #include "gpssim/output.h"
 #include "platform/clock.h"
 #include "platform/qt/qt_host.h"
+#include "../platform_dialog/text_fit.h"
 #include "platform/settings_store.h"
 #include "platform/user_locale.h"
 #include "resources/resource_ids.h"
@@ -161,34 +162,60 @@ TEST(TimingScreenOnQt, KeysActOnceWhateverHasTheFocus) {
   for (const std::string& box : boxes) ADD_FAILURE() << "unexpected box: " << box;
 }
 
-// After the full-screen expansion the lap table's columns have the list's new scale: the
-// headings "MaxSp" and "AvrSp" are not cut.
-TEST(TimingScreenOnQt, LapTableColumnsWidenWithTheScreen) {
+// The timing screen with reloaded laps and the widest figures (OBD speed and engine speed),
+// stretched over 800 x 600, 1024 x 768 and 1920 x 1080: every text stays inside its box, the
+// lap table's eight columns fit without sideways scrolling and are right-aligned, and the
+// figures keep at least their share of the screen's height.
+TEST(TimingScreenOnQt, EveryTextFitsAndTheFiguresGrowWithTheScreen) {
   app();
   QuietScreen rig("kartivo-qt-columns");
   ASSERT_TRUE(rig.opened);
+  {
+    std::ifstream in(KARTIVO_SOURCE_DIR "/samples/genets.resultat.txt", std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    std::ofstream out(rig.folder + "keys.resultat.txt", std::ios::binary);
+    out << line << "\n";
+    for (int lap = 12; lap >= 1; --lap)
+      out << lap << ";1'0" << lap % 10 << "''4;188;97;1204;14:05:52:30;14:06:43:10\r\n";
+  }
   platform::QtHost host;
   CTimingDialog screen(rig.services);
   screen.autoFullScreen = 0;
-  QTimer::singleShot(0, [&] {
-    const int widths[] = {20, 50, 40, 30, 30, 50, 80, 80};
-    screen.expandToScreen();
-    host.flush(screen);
-    ASSERT_GT(screen.designWidth, 0);
-    auto* table = static_cast<QTableWidget*>(host.controlWidget(screen, IdLapList));
-    ASSERT_EQ(table->columnCount(), 8);
-    for (int i = 0; i < 8; ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(screen.listColumn(IdLapList, i).width, widths[i] * screen.screenWidth / screen.designWidth);
-      EXPECT_EQ(table->columnWidth(i), screen.listColumn(IdLapList, i).width);
-    }
-    const QFontMetrics fm(table->horizontalHeader()->font());
-    for (int i : {3, 4}) {
-      const QString heading = table->horizontalHeaderItem(i)->text();
-      EXPECT_GT(table->columnWidth(i), fm.horizontalAdvance(heading) + 8) << heading.toStdString();
+  QTimer answering;  // the reload question: Yes
+  QObject::connect(&answering, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+  });
+  answering.start(20);
+  QTimer::singleShot(100, [&] {
+    QWidget* window = host.window(screen);
+    ASSERT_NE(window, nullptr);
+    if (screen.listCount(IdLapList) == 0) screen.timing.loadResults();
+    if (!screen.paused()) screen.onStopGo();  // the lap table shows
+    QApplication::processEvents();
+    if (screen.listCount(IdLapList) <= 2) screen.endDialog(platform::IdCancel);
+    ASSERT_GT(screen.listCount(IdLapList), 2);
+    screen.setText(IdSpeed, "150,5075");
+    double share800 = 0;
+    for (QSize size : {QSize(800, 600), QSize(1024, 768), QSize(1920, 1080)}) {
+      SCOPED_TRACE(size.width());
+      window->resize(size);
+      QApplication::processEvents();
+      host.flush(screen);
+      for (const std::string& overflow : textfit::overflows(host, screen)) ADD_FAILURE() << overflow;
+      auto* table = static_cast<QTableWidget*>(host.controlWidget(screen, IdLapList));
+      for (int c = 0; c < table->columnCount(); ++c)
+        EXPECT_TRUE(table->item(0, c)->textAlignment() & Qt::AlignRight) << c;
+      const double share = QFontInfo(host.controlWidget(screen, IdLastLap)->font()).pixelSize() /
+                           static_cast<double>(size.height());
+      if (size.width() == 800) share800 = share;
+      EXPECT_GE(share, share800 * 0.97);
+      EXPECT_GT(share, 0.05);
     }
     screen.endDialog(platform::IdCancel);
   });
+  QTimer::singleShot(30000, [&] { screen.endDialog(platform::IdCancel); });
   screen.doModal();
 }
 

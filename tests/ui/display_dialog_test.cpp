@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/testing/headless_host.h"
 #include "platform/user_locale.h"
 #include "resources/resources.h"
@@ -68,46 +70,76 @@ TEST(DisplayDialog, HandheldScreenStretchesEveryControlInIntegerSteps) {
   EXPECT_EQ(d.controlRect(2), (Rect{7, 57, 105, 95}));
 }
 
-TEST(DisplayDialog, WideScreenIsCappedTo800By600) {
-  HeadlessHost host;
-  host.setScreenSize({1024, 768});
-  CDisplayDialog d(resources::DialogTiming);
-  ASSERT_NE(d.dialogTemplate(), nullptr);
-  ASSERT_TRUE(host.open(d));
-  EXPECT_EQ(d.screenWidth, 800);
-  EXPECT_EQ(d.screenHeight, 600);
-  const Rect before = d.controlRect(1046);
-  host.advance(3000);
-  EXPECT_EQ(d.windowRect(), (Rect{0, 0, 800, 600}));
-  const Rect after = d.controlRect(1046);
-  EXPECT_EQ(after.left, before.left * 800 / d.designWidth);
-  EXPECT_EQ(after.width(), before.width() * 800 / d.designWidth);
-  EXPECT_EQ(after.height(), before.height() * 600 / d.designHeight);
+// A laptop's display is filled whole, whatever its size: no 800 x 600 cap. Fonts follow the
+// smaller stretch, so a 16:9 display gets figures as large, relative to its height, as 4:3.
+TEST(DisplayDialog, WideScreensAreFilledWhole) {
+  for (Size screen : {Size{800, 600}, Size{1024, 768}, Size{1920, 1080}, Size{2560, 1600}}) {
+    SCOPED_TRACE(testing::Message() << screen.width << "x" << screen.height);
+    HeadlessHost host;
+    host.setScreenSize(screen);
+    CDisplayDialog d(resources::DialogTiming);
+    ASSERT_NE(d.dialogTemplate(), nullptr);
+    ASSERT_TRUE(host.open(d));
+    EXPECT_EQ(d.screenWidth, screen.width);
+    EXPECT_EQ(d.screenHeight, screen.height);
+    const Rect before = d.controlRect(1046);
+    const Rect design = d.clientRect();
+    host.advance(3000);
+    EXPECT_EQ(d.windowRect(), (Rect{0, 0, screen.width, screen.height}));
+    const Rect after = d.controlRect(1046);
+    EXPECT_EQ(after.left, before.left * screen.width / design.width());
+    EXPECT_EQ(after.width(), before.width() * screen.width / design.width());
+    EXPECT_EQ(after.height(), before.height() * screen.height / design.height());
+    EXPECT_DOUBLE_EQ(d.fontScale(), std::min(static_cast<double>(screen.width) / design.width(),
+                                             static_cast<double>(screen.height) / design.height()));
+    EXPECT_EQ(d.scaled(15), static_cast<int>(std::lround(15 * d.fontScale())));
+  }
 }
 
-// The lap table's columns on a 240-pixel dialog stretched to 800 pixels: each column
-// widens as the list does (800 / 240, truncated), so headings such as "MaxSp" still fit.
-TEST(DisplayDialog, ListColumnsWidenWithTheScreen) {
+// A window the user resizes is laid out again from its opening layout, so resizing back
+// and forth leaves no drift, and its fonts follow.
+TEST(DisplayDialog, ResizedWindowIsLaidOutFromItsOpeningLayout) {
   HeadlessHost host(handheld());
-  host.setScreenSize({1024, 768});
+  host.setScreenSize({240, 320});
   Screen d;
+  d.autoFullScreen = 0;
   ASSERT_TRUE(host.open(d));
-  const int widths[] = {20, 50, 40, 30, 30, 50, 80, 80};
-  for (int i = 0; i < 8; ++i) d.listInsertColumn(5, i, "c" + std::to_string(i), widths[i], Align::Right);
-  const int listBefore = d.controlRect(5).width();
-  host.advance(3000);
-  ASSERT_EQ(d.expanded, 1);
-  EXPECT_EQ(d.controlRect(5).width(), listBefore * 800 / 240);
-  ASSERT_EQ(d.listColumnCount(5), 8);
-  for (int i = 0; i < 8; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(d.listColumn(5, i).width, widths[i] * 800 / 240);
-    EXPECT_EQ(d.listColumn(5, i).title, "c" + std::to_string(i));
-    EXPECT_EQ(d.listColumn(5, i).align, Align::Right);
+  std::vector<Rect> opening;
+  for (int i = 0; i < d.controlCount(); ++i) opening.push_back(d.controlAt(i).rect);
+  d.onSize(480, 536);
+  EXPECT_EQ(d.controlRect(2), (Rect{14, 96, 210, 160}));
+  EXPECT_DOUBLE_EQ(d.fontScale(), 2.0);
+  d.onSize(333, 777);
+  d.onSize(240, 268);
+  EXPECT_DOUBLE_EQ(d.fontScale(), 1.0);
+  for (int i = 0; i < d.controlCount(); ++i) EXPECT_EQ(d.controlAt(i).rect, opening[static_cast<std::size_t>(i)]) << i;
+}
+
+// The corner tap is never a tap on a control: on every large screen, at every size, no
+// control reaches into the corner zone.
+TEST(DisplayDialog, NoControlInTheCornerZone) {
+  for (int resource : {resources::DialogTiming, resources::DialogViewer, resources::DialogPerformance}) {
+    for (Size screen : {Size{800, 600}, Size{1024, 768}, Size{1920, 1080}}) {
+      SCOPED_TRACE(testing::Message() << resource << " " << screen.width << "x" << screen.height);
+      HeadlessHost host;
+      host.setScreenSize(screen);
+      CDisplayDialog d(resource);
+      d.autoFullScreen = 0;
+      ASSERT_TRUE(host.open(d));
+      const Rect zone{0, 0, CDisplayDialog::CornerZone, CDisplayDialog::CornerZone};
+      auto overlaps = [&](const Rect& r) {
+        return r.left < zone.right && r.right > zone.left && r.top < zone.bottom && r.bottom > zone.top;
+      };
+      for (bool full : {false, true}) {
+        if (full) host.lButtonDown(d, 10, 10);
+        EXPECT_EQ(d.expanded, full ? 1 : 0);
+        for (int i = 0; i < d.controlCount(); ++i) {
+          EXPECT_FALSE(overlaps(d.controlAt(i).rect)) << "control " << d.controlAt(i).id << (full ? " full" : "");
+          EXPECT_GT(d.controlAt(i).rect.width(), 0);
+        }
+      }
+    }
   }
-  // Expanded once: a corner tap does not widen them again.
-  host.lButtonDown(d, 0, 0);
-  EXPECT_EQ(d.listColumn(5, 3).width, 100);
 }
 
 TEST(DisplayDialog, ScreenUpTo800IsTakenAsItIs) {

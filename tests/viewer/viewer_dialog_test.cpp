@@ -295,6 +295,8 @@ TEST(ViewerScreen, ViewMenuCaptionsAndControls) {
     EXPECT_FALSE(v.isVisible(IdCursorSlider));
     EXPECT_EQ(v.listCount(IdLapList), static_cast<int>(v.model.timeTable.size()));
     EXPECT_EQ(v.listItemText(IdLapList, 0, 0), v.model.timeTable[0].cells[0]);
+    ASSERT_EQ(v.listColumnCount(IdLapList), 8);
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(v.listColumn(IdLapList, c).align, platform::Align::Right) << c;
     screen.choose(CmdTrack);
     EXPECT_EQ(v.caption(), french ? "Visualisation-Circuit" : "View-Track");
     EXPECT_FALSE(v.isVisible(IdLapList));

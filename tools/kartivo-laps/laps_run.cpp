@@ -14,7 +14,7 @@ namespace laps {
 
 platform::MessageResult ToolMessages::show(const std::string& caption, const std::string& text,
                                            platform::MessageButtons buttons, platform::MessageIcon) {
-  if (buttons == platform::MessageButtons::YesNo) return platform::MessageResult::Yes;
+  if (platform::isQuestion(buttons)) return platform::MessageResult::Yes;
   if (report_) report_(caption + ": " + text);
   return platform::MessageResult::Ok;
 }

@@ -20,6 +20,11 @@ constexpr Color rgb(int r, int g, int b) {
 inline constexpr Color black = rgb(0, 0, 0);
 inline constexpr Color white = rgb(255, 255, 255);
 
+// Black or white, whichever reads better on `background` (the larger contrast ratio of
+// relative luminances, as for accessible text): black on yellow, green or red, white on
+// navy, blue or dark green.
+Color readableOn(Color background);
+
 struct Point {
   int x = 0, y = 0;
   friend bool operator==(const Point&, const Point&) = default;
@@ -74,6 +79,8 @@ class Canvas {
   virtual void lineTo(int x, int y) = 0;
   // Text (UTF-8) with its top-left corner at (x, y), one line.
   virtual void drawText(int x, int y, const std::string& text) = 0;
+  // The box that drawText fills with `text` in the current font.
+  virtual Size textSize(const std::string& text) = 0;
   virtual void fillRect(const Rect& rect, Color color) = 0;
   virtual void setPixel(int x, int y, Color color) = 0;
   // The colour at (x, y); black outside the surface.

@@ -1,6 +1,7 @@
 #include "platform/dialog/dialog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -559,7 +560,7 @@ void Dialog::unwatchReadable(int id) {
 MessageResult Dialog::messageBox(const std::string& text, const std::string& caption, MessageButtons buttons,
                                  MessageIcon icon) {
   Host* h = host();
-  if (!h) return buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
+  if (!h) return isQuestion(buttons) ? MessageResult::No : MessageResult::Ok;
   return h->messageBox(this, caption, text, buttons, icon);
 }
 
@@ -639,6 +640,19 @@ void Dialog::centerWindow() {
   const int left = area.left + (area.width() - w) / 2;
   const int top = area.top + (area.height() - h) / 2;
   moveWindow(Rect{left, top, left + w, top + h}, false);
+}
+
+Rect Dialog::screenRect() {
+  Host* h = host();
+  return h ? h->screenRect(*this) : Rect{};
+}
+
+void Dialog::setFontScale(double scale) {
+  if (!(scale > 0) || scale == fontScale_) return;
+  fontScale_ = scale;
+  if (open_ && runningHost_) {
+    for (ControlState& c : controls_) changed(c, ChangeLook);
+  }
 }
 
 void Dialog::bringToTop() {
@@ -794,6 +808,21 @@ bool HostAccess::initialise(Dialog& dialog) {
 void HostAccess::endOpen(Dialog& dialog) {
   dialog.open_ = false;
   dialog.focus_ = NoId;
+}
+
+namespace {
+
+double linear(std::uint8_t channel) {
+  const double c = channel / 255.0;
+  return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+}  // namespace
+
+Color readableOn(Color background) {
+  const double l = 0.2126 * linear(background.red) + 0.7152 * linear(background.green) + 0.0722 * linear(background.blue);
+  // Contrast with black (l + 0.05) / 0.05 against white 1.05 / (l + 0.05).
+  return (l + 0.05) * (l + 0.05) >= 0.05 * 1.05 ? black : white;
 }
 
 }  // namespace platform

@@ -229,6 +229,15 @@ class Dialog {
   void moveControl(int id, const Rect& clientRect, bool repaint = true);
   void centerWindow();
   void bringToTop();
+  // The display the window is on, screen coordinates.
+  Rect screenRect();
+  // A resizable window can be resized by the user (the window manager); onSize follows.
+  void setResizable(bool resizable) { resizable_ = resizable; }
+  bool resizable() const { return resizable_; }
+  // Every font of the dialog (its own and those of onCtlColor) at this multiple of its
+  // size; a host may make a control's font smaller still so that its text fits its box.
+  void setFontScale(double scale);
+  double fontScale() const { return fontScale_; }
   // The controls in template order (the child windows, first to last), also those
   // without an id.
   int controlCount() const { return static_cast<int>(controls_.size()); }
@@ -286,6 +295,8 @@ class Dialog {
   virtual void onLButtonDblClk(int /*x*/, int /*y*/) {}
   virtual void onLButtonUp(int /*x*/, int /*y*/) {}
   virtual void onHScroll(int /*id*/, ScrollCode /*code*/, int /*position*/) {}
+  // The client area has a new size (the user resized the window, or it became full screen).
+  virtual void onSize(int /*width*/, int /*height*/) {}
 
  private:
   friend struct HostAccess;
@@ -305,6 +316,8 @@ class Dialog {
   Rect windowRect_;
   Rect clientInWindow_;  // client area within the window rectangle
   int focus_ = NoId;
+  bool resizable_ = false;
+  double fontScale_ = 1.0;
   bool open_ = false;
   bool endRequested_ = false;
   int endCode_ = 0;

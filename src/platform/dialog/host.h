@@ -65,6 +65,11 @@ class Host : public MessageBoxService {
   virtual int popupMenu(Dialog& dialog, std::span<const MenuItem> items, Point screen) = 0;
 
   virtual Size screenSize() = 0;
+  // The display that the dialog's window is on (or would open on), screen coordinates.
+  virtual Rect screenRect(Dialog& /*dialog*/) {
+    const Size s = screenSize();
+    return Rect{0, 0, s.width, s.height};
+  }
 
   // The soft keyboard (input panel); present() is false where there is none.
   virtual bool inputPanelPresent() = 0;

@@ -105,6 +105,11 @@ void QtCanvas::drawText(int x, int y, const std::string& text) {
   p.setPen(pen);
 }
 
+Size QtCanvas::textSize(const std::string& text) {
+  const QFontMetrics fm(toQFont(font_, QFont()));
+  return Size{fm.horizontalAdvance(QString::fromStdString(text)), fm.height()};
+}
+
 void QtCanvas::fillRect(const Rect& rect, Color color) {
   painter().fillRect(QRect(rect.left, rect.top, rect.width(), rect.height()), toQColor(color));
 }

@@ -22,6 +22,7 @@ class QtCanvas : public Canvas {
   void moveTo(int x, int y) override;
   void lineTo(int x, int y) override;
   void drawText(int x, int y, const std::string& text) override;
+  Size textSize(const std::string& text) override;
   void fillRect(const Rect& rect, Color color) override;
   void setPixel(int x, int y, Color color) override;
   Color pixel(int x, int y) const override;

@@ -24,6 +24,8 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTableWidget>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -79,6 +81,134 @@ Qt::Alignment alignmentOf(Align a) {
 
 bool isCombo(ControlKind k) { return k == ControlKind::ComboEdit || k == ControlKind::ComboList; }
 
+// The smallest font a control's text is fitted down to.
+constexpr int MinFontPixels = 7;
+
+int pixelSizeOf(const QFont& f) { return f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize(); }
+
+QFont withPixelSize(QFont f, int pixels) {
+  f.setPixelSize(std::max(pixels, 1));
+  return f;
+}
+
+QFont scaledFont(QFont f, double scale) {
+  if (scale == 1.0) return f;
+  if (f.pixelSize() > 0)
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(f.pixelSize() * scale))));
+  else
+    f.setPointSizeF(std::max(1.0, f.pointSizeF() * scale));
+  return f;
+}
+
+Font scaledFont(Font f, double scale) {
+  if (f.height != 0) {
+    const long h = std::lround(f.height * scale);
+    f.height = static_cast<int>(h == 0 ? (f.height < 0 ? -1 : 1) : h);
+  }
+  return f;
+}
+
+QColor mixed(const QColor& a, const QColor& b, double share) {
+  return QColor::fromRgbF(static_cast<float>(a.redF() * (1 - share) + b.redF() * share),
+                          static_cast<float>(a.greenF() * (1 - share) + b.greenF() * share),
+                          static_cast<float>(a.blueF() * (1 - share) + b.blueF() * share));
+}
+
+// A button's or a label's text as it shows: without the mnemonic marks.
+QString shownText(const QString& text) {
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+// The room a control has for its text and what its text takes in a font.
+struct TextRoom {
+  int width = -1;  // -1: no text to fit
+  int height = 0;
+  int text = 0;        // width the text takes
+  int textHeight = 0;  // wrapped labels: height the lines take
+  bool lines = false;  // a label of several lines (word-wrapped)
+  bool fits() const { return width < 0 || (text <= width && (!lines || textHeight <= height)); }
+};
+
+// Where a control draws its text and how wide that text is in font `f`: the widgets' own
+// style metrics.
+TextRoom textRoom(QWidget* w, ControlKind kind, const QFont& f) {
+  TextRoom room;
+  const QFontMetrics fm(f);
+  switch (kind) {
+    case ControlKind::Label: {
+      auto* l = static_cast<QLabel*>(w);
+      const QRect r = l->contentsRect();
+      room.width = r.width() - 2 * l->margin();
+      room.height = r.height();
+      room.text = fm.horizontalAdvance(l->text());
+      room.lines = r.height() >= 2 * fm.height();
+      if (room.lines) {
+        const QRect b = fm.boundingRect(QRect(0, 0, std::max(room.width, 1), 1 << 20), Qt::TextWordWrap, l->text());
+        room.text = b.width();
+        room.textHeight = b.height();
+      }
+      break;
+    }
+    case ControlKind::Button:
+    case ControlKind::DefaultButton:
+    case ControlKind::PushCheckBox: {
+      auto* b = static_cast<QPushButton*>(w);
+      QStyleOptionButton opt;
+      opt.initFrom(b);
+      opt.rect = b->rect();
+      opt.fontMetrics = fm;
+      if (b->isDefault()) opt.features |= QStyleOptionButton::DefaultButton;
+      room.width = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b).width();
+      room.text = fm.horizontalAdvance(shownText(b->text()));
+      break;
+    }
+    case ControlKind::CheckBox:
+    case ControlKind::Radio: {
+      auto* b = static_cast<QAbstractButton*>(w);
+      QStyleOptionButton opt;
+      opt.initFrom(b);
+      opt.rect = b->rect();
+      opt.fontMetrics = fm;
+      opt.text = b->text();
+      const auto element = kind == ControlKind::CheckBox ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents;
+      room.width = b->style()->subElementRect(element, &opt, b).width();
+      room.text = fm.horizontalAdvance(shownText(b->text())) + 2;
+      break;
+    }
+    case ControlKind::ComboEdit:
+    case ControlKind::ComboList: {
+      auto* box = static_cast<QComboBox*>(w);
+      QStyleOptionComboBox opt;
+      opt.initFrom(box);
+      opt.rect = box->rect();
+      opt.editable = box->isEditable();
+      opt.fontMetrics = fm;
+      room.width = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box).width() - 4;
+      room.text = fm.horizontalAdvance(box->currentText());
+      break;
+    }
+    case ControlKind::Edit: {
+      auto* e = qobject_cast<QLineEdit*>(w);
+      if (!e) return room;
+      QStyleOptionFrame opt;
+      opt.initFrom(e);
+      opt.rect = e->rect();
+      opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+      const QMargins m = e->textMargins();
+      room.width = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).width() - m.left() - m.right() - 4;
+      room.text = fm.horizontalAdvance(e->text());
+      break;
+    }
+    default: break;
+  }
+  return room;
+}
+
 }  // namespace
 
 // One open dialog: the QDialog, its control widgets, timers and backing image.
@@ -94,17 +224,33 @@ class QtHost::Window : public QDialog {
       if (t->fontPoints > 0) f.setPointSize(t->fontPoints);
       setFont(f);
     }
+    baseFont_ = font();
     const QFontMetrics fm(font());
     static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     averageWidth_ = (fm.horizontalAdvance(alphabet) / 26 + 1) / 2;
     charHeight_ = fm.height();
     const int w = t ? t->width * averageWidth_ / 4 : 0;
     const int h = t ? t->height * charHeight_ / 8 : 0;
-    setFixedSize(w, h);
+    if (dialog.resizable()) {
+      resize(w, h);
+      setMinimumSize(std::max(w / 4, 1), std::max(h / 4, 1));
+    } else {
+      setFixedSize(w, h);
+    }
     image_ = QImage(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
     image_.fill(background());
+    applyScale();
     createControls();
     recordGeometry();
+  }
+
+  // The dialog's font scale, on the window's font; every control's font follows.
+  bool applyScale() {
+    if (scale_ == dialog_.fontScale()) return false;
+    scale_ = dialog_.fontScale();
+    setFont(scaledFont(baseFont_, scale_));
+    colorsByIndex_.clear();
+    return true;
   }
 
   ~Window() override {
@@ -172,16 +318,14 @@ class QtHost::Window : public QDialog {
     QWidget* w = widget(index);
     if (!w) return;
     syncing_ = true;
+    if (changes & ChangeLook) applyScale();
     if (changes & ChangeGeometry) place(c, w);
     if (changes & ChangeVisible) w->setVisible(c.visible);
     if (changes & ChangeEnabled) w->setEnabled(c.enabled);
     if (changes & ChangeLook) applyLook(c, w);
     switch (c.kind) {
       case ControlKind::Label:
-        if (changes & ChangeText) {
-          static_cast<QLabel*>(w)->setText(labelText(c.text));
-          place(c, w);
-        }
+        if (changes & ChangeText) static_cast<QLabel*>(w)->setText(labelText(c.text));
         break;
       case ControlKind::GroupBox:
         if (changes & ChangeText) static_cast<QGroupBox*>(w)->setTitle(toQString(c.text));
@@ -222,7 +366,7 @@ class QtHost::Window : public QDialog {
         break;
       }
       case ControlKind::ListView:
-        if (changes & (ChangeItems | ChangeSelection | ChangeLook)) {
+        if (changes & (ChangeItems | ChangeSelection | ChangeLook | ChangeGeometry)) {
           if (!listPending_.contains(index)) {
             listPending_.insert(index);
             QMetaObject::invokeMethod(
@@ -239,7 +383,40 @@ class QtHost::Window : public QDialog {
         }
         break;
     }
+    if (changes & (ChangeText | ChangeGeometry | ChangeLook | ChangeItems | ChangeSelection)) fitFont(index);
     syncing_ = false;
+  }
+
+  // The control's font (the dialog's, or its own from the colour handler), at the dialog's
+  // scale, made smaller where its text would not fit its box.
+  void fitFont(int index) {
+    const ControlState& c = dialog_.controlAt(index);
+    QWidget* w = widget(index);
+    if (!w || c.kind == ControlKind::ListView) return;
+    auto it = colorsByIndex_.find(index);
+    const std::optional<Font> own = it != colorsByIndex_.end() ? it->second.font : std::nullopt;
+    const QFont wanted = own ? toQFont(scaledFont(*own, scale_), font()) : font();
+    QFont chosen = wanted;
+    if (!textRoom(w, c.kind, wanted).fits()) {
+      // The largest size that fits, by halving the interval.
+      int low = MinFontPixels, high = pixelSizeOf(wanted) - 1;
+      chosen = withPixelSize(wanted, low);
+      while (low <= high) {
+        const int mid = (low + high) / 2;
+        const QFont candidate = withPixelSize(wanted, mid);
+        if (textRoom(w, c.kind, candidate).fits()) {
+          chosen = candidate;
+          low = mid + 1;
+        } else {
+          high = mid - 1;
+        }
+      }
+    }
+    if (w->font() != chosen) {
+      w->setFont(chosen);
+      if (isCombo(c.kind)) place(c, w);  // the closed box's height follows its font
+    }
+    if (c.kind == ControlKind::Label) static_cast<QLabel*>(w)->setWordWrap(textRoom(w, c.kind, chosen).lines);
   }
 
   void flushLists() {
@@ -258,15 +435,38 @@ class QtHost::Window : public QDialog {
                                        inner.right() + 1 - frame.left(), inner.bottom() + 1 - frame.top()});
   }
 
+  // A resizable window asked to cover the whole of its display becomes a full-screen
+  // window (no frame, above panels; a window manager is told so); any other is placed and
+  // sized as asked.
   void applyWindowGeometry() {
     syncing_ = true;
     setWindowTitle(toQString(dialog_.caption()));
     const Rect r = dialog_.windowRect();
     const Rect client = dialog_.clientRect();
-    setFixedSize(std::max(client.width(), 1), std::max(client.height(), 1));
-    move(r.left, r.top);
+    const QRect display = screen() ? screen()->geometry() : QRect();
+    const bool full = dialog_.resizable() && QRect(r.left, r.top, r.width(), r.height()) == display;
+    if (full) {
+      setMinimumSize(1, 1);
+      setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      setGeometry(display);
+      setWindowState(windowState() | Qt::WindowFullScreen);
+    } else {
+      if (windowState() & Qt::WindowFullScreen) setWindowState(windowState() & ~Qt::WindowFullScreen);
+      if (dialog_.resizable())
+        resize(std::max(client.width(), 1), std::max(client.height(), 1));
+      else
+        setFixedSize(std::max(client.width(), 1), std::max(client.height(), 1));
+      move(r.left, r.top);
+    }
     syncing_ = false;
     recordGeometry();
+    if (size() != reportedSize_) reportSize();
+  }
+
+  // The dialog learns its client area's new size (a window manager resized it).
+  void reportSize() {
+    reportedSize_ = size();
+    if (dialog_.isOpen()) dialog_.onSize(width(), height());
   }
 
  protected:
@@ -287,7 +487,10 @@ class QtHost::Window : public QDialog {
       image_ = next;
       dirty_ = true;
     }
-    if (!syncing_) recordGeometry();
+    if (!syncing_) {
+      recordGeometry();
+      if (size() != reportedSize_) reportSize();
+    }
   }
 
   void moveEvent(QMoveEvent* e) override {
@@ -415,24 +618,7 @@ class QtHost::Window : public QDialog {
     QRect r(c.rect.left, c.rect.top, std::max(c.rect.width(), 0), std::max(c.rect.height(), 0));
     // A combo box's rectangle includes its list; the closed box keeps its own height.
     if (isCombo(c.kind)) r.setHeight(std::min(r.height(), w->sizeHint().height()));
-    // A one-line static text wider than its box (our fonts are wider than the handheld's)
-    // spills over rather than losing words.
-    if (c.kind == ControlKind::Label) {
-      auto* label = static_cast<QLabel*>(w);
-      const QFontMetrics fm(label->font());
-      const bool oneLine = r.height() < 2 * fm.height();
-      label->setWordWrap(!oneLine);
-      const int need = oneLine ? fm.horizontalAdvance(label->text()) + 1 : 0;
-      if (need > r.width()) {
-        const int extra = need - r.width();
-        if (c.style & StyleCenter)
-          r.adjust(-extra / 2, 0, extra - extra / 2, 0);
-        else if (c.style & StyleRight)
-          r.adjust(-extra, 0, 0, 0);
-        else
-          r.setWidth(need);
-      }
-    }
+    // A text wider than its box gets a smaller font (fitFont), never more room.
     w->setGeometry(r);
   }
 
@@ -461,21 +647,27 @@ class QtHost::Window : public QDialog {
     if (it != colorsByIndex_.end() && it->second == colors) return;
     colorsByIndex_[index] = colors;
     QPalette pal = palette();
+    const QColor text = colors.text ? toQColor(*colors.text) : pal.color(QPalette::WindowText);
+    const QColor back = colors.background ? toQColor(*colors.background) : pal.color(QPalette::Window);
     if (colors.text) {
-      for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        pal.setColor(role, toQColor(*colors.text));
+      for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) pal.setColor(role, text);
     }
     if (colors.background) {
+      for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base}) pal.setColor(role, back);
+    }
+    // A disabled control in colours of its own looks disabled: its colour washed out to
+    // grey, its text faint.
+    if (colors.text || colors.background) {
+      const QColor grey(200, 200, 200);
+      const QColor dimBack = mixed(back, grey, 0.75);
       for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base})
-        pal.setColor(role, toQColor(*colors.background));
+        pal.setColor(QPalette::Disabled, role, dimBack);
+      for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        pal.setColor(QPalette::Disabled, role, QColor(120, 120, 120));
     }
     w->setAutoFillBackground(colors.background.has_value());
     w->setPalette(pal);
-    const QFont f = colors.font ? toQFont(*colors.font, font()) : font();
-    if (w->font() != f) {
-      w->setFont(f);
-      if (c.kind == ControlKind::Label) place(c, w);
-    }
+    fitFont(index);
   }
 
   void createControls() {
@@ -631,10 +823,7 @@ class QtHost::Window : public QDialog {
     const bool checks = (c.style & StyleCheckBoxes) != 0;
     t->setColumnCount(static_cast<int>(c.columns.size()));
     QStringList titles;
-    for (std::size_t i = 0; i < c.columns.size(); ++i) {
-      titles << toQString(c.columns[i].title);
-      t->setColumnWidth(static_cast<int>(i), c.columns[i].width);
-    }
+    for (std::size_t i = 0; i < c.columns.size(); ++i) titles << toQString(c.columns[i].title);
     t->setHorizontalHeaderLabels(titles);
     for (std::size_t i = 0; i < c.columns.size(); ++i) {
       if (QTableWidgetItem* h = t->horizontalHeaderItem(static_cast<int>(i)))
@@ -664,6 +853,58 @@ class QtHost::Window : public QDialog {
       t->selectRow(c.selection);
     else
       t->clearSelection();
+    fitColumns(c, t);
+  }
+
+  // Every column as wide as its heading and its widest cell; the list's font (the dialog's,
+  // scaled) made smaller until all the columns fit the list's width, so that nothing needs
+  // scrolling sideways while a readable size is left.
+  void fitColumns(const ControlState& c, QTableWidget* t) {
+    const int n = static_cast<int>(c.columns.size());
+    if (n == 0) return;
+    const bool header = !(c.style & StyleNoHeader);
+    const int indicator =
+        (c.style & StyleCheckBoxes) ? t->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, t) + 8 : 0;
+    std::vector<int> widths(static_cast<std::size_t>(n));
+    auto measure = [&](const QFont& f) {
+      const QFontMetrics fm(f);
+      const int pad = std::max(8, fm.averageCharWidth() * 2);
+      int total = 0;
+      for (int col = 0; col < n; ++col) {
+        const auto k = static_cast<std::size_t>(col);
+        int w = header ? fm.horizontalAdvance(toQString(c.columns[k].title)) + pad : 0;
+        for (const ListRow& row : c.rows)
+          if (k < row.texts.size()) w = std::max(w, fm.horizontalAdvance(toQString(row.texts[k])) + pad);
+        if (col == 0) w += indicator;
+        widths[k] = std::max(w, 1);
+        total += widths[k];
+      }
+      const int rows = static_cast<int>(c.rows.size()) * (fm.height() + 4) + (header ? fm.height() + 8 : 0);
+      int room = t->width() - 2 * t->frameWidth();
+      if (rows > t->height() - 2 * t->frameWidth())
+        room -= t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t);
+      return total <= room;
+    };
+    const QFont wanted = font();
+    QFont chosen = wanted;
+    if (!measure(wanted)) {
+      int low = MinFontPixels, high = pixelSizeOf(wanted) - 1;
+      chosen = withPixelSize(wanted, low);
+      while (low <= high) {
+        const int mid = (low + high) / 2;
+        if (measure(withPixelSize(wanted, mid))) {
+          chosen = withPixelSize(wanted, mid);
+          low = mid + 1;
+        } else {
+          high = mid - 1;
+        }
+      }
+    }
+    measure(chosen);
+    if (t->font() != chosen) t->setFont(chosen);
+    t->horizontalHeader()->setFont(chosen);
+    t->verticalHeader()->setDefaultSectionSize(QFontMetrics(chosen).height() + 4);
+    for (int col = 0; col < n; ++col) t->setColumnWidth(col, widths[static_cast<std::size_t>(col)]);
   }
 
   Dialog& dialog_;
@@ -677,6 +918,9 @@ class QtHost::Window : public QDialog {
   std::map<int, ControlColors> colors_;
   QSet<int> listPending_;
   QImage image_;
+  QFont baseFont_;    // the template's font, unscaled
+  double scale_ = 0;  // the font scale applied to the window's font
+  QSize reportedSize_;
   bool dirty_ = true;
   bool erase_ = true;
   bool syncing_ = false;
@@ -786,15 +1030,15 @@ MessageResult QtHost::messageBox(Dialog* owner, const std::string& caption, cons
     case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
     case MessageIcon::None: break;
   }
-  if (buttons == MessageButtons::YesNo) {
+  if (isQuestion(buttons)) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(buttons == MessageButtons::YesNoDefaultNo ? QMessageBox::No : QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
   } else {
     box.setStandardButtons(QMessageBox::Ok);
   }
   const int answer = box.exec();
-  if (buttons == MessageButtons::YesNo) return answer == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;
+  if (isQuestion(buttons)) return answer == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;
   return MessageResult::Ok;
 }
 
@@ -828,6 +1072,15 @@ Size QtHost::screenSize() {
   if (!screen) return Size{};
   const QSize s = screen->size();
   return Size{s.width(), s.height()};
+}
+
+Rect QtHost::screenRect(Dialog& dialog) {
+  QScreen* screen = nullptr;
+  if (Window* w = find(dialog)) screen = w->screen();
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return Rect{};
+  const QRect g = screen->geometry();
+  return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
 // The toolkit's input method stands for the soft keyboard; where the platform has none,

@@ -42,6 +42,7 @@ class QtHost : public Host {
   void beep(MessageIcon icon) override;
   int popupMenu(Dialog& dialog, std::span<const MenuItem> items, Point screen) override;
   Size screenSize() override;
+  Rect screenRect(Dialog& dialog) override;
   bool inputPanelPresent() override;
   bool inputPanelVisible() override;
   void setInputPanelVisible(bool visible) override;

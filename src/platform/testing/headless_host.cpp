@@ -105,6 +105,13 @@ class RecordingCanvas : public Canvas {
     c.font = font_;
     calls_.push_back(c);
   }
+  // No fonts here: a character is 0.6 of the font's height wide (13 pixels high by default).
+  Size textSize(const std::string& text) override {
+    const int height = font_.height != 0 ? std::abs(font_.height) : 13;
+    int characters = 0;
+    for (unsigned char ch : text) characters += (ch & 0xC0) != 0x80;
+    return Size{(characters * height * 3 + 4) / 5, height};
+  }
   void fillRect(const Rect& rect, Color color) override {
     DrawCall c = call(DrawCall::Kind::FillRect);
     c.rect = rect;
@@ -388,7 +395,7 @@ MessageResult HeadlessHost::messageBox(Dialog* owner, const std::string& caption
     record.result = answerer(record);
   } else {
     fail("unanswered message box \"" + caption + "\": \"" + text + "\"");
-    record.result = buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
+    record.result = isQuestion(buttons) ? MessageResult::No : MessageResult::Ok;
   }
   boxes_.push_back(record);
   return record.result;

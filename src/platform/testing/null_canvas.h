@@ -26,6 +26,11 @@ class NullCanvas : public Canvas {
     ++calls;
     if (text.size() > longestText) longestText = text.size();
   }
+  // Text as the headless host measures it: 6 pixels a character, 13 high.
+  Size textSize(const std::string& text) override {
+    ++calls;
+    return {static_cast<int>(text.size() < 100000 ? text.size() : 100000) * 6, 13};
+  }
   void fillRect(const Rect&, Color) override { ++calls; }
   void setPixel(int, int, Color) override { ++calls; }
   Color pixel(int, int) const override { return black; }
