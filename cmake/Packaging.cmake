@@ -56,6 +56,7 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/samples/go.wav
   ${PROJECT_SOURCE_DIR}/samples/genets.circuit
   ${PROJECT_SOURCE_DIR}/samples/genets.resultat.txt
+  ${PROJECT_SOURCE_DIR}/samples/genets.splits.txt
   ${PROJECT_SOURCE_DIR}/samples/genets-session.nmea
   ${PROJECT_SOURCE_DIR}/samples/genets-session.laps
   DESTINATION ${CMAKE_INSTALL_DATADIR}/kartivo)

@@ -30,7 +30,7 @@ fi
 
 demo=$(mktemp -d "${TMPDIR:-/tmp}/kartivo-demo.XXXXXX")
 mkdir -p "$demo/config"
-cp "$root/samples/genets.resultat.txt" "$demo/"
+cp "$root/samples/genets.resultat.txt" "$root/samples/genets.splits.txt" "$demo/"
 
 sim_pid=""
 cleanup() {

@@ -89,7 +89,7 @@ fi
 
 # The demo session through the installed kartivo-laps: the lap table of the build's.
 data=/usr/share/kartivo
-for f in go.wav genets.circuit genets.resultat.txt genets-session.nmea; do
+for f in go.wav genets.circuit genets.resultat.txt genets.splits.txt genets-session.nmea; do
   [ -f "$data/$f" ] || fail "no $data/$f"
 done
 (cd "$work" && /usr/bin/kartivo-laps --track "$data/genets.resultat.txt" "$data/genets-session.nmea") \

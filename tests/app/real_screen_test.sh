@@ -39,7 +39,7 @@ done
 rm -rf "$work"
 mkdir -p "$work/data" "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
-cp "$source/samples/genets.resultat.txt" "$work/data/"
+cp "$source/samples/genets.resultat.txt" "$source/samples/genets.splits.txt" "$work/data/"
 printf 'earlier;run\r\n' >"$work/data/genets.log.txt"
 data=$work/data
 results=$data/genets.resultat.txt

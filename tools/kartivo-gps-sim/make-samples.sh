@@ -11,6 +11,7 @@ build=${1:-build}
 sim="$build/tools/kartivo-gps-sim/kartivo-gps-sim"
 samples="$root/samples"
 "$sim" --write-track "$samples/genets.resultat.txt" "$samples/genets.circuit"
+"$sim" --write-splits "$samples/genets.splits.txt" --splits 2 "$samples/genets.circuit"
 "$sim" --laps 6 --rate 10 --noise 0.3 --seed 7 --satellites 8 --lap-spread 1.5 \
   --start 14:05:00.0 --date 2026-06-13 --speed 0 \
   --output "$samples/genets-session.nmea" --crossings "$samples/genets-session.laps" \
