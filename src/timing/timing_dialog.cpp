@@ -88,7 +88,7 @@ bool CTimingDialog::onInitDialog() {
     setTimer(TimingTimer, TimingTimerMs);
     session.startObd(true);
   } else {
-    showSessionStatus(GpsPortError.in(frenchUi));
+    showSessionStatus(GpsPortError.in(frenchUi));  // said until a retry opens it
   }
 
   bringToTop();
@@ -169,6 +169,13 @@ void CTimingDialog::wakeFromSleep() {
 void CTimingDialog::gpsLostChanged(bool lost) {
   refresh();
   if (lost) showText(IdSpeed, "-");
+}
+
+// A port that failed at start opened on a retry: the screen starts as it would have.
+void CTimingDialog::gpsPortOpened() {
+  showSessionStatus(timing_text::WaitingForSignal.in(frenchUi));
+  setTimer(TimingTimer, TimingTimerMs);
+  if (!session.obdLink.isOpen()) session.startObd(true);
 }
 
 // --- Display
