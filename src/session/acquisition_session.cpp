@@ -44,7 +44,7 @@ CAcquisitionSession::CAcquisitionSession(platform::Dialog& screen, SessionScreen
 
 CAcquisitionSession::~CAcquisitionSession() {
   obdLink.setOwner(nullptr);
-  obdLink.close();
+  closeObd();
   closeGpsPort();
 }
 
@@ -197,12 +197,28 @@ void CAcquisitionSession::initialiseObd() {
   obdLink.responseDelayMs = settingsDialog.obdSettings.responseDelayMs();
   std::string transcript;
   obdLink.initialise(transcript);
+  obdLink.probeResponseCount();
   noteBlockingWait();
   screen_.setTimer(ObdTimer, obdLink.responseDelayMs);
+  if (pollObdOnAnswer) screen_.watchReadable(ObdTimer, obdLink.device.fileDescriptor());
+}
+
+void CAcquisitionSession::closeObd() {
+  screen_.unwatchReadable(ObdTimer);
+  obdLink.close();
 }
 
 void CAcquisitionSession::obdTick() {
   if (obdPolling()) obdLink.pollTick();
+  if (!obdLink.isOpen()) screen_.unwatchReadable(ObdTimer);  // an adapter that went away
+}
+
+void CAcquisitionSession::obdReadable() {
+  if (!obdLink.isOpen()) {
+    screen_.unwatchReadable(ObdTimer);
+    return;
+  }
+  if (obdPolling() && obdLink.pollState == CObdLink::WaitingForAnswer) obdLink.pollTick();
 }
 
 void CAcquisitionSession::obdNewValue(int /*index*/) { owner_.obdValueArrived(); }
@@ -221,7 +237,7 @@ bool CAcquisitionSession::runSettings() {
   settingsDialog.portText =
       gpsPort.portText.empty() ? std::to_string(static_cast<long>(gpsPort.portNumber)) : gpsPort.portText;
   screen_.killTimer(ObdTimer);
-  if (obdEnabled() && obdLink.isOpen()) obdLink.close();
+  if (obdEnabled() && obdLink.isOpen()) closeObd();
 
   settingsDialog.gpsParser = &gpsParser;
   if (settingsDialog.doModal() != platform::IdOk) return false;

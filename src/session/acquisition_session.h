@@ -117,6 +117,11 @@ class CAcquisitionSession : private ObdPollOwner {
   void startObd(bool reportFailure);
   // Timer 3.
   void obdTick();
+  // With pollObdOnAnswer the adapter's port is watched (id ObdTimer): each answer is taken
+  // as it arrives and the next request sent at once, so fast codes go at the adapter's pace.
+  bool pollObdOnAnswer = false;
+  // The watched adapter port has bytes.
+  void obdReadable();
 
   // --- Settings
   // The settings dialog run modally from the screen's Settings button: the open port's
@@ -136,6 +141,7 @@ class CAcquisitionSession : private ObdPollOwner {
   void obdStopPolling() override;
   void obdStartPolling(int periodMs) override;
   void initialiseObd();
+  void closeObd();
 
   platform::Dialog& screen_;
   SessionScreen& owner_;

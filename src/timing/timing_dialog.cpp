@@ -52,6 +52,7 @@ CTimingDialog::CTimingDialog(const ScreenServices& services, platform::Dialog* p
       session(*this, *this, services, messages_, SleepGapSeconds),
       timing(session.gpsParser, messages_, this) {
   timing.obdSource = &session.obdLink;
+  session.pollObdOnAnswer = true;  // the log's OBD values as fresh as the adapter gives them
   timing.settings.programFolder = session.services().programFolder;
 }
 
@@ -129,6 +130,11 @@ void CTimingDialog::onTimer(int id) {
 
 void CTimingDialog::onReadable(int id) {
   if (id == GpsTimer) gpsTick();
+  if (id == ObdTimer) {
+    const bool wasOpen = session.obdLink.isOpen();
+    session.obdReadable();
+    if (wasOpen && session.obdLink.device.lost()) showSessionStatus(ObdLost.in(frenchUi));
+  }
 }
 
 // An adapter that vanishes closes its port: said once, the log goes on without OBD values.

@@ -1200,10 +1200,12 @@ TEST(TimingScreenObd, FailedPollWarmRestartsAndPollingGoesOn) {
   EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::ObdTimer));
   EXPECT_EQ(b.host.timerPeriod(s, CTimingDialog::ObdTimer), 100);
   EXPECT_GT(sim.requestCount(), 10);
-  // "01 00" of the initialisation is the first request: engine speed is never answered
-  // and keeps its value, vehicle speed always is.
-  EXPECT_EQ(s.session.obdLink.values[0], 0);
-  EXPECT_EQ(s.session.obdLink.values[1], 87);
+  // "01 00" of the initialisation and the response-count probe ("01 00 1", unanswered
+  // here, so plain requests follow) are the first two requests: engine speed is always
+  // answered, vehicle speed never and keeps its value.
+  EXPECT_FALSE(s.session.obdLink.responseCount);
+  EXPECT_EQ(s.session.obdLink.values[0], 4500);
+  EXPECT_EQ(s.session.obdLink.values[1], 0);
 }
 
 }  // namespace
