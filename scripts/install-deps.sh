@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, on Debian, every package Kartivo needs to build, test, package and run its demo
 # (help2man makes the manual pages; dpkg-dev and file let CPack find the package's
-# dependencies; desktop-file-utils checks the desktop entry).
+# dependencies; desktop-file-utils checks the desktop entry; gpsd is the daemon the gpsd
+# source is tested against).
 # Installs only what is missing; uses sudo when not root.
 set -euo pipefail
 
@@ -12,6 +13,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev libgl-dev
   xvfb xauth x11-apps x11-utils xdotool inotify-tools imagemagick fonts-dejavu-core
   locales python3
+  gpsd
   help2man dpkg-dev file desktop-file-utils
 )
 

@@ -22,6 +22,8 @@ class CFixQueue : private FixSink {
 
   bool empty() const { return fixes_.empty(); }
   std::size_t size() const { return fixes_.size(); }
+  // The oldest fix queued; only when not empty().
+  const GpsFix& front() const { return fixes_.front(); }
   // Forgets what is queued (a run that starts over).
   void clear() { fixes_.clear(); }
 

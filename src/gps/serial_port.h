@@ -1,14 +1,15 @@
 #pragma once
-// CSerialPort: the GPS receiver's serial port. A thin owner of one platform::SerialDevice,
-// which holds the whole open sequence (device table, exclusive open, line settings, error
-// messages) shared with the OBD link.
+// CSerialPort: the GPS receiver's serial port, one GpsByteSource. A thin owner of one
+// platform::SerialDevice, which holds the whole open sequence (device table, exclusive
+// open, line settings, error messages) shared with the OBD link.
 
 #include <cstdint>
 #include <string>
 
+#include "gps/gps_source.h"
 #include "platform/serial_device.h"
 
-class CSerialPort {
+class CSerialPort : public GpsByteSource {
  public:
   // `messages` shows the open errors (nullptr: the program's message box service).
   explicit CSerialPort(platform::MessageBoxService* messages = nullptr) : device(messages) {}
@@ -20,11 +21,22 @@ class CSerialPort {
   // The same with the port as the settings hold it: a number as decimal text, or a device
   // path starting with '/'.
   bool open(const std::string& portText, int baudRate, int parity, int byteSize, int stopBits, bool silent);
+
+  // --- GpsByteSource (8N1)
+  bool open(const std::string& portText, int baudRate, bool silent) override {
+    return open(portText, baudRate, 0, 8, 0, silent);
+  }
   // Copies what has arrived, at most maxBytes; never blocks; 0 when none or when closed
   // (also after a line error or a device that vanished).
-  int read(std::uint8_t* buffer, int maxBytes);
-  void close() { device.close(); }
-  bool isOpen() const { return device.isOpen(); }
+  int read(std::uint8_t* buffer, int maxBytes) override;
+  int write(const std::uint8_t* bytes, int count) override { return device.write(bytes, count); }
+  void close() override { device.close(); }
+  bool isOpen() const override { return device.isOpen(); }
+  bool lost() const override { return device.lost(); }
+  // Only the receiver of the last open comes back (SerialDevice::reopenSame).
+  bool reopen() override { return device.reopenSame(); }
+  int fileDescriptor() const override { return device.fileDescriptor(); }
+  std::string name() const override { return device.path(); }
 
   // The values given to the last open, stored before the device is opened.
   std::int32_t baudRate = 0;

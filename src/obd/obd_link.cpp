@@ -160,8 +160,65 @@ bool CObdLink::warmRestart(std::string& transcript) {
 
 bool CObdLink::sendRequest(std::uint8_t code) {
   char request[16];
-  int length = std::snprintf(request, sizeof request, "%02X %02X%c", 1u, static_cast<unsigned>(code), CR);
+  int length = responseCount
+                   ? std::snprintf(request, sizeof request, "%02X %02X 1%c", 1u, static_cast<unsigned>(code), CR)
+                   : std::snprintf(request, sizeof request, "%02X %02X%c", 1u, static_cast<unsigned>(code), CR);
   return writeRaw(request, length) == length;
+}
+
+bool CObdLink::probeResponseCount() {
+  responseCount = false;
+  if (!sendCommand(std::string("01 00 1") + CR)) return false;
+  // An answer to the first ECU comes at once; the adapter's time-out bounds the wait.
+  char buffer[ObdReceiveState::Capacity + 1];
+  int length = 0;
+  for (int waited = 0; waited < 2 * responseDelayMs + 100 && length < ObdReceiveState::Capacity; waited += 10) {
+    sleep(10);
+    const int n = readRaw(buffer + length, ObdReceiveState::Capacity - length);
+    if (n > 0) length += n;
+    if (length > 0 && buffer[length - 1] == '>') break;
+  }
+  buffer[length] = '\0';
+  const char* text = buffer;
+  while (*text == '\r' || *text == '\n') ++text;
+  std::uint8_t bytes[4];
+  const int count = ::parseHexBytes(text, std::strlen(text), bytes, 4);
+  responseCount = count >= 2 && bytes[0] == 0x41 && bytes[1] == 0x00;
+  obdReceiveState().reset();
+  return responseCount;
+}
+
+int CObdLink::channelPeriodMs(std::uint8_t code) {
+  switch (code) {
+    case 0x04:  // load
+    case 0x0C:  // engine speed
+    case 0x0D:  // vehicle speed
+    case 0x11:  // throttle
+      return 0;
+    case 0x05:  // coolant temperature
+    case 0x0F:  // intake air temperature
+      return 1000;
+    default: return 250;
+  }
+}
+
+std::int64_t CObdLink::nowMs() {
+  platform::Clock& c = clock ? *clock : platform::clock();
+  return c.milliseconds();
+}
+
+void CObdLink::resetRates() {
+  for (int i = 0; i < MaxSelected; ++i) {
+    requested_[i] = false;
+    valueCount_[i] = 0;
+    lastRequestMs_[i] = firstValueMs_[i] = lastValueMs_[i] = 0;
+  }
+}
+
+double CObdLink::achievedHz(int index) const {
+  if (index < 0 || index >= MaxSelected || valueCount_[index] < 2) return 0;
+  const std::int64_t span = lastValueMs_[index] - firstValueMs_[index];
+  return span > 0 ? (valueCount_[index] - 1) * 1000.0 / static_cast<double>(span) : 0;
 }
 
 int CObdLink::parseHexBytes(const char* text, std::uint8_t* bytes, int capacity) {
@@ -191,12 +248,16 @@ CObdLink::TickResult CObdLink::pollTick() {
     } else {
       double value = 0;
       switch (pollResponse(selectedCodes[currentIndex], value)) {
-        case AnswerValid:
+        case AnswerValid: {
           values[currentIndex] = value;
+          const std::int64_t now = nowMs();
+          if (valueCount_[currentIndex]++ == 0) firstValueMs_[currentIndex] = now;
+          lastValueMs_[currentIndex] = now;
           pollState = ReadyToSend;
           if (owner) owner->obdNewValue(currentIndex);
           result = TickResult::NewValue;
           break;
+        }
         case AnswerFailed: {
           if (owner) owner->obdStopPolling();
           std::string discarded;
@@ -211,15 +272,35 @@ CObdLink::TickResult CObdLink::pollTick() {
     }
   }
   if (pollState == ReadyToSend) {
-    // The next entry that can be requested; none when no selected code has a decoder.
+    // A code with a period that is due goes first (the most overdue); otherwise the fast
+    // codes in turn. None when no selected code has a decoder or none is due yet.
     int count = selectedCount < 0 ? 0 : selectedCount > MaxSelected ? MaxSelected : selectedCount;
+    const std::int64_t now = nowMs();
+    int chosen = -1;
+    std::int64_t chosenDue = 0;
+    bool chosenFast = true;
     for (int tries = 0; tries < count; ++tries) {
-      currentIndex = currentIndex + 1 >= count || currentIndex + 1 < 0 ? 0 : currentIndex + 1;
-      if (!pollable(currentIndex)) continue;
+      const int start = currentIndex < 0 || currentIndex >= count ? count - 1 : currentIndex;
+      const int index = (start + 1 + tries) % count;
+      if (!pollable(index)) continue;
+      // Never asked yet: due at once, in list order.
+      const std::int64_t due =
+          requested_[index] ? lastRequestMs_[index] + channelPeriodMs(selectedCodes[index]) : now - 1000000 + tries;
+      if (due > now) continue;
+      const bool fast = requested_[index] && channelPeriodMs(selectedCodes[index]) == 0;
+      if (chosen < 0 || (chosenFast && !fast) || (fast == chosenFast && due < chosenDue)) {
+        chosen = index;
+        chosenDue = due;
+        chosenFast = fast;
+      }
+    }
+    if (chosen >= 0) {
+      currentIndex = chosen;
+      requested_[chosen] = true;
+      lastRequestMs_[chosen] = now;
       pollState = WaitingForAnswer;
       sendRequest(selectedCodes[currentIndex]);
       if (result == TickResult::Nothing) result = TickResult::Sent;
-      break;
     }
   }
   return result;
@@ -254,6 +335,7 @@ void CObdLink::setSelection(const std::uint8_t* codes, int count) {
   for (int i = count; i < MaxSelected; ++i) selectedCodes[i] = 0;
   selectedCount = count;
   for (double& v : values) v = 0;
+  resetRates();
 }
 
 std::uint8_t CObdLink::pairCode(int index) const {

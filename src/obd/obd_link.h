@@ -12,6 +12,14 @@
 //
 // A selected code outside the table or without a decoder (only possible in a hand-edited
 // settings key) is skipped by the polling: it is never requested and keeps the value 0.
+//
+// Each selected code has a period (channelPeriodMs): engine and vehicle speed, load and
+// throttle as often as the adapter answers, temperatures once a second, the rest four
+// times a second. A tick that may send requests the code most overdue, so fast codes share
+// what the slow ones leave. An adapter that takes the response-count digit ("01 0C 1":
+// answer after the first ECU reply instead of waiting for its time-out) is asked that way;
+// probeResponseCount tries it once after the initialisation. achievedHz says what each
+// code got.
 
 #include <cstdint>
 #include <string>
@@ -68,6 +76,14 @@ class CObdLink : public ObdValueSource {
   bool initialise(std::string& transcript);
   bool warmRestart(std::string& transcript);
   bool sendRequest(std::uint8_t code);
+  // Sends "01 00 1" once: responseCount becomes true when the adapter answers it as a
+  // request ("41 00 ..."), false when it refuses it (many clones answer "?").
+  bool probeResponseCount();
+  // The period of a code: 0 as often as possible, 1000 for temperatures, 250 otherwise.
+  static int channelPeriodMs(std::uint8_t code);
+  // Values per second that entry `index` received since the selection was made (0 before
+  // two values).
+  double achievedHz(int index) const;
   Response pollResponse(std::uint8_t code, double& value);
   TickResult pollTick();
   bool exchange(std::uint8_t code, double& value);
@@ -115,6 +131,7 @@ class CObdLink : public ObdValueSource {
   double values[MaxSelected] = {};
   std::int32_t currentIndex = -1;
   std::int32_t pollState = ReadyToSend;
+  bool responseCount = false;  // requests carry the response-count digit
 
  private:
   struct Step {
@@ -129,9 +146,16 @@ class CObdLink : public ObdValueSource {
   void closeTrace();
   void trace(const char* bytes, std::size_t length);
   bool pollable(int index) const;
+  std::int64_t nowMs();
+  void resetRates();
 
   platform::Clock* clock = nullptr;
   platform::MessageBoxService* messageBoxes = nullptr;
   ObdPollOwner* owner = nullptr;
   std::string traceFolder;
+  std::int64_t lastRequestMs_[MaxSelected] = {};
+  bool requested_[MaxSelected] = {};
+  int valueCount_[MaxSelected] = {};
+  std::int64_t firstValueMs_[MaxSelected] = {};
+  std::int64_t lastValueMs_[MaxSelected] = {};
 };

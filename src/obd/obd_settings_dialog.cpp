@@ -4,6 +4,7 @@
 
 #include "common/numtext.h"
 #include "obd/obd_test_dialog.h"
+#include "platform/serial_device.h"
 #include "platform/settings_store.h"
 #include "platform/user_locale.h"
 #include "resources/resources.h"
@@ -128,7 +129,9 @@ void CObdSettingsDialog::fillControls() {
         if (listItemData(IdParamList, row) == obdLink->selectedCodes[i]) listSetCheck(IdParamList, row, true);
   }
   comboReset(IdPort);
+  // The numbered ports, then the devices present now by their stable names.
   for (int port = 1; port <= 15; ++port) comboAdd(IdPort, std::to_string(port));
+  for (const std::string& device : platform::listSerialPorts(deviceFolder)) comboAdd(IdPort, device);
   comboReset(IdBaud);
   for (const char* baud : BaudRates) comboAdd(IdBaud, baud);
 }

@@ -27,6 +27,7 @@ class CObdSettingsDialog : public platform::Dialog {
   // The link whose selection is edited (the owning screen's), set before loading.
   CObdLink* obdLink = nullptr;
   bool frenchUi = true;
+  std::string deviceFolder = "/dev";  // where the port list looks for devices
   std::string obdBaudText = "9600";
   int useObd = 0;
   std::string obdPortText = "1";

@@ -100,8 +100,11 @@ void CObdTestDialog::obdNewValue(int) {
   std::string text = counter;
   for (int i = 0; i < obdLink.selectedCount && i < CObdLink::MaxSelected; ++i) {
     std::string label;
-    if (CObdLink::paramLabel(obdLink.selectedCodes[i], label, frenchUi))
-      text += label + " " + kartivo::formatFixed(obdLink.values[i], 2) + "\r\n";
+    if (!CObdLink::paramLabel(obdLink.selectedCodes[i], label, frenchUi)) continue;
+    text += label + " " + kartivo::formatFixed(obdLink.values[i], 2);
+    // The rate the code achieved, once it has one.
+    if (const double hz = obdLink.achievedHz(i); hz > 0) text += " (" + kartivo::formatFixed(hz, 1) + " Hz)";
+    text += "\r\n";
   }
   responseText = text;
   showValues();

@@ -25,6 +25,7 @@ constexpr BilingualText StartedGps{"Go ! Be careful !", "Partez ! Soyez prudent 
 constexpr BilingualText StartedObd{"Timing in progress ! Be careful !", "Chonométrage en cours ! Soyez prudent !"};
 constexpr BilingualText RunEnded{"End of test. View results", "Fin du test. Affichage du résultat"};
 constexpr BilingualText GpsLost{"GPS lost", "GPS perdu"};
+constexpr BilingualText GpsPortError{"GPS : COM Port error.", "GPS : Problème port COM."};
 constexpr BilingualText ObdLost{"OBD : adapter lost", "OBD : adaptateur perdu"};
 constexpr BilingualText ObdLostRunAbandoned{"OBD : adapter lost, run abandoned", "OBD : adaptateur perdu, test abandonné"};
 constexpr BilingualText ObdSilent{"OBD : no answer", "OBD : pas de réponse"};
@@ -111,10 +112,7 @@ bool CPerformanceDialog::onInitDialog() {
   installDefaultGoSound(session.services().programFolder);
   platform::soundPlayer().preload(goSoundPath());
 
-  if (!session.startGps()) {
-    bringToTop();  // the port has shown its own message; timer 1 runs and reads nothing
-    setTimer(GpsTimer, CAcquisitionSession::GpsTimerMs);
-  }
+  if (!session.startGps()) bringToTop();  // the port has shown its own message; timer 1 retries it
   centerWindow();
   statusText = WaitingForSignal.in(frenchUi);
   setTimer(PerfTimer, PerfTimerMs);
@@ -150,6 +148,7 @@ bool CPerformanceDialog::obdSilent() const {
 // ready prompts, a refused field, a lost or silent adapter.
 std::string CPerformanceDialog::shownStatus() const {
   if (session.gpsLost()) return GpsLost.in(frenchUi);
+  if (session.gpsPortFailed()) return GpsPortError.in(frenchUi);  // retried until it opens
   const bool idle = statusText == WaitingForSignal.in(frenchUi) || statusText == ReadyGps.in(frenchUi) ||
                     statusText == ReadyObd.in(frenchUi);
   if (!idle) return statusText;

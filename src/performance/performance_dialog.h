@@ -76,6 +76,7 @@ class CPerformanceDialog : public CDisplayDialog, private SessionScreen {
   // --- SessionScreen
   void showSessionStatus(const std::string& text) override;
   void gpsLostChanged(bool lost) override;
+  void gpsPortOpened() override { refreshControls(); }
   void obdValueArrived() override;
 
   // The status line's text: statusText, or what stands in its place (below).

@@ -26,6 +26,9 @@ class Clock {
   virtual UtcTimeOfDay utcTimeOfDay() = 0;
   // Blocks the calling thread (the user interface: timers do not fire meanwhile).
   virtual void sleep(std::uint32_t milliseconds) = 0;
+  // Milliseconds on a clock that never goes back, for rates and periods; a clock that
+  // does not say has the device clock's whole seconds.
+  virtual std::int64_t milliseconds() { return static_cast<std::int64_t>(deviceSeconds()) * 1000; }
 };
 
 class SystemClock : public Clock {
@@ -33,6 +36,7 @@ class SystemClock : public Clock {
   std::uint32_t deviceSeconds() override;
   UtcTimeOfDay utcTimeOfDay() override;
   void sleep(std::uint32_t milliseconds) override;
+  std::int64_t milliseconds() override;
 };
 
 // Virtual time: milliseconds since 1970 UTC, moved by advance() and by sleep().
@@ -43,6 +47,7 @@ class FakeClock : public Clock {
   std::uint32_t deviceSeconds() override;
   UtcTimeOfDay utcTimeOfDay() override;
   void sleep(std::uint32_t milliseconds) override;
+  std::int64_t milliseconds() override { return now_; }
 
   void advance(std::int64_t milliseconds) { now_ += milliseconds; }
   void set(std::int64_t utcMilliseconds) { now_ = utcMilliseconds; }

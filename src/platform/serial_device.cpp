@@ -7,6 +7,8 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <dirent.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "common/numtext.h"
@@ -112,7 +115,90 @@ bool processHasGroup(gid_t gid) {
 // Shown once per process: the first port error is the one the user reads.
 bool permissionHintGiven = false;
 
+// Unix 98 pseudo-terminal slaves (/dev/pts/N) have majors 136 to 143.
+bool pseudoTerminalMajor(unsigned major) { return major >= 136 && major <= 143; }
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    ::closedir(d);
+  }
+  return names;
+}
+
+// ttyUSB2 before ttyUSB10: digit runs compare by value.
+bool naturalLess(const std::string& a, const std::string& b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const bool da = a[i] >= '0' && a[i] <= '9', db = b[j] >= '0' && b[j] <= '9';
+    if (da && db) {
+      std::size_t ei = i, ej = j;
+      while (ei < a.size() && a[ei] >= '0' && a[ei] <= '9') ++ei;
+      while (ej < b.size() && b[ej] >= '0' && b[ej] <= '9') ++ej;
+      const std::string na = a.substr(i, ei - i), nb = b.substr(j, ej - j);
+      const std::size_t za = na.find_first_not_of('0'), zb = nb.find_first_not_of('0');
+      const std::string va = za == std::string::npos ? "" : na.substr(za);
+      const std::string vb = zb == std::string::npos ? "" : nb.substr(zb);
+      if (va.size() != vb.size()) return va.size() < vb.size();
+      if (va != vb) return va < vb;
+      i = ei;
+      j = ej;
+      continue;
+    }
+    if (a[i] != b[j]) return a[i] < b[j];
+    ++i;
+    ++j;
+  }
+  return a.size() - i < b.size() - j;
+}
+
 }  // namespace
+
+std::vector<std::string> listSerialPorts(const std::string& devFolder) {
+  std::vector<std::string> ports;
+  const std::string byId = devFolder + "/serial/by-id";
+  std::vector<std::string> names = folderEntries(byId);
+  std::sort(names.begin(), names.end(), naturalLess);
+  for (const std::string& n : names) ports.push_back(byId + "/" + n);
+  std::vector<std::string> all = folderEntries(devFolder);
+  std::sort(all.begin(), all.end(), naturalLess);
+  for (const char* prefix : {"ttyUSB", "ttyACM", "rfcomm"})
+    for (const std::string& n : all)
+      if (n.rfind(prefix, 0) == 0) ports.push_back(devFolder + "/" + n);
+  return ports;
+}
+
+SerialIdentity serialIdentity(int fd, const std::string& path, const std::string& byIdFolder) {
+  SerialIdentity id;
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return id;
+  id.known = true;
+  id.path = path;
+  id.deviceNumber = static_cast<std::uint64_t>(st.st_rdev);
+  id.pseudoTerminal = S_ISCHR(st.st_mode) && pseudoTerminalMajor(::major(st.st_rdev));
+  id.owner = static_cast<std::uint32_t>(st.st_uid);
+  if (S_ISCHR(st.st_mode)) {
+    for (const std::string& n : folderEntries(byIdFolder)) {
+      struct stat target {};
+      const std::string link = byIdFolder + "/" + n;
+      if (::stat(link.c_str(), &target) == 0 && S_ISCHR(target.st_mode) && target.st_rdev == st.st_rdev) {
+        id.byIdName = link;
+        break;
+      }
+    }
+  }
+  return id;
+}
+
+bool sameSerialDevice(const SerialIdentity& before, const SerialIdentity& now) {
+  if (!before.known || !now.known) return false;
+  if (!before.byIdName.empty() || !now.byIdName.empty()) return before.byIdName == now.byIdName;
+  if (before.pseudoTerminal || now.pseudoTerminal)
+    return before.pseudoTerminal && now.pseudoTerminal && before.path == now.path && before.owner == now.owner;
+  return before.deviceNumber == now.deviceNumber;
+}
 
 std::string defaultSerialDevice(int portNumber) {
   constexpr int count = static_cast<int>(sizeof defaultDevices / sizeof defaultDevices[0]);
@@ -236,11 +322,27 @@ void SerialDevice::givePermissionHint(MessageBoxService& box) {
 }
 
 bool SerialDevice::openPath(const std::string& path, const SerialLineSettings& line, bool silent) {
+  return openChecked(path, line, silent, nullptr);
+}
+
+bool SerialDevice::reopenSame() {
+  if (!identity_.known) return openChecked(path_, line_, true, nullptr);
+  const SerialIdentity expected = identity_;
+  struct stat st {};
+  const std::string& path =
+      !expected.byIdName.empty() && ::lstat(expected.byIdName.c_str(), &st) == 0 ? expected.byIdName : expected.path;
+  return openChecked(path, line_, true, &expected);
+}
+
+bool SerialDevice::openChecked(const std::string& path, const SerialLineSettings& line, bool silent,
+                               const SerialIdentity* expect) {
   close();
   lost_ = false;
   path_ = path;
   baudRate_ = line.baudRate;
+  line_ = line;
   lastProblem_.clear();
+  if (!expect) identity_ = SerialIdentity{};  // a new port: no device to insist on
   if (path.empty()) return fail(SerialOpenResult::NotFound, silent);
 
   // O_NONBLOCK: neither the open nor a read waits for the line.
@@ -252,6 +354,14 @@ bool SerialDevice::openPath(const std::string& path, const SerialLineSettings& l
     if (error == EBUSY || error == EWOULDBLOCK) return fail(SerialOpenResult::InUse, silent, error);
     if (error == EACCES || error == EPERM) return fail(SerialOpenResult::NoPermission, silent, error);
     return fail(SerialOpenResult::Error, silent, error);
+  }
+  // Another device that came to the path is left exactly as it was found.
+  const SerialIdentity found = serialIdentity(fd, path, byIdFolder_);
+  if (expect && !sameSerialDevice(*expect, found)) {
+    ::close(fd);
+    lastResult_ = SerialOpenResult::NotFound;
+    lastProblem_ = path + ": another device";
+    return false;
   }
   // No sharing: another program holding the device keeps its lock (or TIOCEXCL) and we
   // give way; once open, we hold both.
@@ -277,6 +387,7 @@ bool SerialDevice::openPath(const std::string& path, const SerialLineSettings& l
   // fixed size on Linux; nothing asks for more.
   ::tcflush(fd_, TCIFLUSH);
   lastResult_ = SerialOpenResult::Open;
+  identity_ = found;
   return true;
 }
 

@@ -28,9 +28,15 @@
 // Ports are numbers that name devices through a table: the string value "Device<N>" of
 // the settings key when present, else the default table (defaultSerialDevice). A port
 // text starting with '/' is a device path and opens that path.
+//
+// Every open notes which device it got (identity()): its stable name under
+// /dev/serial/by-id when it has one, its device number, and for a pseudo-terminal its
+// owner. reopenSame() takes back only that device: a different one that came to the same
+// path is closed again untouched (no lock, no line settings, nothing read).
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/message_box.h"
 
@@ -82,6 +88,28 @@ std::string serialDevicePath(int portNumber, SettingsStore& store);
 // The device of a port text as the settings hold it ("4", or a path starting with '/').
 std::string serialDevicePathForText(const std::string& portText, SettingsStore& store);
 
+// The serial devices present under `devFolder` now, by the names to offer the user: the
+// stable names in serial/by-id first, then ttyUSB*, ttyACM* and rfcomm*, each group in
+// natural order (ttyUSB2 before ttyUSB10).
+std::vector<std::string> listSerialPorts(const std::string& devFolder = "/dev");
+
+// Which device an open port is: what a reopen must find again.
+struct SerialIdentity {
+  bool known = false;
+  std::string byIdName;  // the /dev/serial/by-id link that names it, when one does
+  std::uint64_t deviceNumber = 0;
+  bool pseudoTerminal = false;
+  std::uint32_t owner = 0;  // a pseudo-terminal's owner
+  std::string path;
+};
+
+// The identity of the open descriptor `fd`, opened as `path`; its by-id name looked for
+// under `byIdFolder`.
+SerialIdentity serialIdentity(int fd, const std::string& path, const std::string& byIdFolder);
+// `now` is the device `before` named: the same by-id name, else for a pseudo-terminal the
+// same path and owner, else the same device number.
+bool sameSerialDevice(const SerialIdentity& before, const SerialIdentity& now);
+
 class SerialDevice {
  public:
   // `messages` shows the open errors; nullptr uses messageBoxService() at the time of
@@ -96,6 +124,16 @@ class SerialDevice {
   // Port text: a device path when it starts with '/', else a port number (decimal text).
   bool open(const std::string& portText, const SerialLineSettings& line, bool silent);
   bool openPath(const std::string& path, const SerialLineSettings& line, bool silent);
+  // Silently opens again the device of the last successful open, with its line settings,
+  // only when the device now there is that one (sameSerialDevice); through its by-id name
+  // when it has one, so a receiver that came back under another ttyUSB number is found.
+  // Without an earlier successful open, opens the last path tried. False otherwise
+  // (lastOpenProblem says "<path>: another device").
+  bool reopenSame();
+  // The device of the last successful open (known false before one).
+  const SerialIdentity& identity() const { return identity_; }
+  // Where the stable names are looked for ("/dev/serial/by-id"; tests change it).
+  void setByIdFolder(std::string folder) { byIdFolder_ = std::move(folder); }
   int read(std::uint8_t* buffer, int maxBytes);
   int write(const std::uint8_t* data, int length);
   void close();
@@ -116,6 +154,7 @@ class SerialDevice {
 
  private:
   bool fail(SerialOpenResult result, bool silent, int error = 0);
+  bool openChecked(const std::string& path, const SerialLineSettings& line, bool silent, const SerialIdentity* expect);
   void givePermissionHint(MessageBoxService& box);
   void markLost();
 
@@ -127,6 +166,9 @@ class SerialDevice {
   std::string lastProblem_;
   std::string path_;
   int baudRate_ = 0;
+  SerialLineSettings line_;
+  SerialIdentity identity_;
+  std::string byIdFolder_ = "/dev/serial/by-id";
 };
 
 // Sets a baud rate that has no Bxxx constant (Linux termios2); false when refused.

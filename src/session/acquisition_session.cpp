@@ -1,5 +1,7 @@
 #include "session/acquisition_session.h"
 
+#include <cmath>
+
 #include "common/bilingual_text.h"
 #include "common/numtext.h"
 #include "platform/clock.h"
@@ -22,6 +24,7 @@ int decimal(const std::string& text) { return static_cast<int>(kartivo::textToLo
 CAcquisitionSession::CAcquisitionSession(platform::Dialog& screen, SessionScreen& owner, const ScreenServices& services,
                                          platform::MessageBoxService& messages, std::uint32_t sleepGapSeconds)
     : gpsPort(&messages),
+      gpsdSource(&messages),
       settingsDialog(&screen),
       screen_(screen),
       owner_(owner),
@@ -41,7 +44,7 @@ CAcquisitionSession::CAcquisitionSession(platform::Dialog& screen, SessionScreen
 
 CAcquisitionSession::~CAcquisitionSession() {
   obdLink.setOwner(nullptr);
-  obdLink.close();
+  closeObd();
   closeGpsPort();
 }
 
@@ -49,21 +52,35 @@ CAcquisitionSession::~CAcquisitionSession() {
 
 bool CAcquisitionSession::openGpsPort(bool silent) {
   screen_.unwatchReadable(GpsTimer);
-  if (!gpsPort.open(settingsDialog.portText, decimal(settingsDialog.baudText), NoParity, DataBits, OneStopBit, silent))
-    return false;
-  screen_.watchReadable(GpsTimer, gpsPort.device.fileDescriptor());
-  if (gpsLost_) {
-    gpsLost_ = false;
-    owner_.gpsLostChanged(false);
+  gpsdSource.close();
+  gpsPort.close();
+  usesGpsd_ = isGpsdPortText(settingsDialog.portText);
+  const bool opened =
+      usesGpsd_ ? gpsdSource.open(settingsDialog.portText, decimal(settingsDialog.baudText), silent)
+                : gpsPort.open(settingsDialog.portText, decimal(settingsDialog.baudText), NoParity, DataBits,
+                               OneStopBit, silent);
+  if (usesGpsd_) {
+    // What Settings shows next time: the port text as given.
+    gpsPort.portText = settingsDialog.portText;
+    gpsPort.baudRate = decimal(settingsDialog.baudText);
   }
+  gpsPortFailed_ = !opened;
+  gpsLost_ = false;
+  if (!opened) {
+    lastReopenTry_ = deviceClock().deviceSeconds();
+    return false;
+  }
+  watchGps();
   return true;
 }
 
+void CAcquisitionSession::watchGps() { screen_.watchReadable(GpsTimer, gpsSource().fileDescriptor()); }
+
 bool CAcquisitionSession::startGps() {
-  if (!openGpsPort()) return false;
+  const bool opened = openGpsPort();
   noteBlockingWait();
   screen_.setTimer(GpsTimer, GpsTimerMs);
-  return true;
+  return opened;
 }
 
 bool CAcquisitionSession::reopenGpsPort() {
@@ -73,7 +90,7 @@ bool CAcquisitionSession::reopenGpsPort() {
 
 void CAcquisitionSession::closeGpsPort() {
   screen_.unwatchReadable(GpsTimer);
-  gpsPort.close();
+  gpsSource().close();
 }
 
 bool CAcquisitionSession::sleepDetected() {
@@ -83,27 +100,78 @@ bool CAcquisitionSession::sleepDetected() {
   return slept;
 }
 
-void CAcquisitionSession::readGps() {
+// Once a second while the receiver is away or the port never opened: only the receiver
+// that went away is taken back (GpsByteSource::reopen).
+bool CAcquisitionSession::retryGps() {
+  const std::uint32_t now = deviceClock().deviceSeconds();
+  if (now == lastReopenTry_) return false;
+  lastReopenTry_ = now;
+  if (!gpsSource().reopen()) return false;
+  watchGps();
+  if (gpsPortFailed_) {
+    gpsPortFailed_ = false;
+    owner_.gpsPortOpened();
+  }
   if (gpsLost_) {
-    const std::uint32_t now = deviceClock().deviceSeconds();
-    if (now == lastReopenTry_) return;
-    lastReopenTry_ = now;
-    closeGpsPort();
-    if (!openGpsPort(true)) return;
+    gpsLost_ = false;
+    checkFirstFixBack_ = true;
+    owner_.gpsLostChanged(false);
+  }
+  return true;
+}
+
+namespace {
+
+// Whole days since 2000 and hundredths of the day, for "earlier" across dates.
+std::int64_t fixInstant(const GpsFix& f) {
+  const std::int64_t days = (static_cast<std::int64_t>(f.year) * 12 + f.month) * 31 + f.day;
+  const std::int64_t hundredths =
+      ((static_cast<std::int64_t>(f.ggaHour) * 60 + f.ggaMinute) * 60 + f.ggaSecond) * 100 + f.ggaHundredths;
+  return days * 8640000 + hundredths;
+}
+
+double groundDistanceMetres(double lat1, double lon1, double lat2, double lon2) {
+  constexpr double EarthRadius = 6371000.0, Radians = 3.14159265358979323846 / 180.0;
+  const double dLat = (lat2 - lat1) * Radians, dLon = (lon2 - lon1) * Radians;
+  const double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                   std::cos(lat1 * Radians) * std::cos(lat2 * Radians) * std::sin(dLon / 2) * std::sin(dLon / 2);
+  return 2 * EarthRadius * std::asin(std::sqrt(a < 1 ? a : 1));
+}
+
+}  // namespace
+
+// The first fix read after the receiver came back, before the screen steps it.
+void CAcquisitionSession::checkRunBreak() {
+  if (!checkFirstFixBack_ || gpsFixes.empty()) return;
+  checkFirstFixBack_ = false;
+  const GpsFix& first = gpsFixes.front();
+  const GpsFix& last = lastFixBeforeLoss_;
+  if (last.rmcCount == 0 && last.ggaCount == 0) return;  // nothing before the loss
+  const bool far = groundDistanceMetres(last.latitude, last.longitude, first.latitude, first.longitude) > RunBreakMetres;
+  const bool earlier = fixInstant(first) < fixInstant(last);
+  if (far || earlier) owner_.gpsRunBroken();
+}
+
+void CAcquisitionSession::readGps() {
+  if (gpsLost_ || gpsPortFailed_) {
+    if (!retryGps()) return;
   }
   // Everything that is waiting, so a fast receiver never falls behind the timer; bounded,
   // so a stream that never pauses cannot hold the screen.
   constexpr int MaxReadsPerTick = 64;
   std::uint8_t buffer[GpsReadBytes];
+  GpsByteSource& source = gpsSource();
   for (int i = 0; i < MaxReadsPerTick; ++i) {
-    const int n = gpsPort.read(buffer, GpsReadBytes);
+    const int n = source.read(buffer, GpsReadBytes);
     if (n <= 0) break;
     gpsFixes.feed(buffer, static_cast<std::size_t>(n));
     if (n < GpsReadBytes) break;
   }
-  if (gpsPort.device.lost()) {
+  checkRunBreak();
+  if (source.lost()) {
     screen_.unwatchReadable(GpsTimer);  // a vanished device reads as ready for ever
     gpsLost_ = true;
+    lastFixBeforeLoss_ = gpsParser.epochFix();
     lastReopenTry_ = deviceClock().deviceSeconds();
     owner_.gpsLostChanged(true);
   }
@@ -129,12 +197,28 @@ void CAcquisitionSession::initialiseObd() {
   obdLink.responseDelayMs = settingsDialog.obdSettings.responseDelayMs();
   std::string transcript;
   obdLink.initialise(transcript);
+  obdLink.probeResponseCount();
   noteBlockingWait();
   screen_.setTimer(ObdTimer, obdLink.responseDelayMs);
+  if (pollObdOnAnswer) screen_.watchReadable(ObdTimer, obdLink.device.fileDescriptor());
+}
+
+void CAcquisitionSession::closeObd() {
+  screen_.unwatchReadable(ObdTimer);
+  obdLink.close();
 }
 
 void CAcquisitionSession::obdTick() {
   if (obdPolling()) obdLink.pollTick();
+  if (!obdLink.isOpen()) screen_.unwatchReadable(ObdTimer);  // an adapter that went away
+}
+
+void CAcquisitionSession::obdReadable() {
+  if (!obdLink.isOpen()) {
+    screen_.unwatchReadable(ObdTimer);
+    return;
+  }
+  if (obdPolling() && obdLink.pollState == CObdLink::WaitingForAnswer) obdLink.pollTick();
 }
 
 void CAcquisitionSession::obdNewValue(int /*index*/) { owner_.obdValueArrived(); }
@@ -153,7 +237,7 @@ bool CAcquisitionSession::runSettings() {
   settingsDialog.portText =
       gpsPort.portText.empty() ? std::to_string(static_cast<long>(gpsPort.portNumber)) : gpsPort.portText;
   screen_.killTimer(ObdTimer);
-  if (obdEnabled() && obdLink.isOpen()) obdLink.close();
+  if (obdEnabled() && obdLink.isOpen()) closeObd();
 
   settingsDialog.gpsParser = &gpsParser;
   if (settingsDialog.doModal() != platform::IdOk) return false;

@@ -14,6 +14,8 @@
 #include <string>
 
 #include "gps/fix_queue.h"
+#include "gps/gps_source.h"
+#include "gps/gpsd_source.h"
 #include "gps/nmea_parser.h"
 #include "gps/serial_port.h"
 #include "obd/obd_link.h"
@@ -32,6 +34,12 @@ class SessionScreen {
   virtual void obdValueArrived() {}
   // The GPS device went away (true) or is back (false).
   virtual void gpsLostChanged(bool /*lost*/) {}
+  // The GPS port that failed to open at start (or after Settings) opened on a retry.
+  virtual void gpsPortOpened() {}
+  // The first fix after the receiver came back lies more than 2 km from the last one before
+  // it went, or earlier: it does not continue the lap in progress. Told before that fix is
+  // stepped.
+  virtual void gpsRunBroken() {}
 };
 
 class CAcquisitionSession : private ObdPollOwner {
@@ -53,7 +61,10 @@ class CAcquisitionSession : private ObdPollOwner {
   platform::Clock& deviceClock() const { return services_.deviceClock(); }
   bool frenchUi = true;  // the screen's language, for the session's texts
 
-  CSerialPort gpsPort;
+  static constexpr double RunBreakMetres = 2000;
+
+  CSerialPort gpsPort;      // the source for a port number or a device path
+  CGpsdSource gpsdSource;   // the source for a "gpsd://" port text
   CNmeaParser gpsParser;
   CFixQueue gpsFixes{gpsParser};  // every fix read, in order, until the screen's step takes them
   CObdLink obdLink;
@@ -65,10 +76,17 @@ class CAcquisitionSession : private ObdPollOwner {
   bool obdEnabled() const { return settingsDialog.obdSettings.useObd != 0; }
 
   // --- GPS
-  // Opens the GPS port with the settings' port and baud rate (`silent`: no message box on
+  // The source the settings' port text names: gpsd for "gpsd://...", else the serial port.
+  GpsByteSource& gpsSource() { return usesGpsd_ ? static_cast<GpsByteSource&>(gpsdSource) : gpsPort; }
+  const GpsByteSource& gpsSource() const {
+    return usesGpsd_ ? static_cast<const GpsByteSource&>(gpsdSource) : gpsPort;
+  }
+  // Opens the GPS source with the settings' port and baud rate (`silent`: no message box on
   // failure). A receiver that was lost is back once this succeeds.
   bool openGpsPort(bool silent = false);
-  // Opens the GPS port and, on success, starts the GPS timer (the device clock noted).
+  // Opens the GPS source and starts the GPS timer (the device clock noted). A port that
+  // does not open is retried from the timer, silently, once a second (gpsPortFailed() until
+  // then); false when it did not open now.
   bool startGps();
   // Closes and reopens the GPS port on the settings (after a sleep).
   bool reopenGpsPort();
@@ -84,6 +102,8 @@ class CAcquisitionSession : private ObdPollOwner {
   // until it is back; the screen is told when it goes and when it comes back.
   void readGps();
   bool gpsLost() const { return gpsLost_; }
+  // The port failed to open at start (or after Settings) and has not opened since.
+  bool gpsPortFailed() const { return gpsPortFailed_; }
   // After a wait that blocked the screen (a modal dialog, the adapter's initialisation):
   // no sleep of the device.
   void noteBlockingWait() { lastTickClock = deviceClock().deviceSeconds(); }
@@ -97,6 +117,11 @@ class CAcquisitionSession : private ObdPollOwner {
   void startObd(bool reportFailure);
   // Timer 3.
   void obdTick();
+  // With pollObdOnAnswer the adapter's port is watched (id ObdTimer): each answer is taken
+  // as it arrives and the next request sent at once, so fast codes go at the adapter's pace.
+  bool pollObdOnAnswer = false;
+  // The watched adapter port has bytes.
+  void obdReadable();
 
   // --- Settings
   // The settings dialog run modally from the screen's Settings button: the open port's
@@ -116,11 +141,21 @@ class CAcquisitionSession : private ObdPollOwner {
   void obdStopPolling() override;
   void obdStartPolling(int periodMs) override;
   void initialiseObd();
+  void closeObd();
 
   platform::Dialog& screen_;
   SessionScreen& owner_;
   ScreenServices services_;
   std::uint32_t sleepGapSeconds_;
+  void watchGps();
+  bool retryGps();
+  void checkRunBreak();
+
+  bool usesGpsd_ = false;
   bool gpsLost_ = false;
+  bool gpsPortFailed_ = false;
   std::uint32_t lastReopenTry_ = 0;
+  // The receiver came back: its first fix is compared with lastFixBeforeLoss_.
+  bool checkFirstFixBack_ = false;
+  GpsFix lastFixBeforeLoss_;
 };

@@ -1,6 +1,7 @@
 #include "session/settings_dialog.h"
 
 #include "platform/program_folder.h"
+#include "platform/serial_device.h"
 #include "platform/settings_store.h"
 #include "resources/resources.h"
 #include "track/circuit_line.h"
@@ -52,7 +53,10 @@ void CSettingsDialog::fillLists() {
   comboReset(IdTrackName);
   for (const std::string& name : trackNames()) comboAdd(IdTrackName, name);  // the combo sorts
   comboReset(IdPort);
+  // The numbered ports, then the devices present now by their stable names.
   for (int port = 1; port <= 15; ++port) comboAdd(IdPort, std::to_string(port));
+  for (const std::string& device : platform::listSerialPorts(deviceFolder)) comboAdd(IdPort, device);
+  comboAdd(IdPort, GpsdPortText);
   comboReset(IdBaud);
   for (const char* baud : BaudRates) comboAdd(IdBaud, baud);
 }

@@ -47,6 +47,9 @@ class CSettingsDialog : public platform::Dialog, public SettingsFields {
   // The general settings load into the fields, then the OBD settings load. False when the
   // key cannot be opened (the fields are then left as they are).
   bool loadSettings(bool frenchUi);
+  // Offered in the port list beside the numbered ports and the devices present now.
+  static constexpr const char* GpsdPortText = "gpsd://localhost:2947";
+  std::string deviceFolder = "/dev";  // where the port list looks for devices
 
   // Track names of the program folder, as the list of 1028 shows them: the files ending
   // with ".rel.txt" in performance mode, ".resultat.txt" otherwise, cut before the suffix.

@@ -55,6 +55,7 @@ CTimingDialog::CTimingDialog(const ScreenServices& services, platform::Dialog* p
       session(*this, *this, services, messages_, SleepGapSeconds),
       timing(session.gpsParser, messages_, this) {
   timing.obdSource = &session.obdLink;
+  session.pollObdOnAnswer = true;  // the log's OBD values as fresh as the adapter gives them
   timing.settings.programFolder = session.services().programFolder;
 }
 
@@ -87,7 +88,7 @@ bool CTimingDialog::onInitDialog() {
     setTimer(TimingTimer, TimingTimerMs);
     session.startObd(true);
   } else {
-    showSessionStatus(GpsPortError.in(frenchUi));
+    showSessionStatus(GpsPortError.in(frenchUi));  // said until a retry opens it
   }
 
   bringToTop();
@@ -130,6 +131,11 @@ void CTimingDialog::onTimer(int id) {
 
 void CTimingDialog::onReadable(int id) {
   if (id == GpsTimer) gpsTick();
+  if (id == ObdTimer) {
+    const bool wasOpen = session.obdLink.isOpen();
+    session.obdReadable();
+    if (wasOpen && session.obdLink.device.lost()) showSessionStatus(ObdLost.in(frenchUi));
+  }
 }
 
 // An adapter that vanishes closes its port: said once, the log goes on without OBD values.
@@ -170,6 +176,13 @@ void CTimingDialog::wakeFromSleep() {
 void CTimingDialog::gpsLostChanged(bool lost) {
   refresh();
   if (lost) showText(IdSpeed, "-");
+}
+
+// A port that failed at start opened on a retry: the screen starts as it would have.
+void CTimingDialog::gpsPortOpened() {
+  showSessionStatus(timing_text::WaitingForSignal.in(frenchUi));
+  setTimer(TimingTimer, TimingTimerMs);
+  if (!session.obdLink.isOpen()) session.startObd(true);
 }
 
 // --- Display

@@ -81,6 +81,8 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private Sessi
   void showSessionStatus(const std::string& text) override;
   void obdValueArrived() override { showRunningDisplay(); }
   void gpsLostChanged(bool lost) override;
+  void gpsPortOpened() override;
+  void gpsRunBroken() override { timing.laps.endLapInProgress(false); }
 
   void takeSettings(TimingSettings& settings) const;
   void gpsTick();

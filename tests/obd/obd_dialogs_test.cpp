@@ -422,6 +422,21 @@ TEST_F(ObdTestDialogTest, MonitoringShowsEverySelectedValue) {
   EXPECT_NE(trace.find("---Ecriture---\r\n01 0D\r---Lecture---\r\n41 0D 32 \r\r>(12)\r\n"), std::string::npos);
 }
 
+// Once a code has two values, its line says the rate it achieved: one request a tick of
+// 100 ms shared by two fast codes gives each 5 Hz.
+TEST_F(ObdTestDialogTest, MonitoringShowsTheRateOfEachCode) {
+  storeObd(true, bench.port(), Bytes{0x0C, 0x0D});
+  ASSERT_TRUE(host.open(test));
+  obdMonitorCounter() = 0;
+  host.click(test, testIds::IdMonitoring);
+  host.click(test, testIds::IdSend);
+  run(2100);
+  const std::string text = test.text(testIds::IdResponse);
+  EXPECT_NE(text.find("Régime moteur 1726.00 (5.0 Hz)\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Vitesse 50.00 (5.0 Hz)\r\n"), std::string::npos) << text;
+  host.click(test, testIds::IdClose);
+}
+
 TEST_F(ObdTestDialogTest, MonitoringRestartsAfterAFailedAnswer) {
   storeObd(true, bench.port(), Bytes{0x0C});
   ASSERT_TRUE(host.open(test));

@@ -157,6 +157,7 @@ TEST_F(ObdLinkTest, PollsOneParameterPerTickAndDecodes) {
   EXPECT_EQ(link.pollState, CObdLink::WaitingForAnswer);  // the next request went out at once
 }
 
+// Fast codes in turn; coolant (1 s period) between them once a second.
 TEST_F(ObdLinkTest, RequestsCycleThroughTheSelection) {
   ASSERT_TRUE(open(100));
   quietAdapter();
@@ -164,11 +165,11 @@ TEST_F(ObdLinkTest, RequestsCycleThroughTheSelection) {
   std::vector<int> indices;
   tick();
   indices.push_back(link.currentIndex);
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 13; ++i) {
     EXPECT_EQ(tick(), Tick::NewValue);
     indices.push_back(link.currentIndex);
   }
-  EXPECT_EQ(indices, (std::vector<int>{0, 1, 2, 0, 1, 2}));
+  EXPECT_EQ(indices, (std::vector<int>{0, 1, 2, 0, 1, 0, 1, 0, 1, 0, 1, 0, 2, 1}));
   EXPECT_GT(link.values[0], 0);  // engine speed
   EXPECT_GT(link.values[1], 0);  // vehicle speed
 }

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -219,3 +220,55 @@ TEST(KartivoObdTool, RefusesBadArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rate kartivo-obd gives for `code` at the end ("0C;Engine RPM;31.5 Hz"), -1 when none.
+double achievedRate(const std::string& output, const std::string& code) {
+  for (std::size_t pos = 0, end; (end = output.find('\n', pos)) != std::string::npos; pos = end + 1) {
+    const std::string line = output.substr(pos, end - pos);
+    if (line.rfind(code + ";", 0) == 0 && line.size() > 3 && line.compare(line.size() - 3, 3, " Hz") == 0)
+      return std::atof(line.substr(line.rfind(';') + 1).c_str());
+  }
+  return -1;
+}
+
+}  // namespace
+
+// Each code at its own period, answers taken as they come: with 30 ms answers engine
+// speed goes at 9 Hz or more while coolant is read once a second. A clone that refuses the
+// response-count digit gets plain requests and still answers.
+TEST(KartivoObdTool, ChannelsGoAtTheirOwnRates) {
+  struct Case {
+    const char* label;
+    bool clone;
+    const char* digit;
+    double engineAtLeast;
+  };
+  const Case cases[] = {
+      {"an adapter that takes the digit", false, "response-count digit: taken", 9.0},
+      {"a clone that waits for its time-out", true, "response-count digit: refused, plain requests", 4.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    elmsim::CElmPty pty;
+    std::string error;
+    ASSERT_TRUE(pty.open(error)) << error;
+    elmsim::ElmFaults faults;
+    faults.delayMs = 30;
+    faults.noCount = c.clone;
+    faults.busWait = c.clone;
+    elmsim::CElmSimulator sim(faults);
+    volatile std::sig_atomic_t stop = 0;
+    std::thread adapter([&] { elmsim::serve(pty, sim, &stop, 60); });
+    ToolRun r = run("--port " + pty.slaveName() + " --pid 0C,05 --seconds 5", true);
+    stop = 1;
+    adapter.join();
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(c.digit), std::string::npos) << r.out;
+    const double engine = achievedRate(r.out, "0C"), coolant = achievedRate(r.out, "05");
+    std::printf("%s: engine speed %.1f Hz, coolant %.1f Hz\n", c.label, engine, coolant);
+    EXPECT_GE(engine, c.engineAtLeast) << r.out;
+    EXPECT_NEAR(coolant, 1.0, 0.15) << r.out;
+  }
+}

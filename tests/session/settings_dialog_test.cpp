@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -45,6 +46,33 @@ class SettingsDialogTest : public ::testing::Test {
   MemorySettingsStore store;
 };
 
+// The port list: the numbered ports, the devices present when the dialog opens by their
+// stable names (serial/by-id first, then ttyUSB, ttyACM, rfcomm in natural order), gpsd.
+TEST_F(SettingsDialogTest, ListsThePortsPresentByName) {
+  const std::string dev = folder.file("dev");
+  std::filesystem::create_directories(dev + "/serial/by-id");
+  for (const char* name : {"ttyUSB10", "ttyUSB2", "ttyACM0", "rfcomm0", "ttyS0", "null"}) folder.write("dev/" + std::string(name), "");
+  std::filesystem::create_symlink(dev + "/ttyACM0", dev + "/serial/by-id/usb-u-blox_AG_GNSS_receiver-if00");
+  CSettingsDialog d;
+  d.deviceFolder = dev;
+  open(d);
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 15; ++i) expected.push_back(std::to_string(i));
+  for (const char* name : {"/serial/by-id/usb-u-blox_AG_GNSS_receiver-if00", "/ttyUSB2", "/ttyUSB10", "/ttyACM0", "/rfcomm0"})
+    expected.push_back(dev + name);
+  expected.push_back("gpsd://localhost:2947");
+  EXPECT_EQ(items(d, IdPort), expected);
+  host.click(d, IdCancel);
+
+  // Plugged in meanwhile: listed the next time the dialog opens.
+  folder.write("dev/ttyUSB0", "");
+  CSettingsDialog again;
+  again.deviceFolder = dev;
+  open(again);
+  const auto shown = items(again, IdPort);
+  EXPECT_NE(std::find(shown.begin(), shown.end(), dev + "/ttyUSB0"), shown.end());
+}
+
 TEST_F(SettingsDialogTest, ListsTheTracksOfTheProgramFolderByTheModeSuffix) {
   for (const char* file : {"test.resultat.txt", "circuit.resultat.txt", "circuit.log.txt", "notes.txt", "kart.rel.txt",
                            "kart.0-100kmh.txt", "old.resultat.txt.bak", "Zolder.resultat.txt"})
@@ -65,6 +93,7 @@ TEST_F(SettingsDialogTest, ListsTheTracksOfTheProgramFolderByTheModeSuffix) {
 
   std::vector<std::string> ports;
   for (int i = 1; i <= 15; ++i) ports.push_back(std::to_string(i));
+  ports.push_back("gpsd://localhost:2947");
   EXPECT_EQ(items(d, IdPort), ports);
   EXPECT_EQ(items(d, IdBaud),
             (std::vector<std::string>{"4800", "9600", "19200", "38400", "57600", "115200", "128000"}));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -628,7 +630,7 @@ TEST(TimingScreenOpening, LanguagePortsAndTimers) {
     ScreenUnderTest& s = b.open();
 
     EXPECT_EQ(s.text(IdStatus), c.status);
-    EXPECT_EQ(b.host.timerActive(s, CTimingDialog::GpsTimer), c.gpsTimers);
+    EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::GpsTimer));  // a port that failed is retried from it
     EXPECT_EQ(b.host.timerActive(s, CTimingDialog::TimingTimer), c.gpsTimers);
     EXPECT_EQ(b.host.timerActive(s, CTimingDialog::ObdTimer), c.obdTimer);
     if (c.obdTimer) {
@@ -1292,10 +1294,124 @@ TEST(TimingScreenObd, FailedPollWarmRestartsAndPollingGoesOn) {
   EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::ObdTimer));
   EXPECT_EQ(b.host.timerPeriod(s, CTimingDialog::ObdTimer), 100);
   EXPECT_GT(sim.requestCount(), 10);
-  // "01 00" of the initialisation is the first request: engine speed is never answered
-  // and keeps its value, vehicle speed always is.
-  EXPECT_EQ(s.session.obdLink.values[0], 0);
-  EXPECT_EQ(s.session.obdLink.values[1], 87);
+  // "01 00" of the initialisation and the response-count probe ("01 00 1", unanswered
+  // here, so plain requests follow) are the first two requests: engine speed is always
+  // answered, vehicle speed never and keeps its value.
+  EXPECT_FALSE(s.session.obdLink.responseCount);
+  EXPECT_EQ(s.session.obdLink.values[0], 4500);
+  EXPECT_EQ(s.session.obdLink.values[1], 0);
 }
 
 }  // namespace
+
+// --- Taking the receiver back
+
+// A port that failed at start is tried again every second, silently; the status keeps
+// saying so until it opens, then the screen starts as if it had opened at once.
+TEST(TimingScreenGps, PortThatFailedAtStartIsRetriedUntilItOpens) {
+  Bench b("gps-retry");
+  const std::string link = b.folder + "gps-later";
+  b.set(platform::serialDeviceValueName(1), link);
+  b.host.answer(MessageResult::Ok);  // the port's own message, once
+  ScreenUnderTest& s = b.open();
+  EXPECT_EQ(s.text(IdStatus), "GPS : COM Port error.");
+  b.run(3000);
+  EXPECT_EQ(s.text(IdStatus), "GPS : COM Port error.");
+  EXPECT_FALSE(b.host.timerActive(s, CTimingDialog::TimingTimer));
+  EXPECT_EQ(b.host.messageBoxes().size(), 1u);
+
+  ASSERT_EQ(::symlink(b.gps.slavePath().c_str(), link.c_str()), 0);  // plugged in
+  b.run(1100);
+  EXPECT_EQ(s.text(IdStatus), "Waiting for GPS signal...");
+  EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::TimingTimer));
+  const auto count = s.session.gpsParser.fix.rmcCount;
+  b.fix(genetsFixes()[0]);
+  EXPECT_EQ(s.session.gpsParser.fix.rmcCount, count + 1);
+  EXPECT_EQ(b.host.messageBoxes().size(), 1u);
+}
+
+// After "GPS lost" only the receiver that went comes back: a pseudo-terminal on the same
+// path with another owner (another program's stream) is neither joined nor locked; the
+// receiver's own comes back, and a first fix more than 2 km away or earlier in the day
+// starts timing over instead of joining the lap in progress.
+TEST(TimingScreenGps, OnlyItsOwnReceiverComesBackAndAJumpStartsOver) {
+  enum class Back { Same, OtherOwner, FarAway, Earlier };
+  struct Case {
+    const char* label;
+    Back back;
+  };
+  const Case cases[] = {
+      {"the same receiver, the next fix", Back::Same},
+      {"another program's pseudo-terminal on the path", Back::OtherOwner},
+      {"the same receiver, 5 km away", Back::FarAway},
+      {"the same receiver, a minute earlier", Back::Earlier},
+  };
+  const auto& fixes = genetsFixes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.back == Back::OtherOwner && ::geteuid() != 0) {
+      std::printf("skipped: a pseudo-terminal of another owner needs root (CI runs as root)\n");
+      continue;
+    }
+    Bench b("gps-own");
+    const std::string link = b.folder + "gps";
+    ASSERT_EQ(::symlink(b.gps.slavePath().c_str(), link.c_str()), 0);
+    b.set(platform::serialDeviceValueName(1), link);
+    ScreenUnderTest& s = b.open();
+    b.fix(fixes[0]);
+    b.host.click(s, IdStart);
+    std::size_t i = 1;
+    for (; i < 600; ++i) b.fix(fixes[i]);
+    ASSERT_TRUE(s.timing.laps.startLineDefined);
+    const std::size_t recorded = s.timing.laps.pathX.size();
+    const GpsFix last = s.session.gpsParser.fix;
+
+    b.gps.close();
+    b.run(200);
+    ASSERT_EQ(s.text(IdStatus), "GPS lost");
+
+    gpssim::CPseudoTerminal back;
+    std::string error;
+    ASSERT_TRUE(back.open(error)) << error;
+    if (c.back == Back::OtherOwner) {
+      ASSERT_EQ(::chown(back.slavePath().c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::unlink(link.c_str()), 0);
+    ASSERT_EQ(::symlink(back.slavePath().c_str(), link.c_str()), 0);
+    b.run(1100);
+
+    if (c.back == Back::OtherOwner) {
+      b.send(back, fixes[i]);
+      b.run(2100);
+      EXPECT_EQ(s.text(IdStatus), "GPS lost");
+      EXPECT_FALSE(s.session.gpsPort.isOpen());
+      EXPECT_GT(back.pending(), 0);  // nothing of the other stream read
+      const int theirs = ::open(back.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+      ASSERT_GE(theirs, 0);
+      EXPECT_EQ(::flock(theirs, LOCK_EX | LOCK_NB), 0);  // free for its own program
+      ::close(theirs);
+      continue;
+    }
+    EXPECT_NE(s.text(IdStatus), "GPS lost");
+    nmeatest::StreamOptions o;
+    o.latitude = last.latitude;
+    o.longitude = last.longitude;
+    const std::uint32_t lastTenths =
+        ((last.ggaHour * 60u + last.ggaMinute) * 60u + last.ggaSecond) * 10u + last.ggaHundredths / 10u;
+    if (c.back == Back::Same) {
+      for (std::size_t end = i + 20; i < end; ++i) {
+        b.send(back, fixes[i]);
+        b.run(100);
+      }
+      EXPECT_GT(s.timing.laps.pathX.size(), recorded);
+      EXPECT_TRUE(s.timing.laps.startLineDefined);
+      continue;
+    }
+    const nmeatest::Local at = c.back == Back::FarAway ? nmeatest::Local{5000, 0} : nmeatest::Local{3, 0};
+    const std::uint32_t tenths = c.back == Back::FarAway ? lastTenths + 600 : lastTenths - 600;
+    b.send(back, nmeatest::fixSentences(o, tenths, nmeatest::toGeo(o, at), 50));
+    b.run(100);
+    EXPECT_LE(s.timing.laps.pathX.size(), 1u);  // the path starts again
+    EXPECT_TRUE(s.timing.laps.waitingForStart);
+  }
+}

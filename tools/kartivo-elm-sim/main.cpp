@@ -32,6 +32,10 @@ void usage(std::FILE* out) {
       "  --split N         send answers in pieces of N bytes\n"
       "  --split-gap MS    time between two pieces (default 50)\n"
       "  --garbage P       replace P percent of the answers by random bytes\n"
+      "  --no-count        answer \"?\" to requests with the response-count digit (01 0C 1),\n"
+      "                    as many clones do\n"
+      "  --bus-wait        after a request without that digit, wait the time-out (AT ST)\n"
+      "                    for more ECUs before answering, as a real adapter does\n"
       "  --seed N          for the garbage (default 1)\n"
       "  --link PATH       also make PATH a symbolic link to the pseudo-terminal\n"
       "  --duration S      stop after S seconds (default: run until interrupted)\n"
@@ -124,6 +128,10 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--delay") {
       value(faults.delayMs);
+    } else if (a == "--no-count") {
+      faults.noCount = true;
+    } else if (a == "--bus-wait") {
+      faults.busWait = true;
     } else if (a == "--silent") {
       faults.silent = true;
     } else if (a == "--drop") {

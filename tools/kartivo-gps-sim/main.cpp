@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "gpssim/simulator.h"
 #include "gpssim/stream.h"
 #include "gpssim/track.h"
+#include "gpssim/ublox_stream.h"
 #include "kartivo_version.h"
 #include "track/splits_file.h"
 
@@ -99,6 +101,15 @@ const char* const usage =
     "                        possible\n"
     "  --replay FILE         replay a recorded NMEA file at the pace of its GGA/RMC times,\n"
     "                        byte for byte\n"
+    "\n"
+    "u-blox receiver (--ublox GEN, with --pty and a circuit): a u-blox receiver of\n"
+    "generation GEN (6 to 10) that drives the circuit again and again, in real time, at the\n"
+    "rate it is set to (--rate at first; times to the hundredth), and answers MON-VER,\n"
+    "CFG-RATE and CFG-MSG (up to 8; 9 too), CFG-VALSET (9 and 10) and CFG-PRT with ACK-ACK\n"
+    "or ACK-NAK.\n"
+    "  --ublox-nak           refuses every configuration frame\n"
+    "  --ublox-silent        answers nothing\n"
+    "  --ublox-keep-rate     acknowledges a new rate and keeps the old one\n"
     "  --help                this text\n"
     "  --version             the version\n"
     "\n"
@@ -117,6 +128,9 @@ const char* const usage =
     "                                  order, the last point joined to the first; the\n"
     "                                  car accelerates evenly from point to point;\n"
     "                                  the start line must cut it once a lap\n";
+
+volatile std::sig_atomic_t stopRequested = 0;
+void onStopSignal(int) { stopRequested = 1; }
 
 int usageError(const std::string& message) {
   std::fprintf(stderr, "kartivo-gps-sim: %s\nTry kartivo-gps-sim --help\n", message.c_str());
@@ -255,6 +269,9 @@ int main(int argc, char** argv) {
   gpssim::LaunchOptions launch;
   bool launchMode = false, launchOption = false, circuitOption = false;
   long long rate = 0;  // not given: 1 Hz, or 10 Hz with --launch
+  std::optional<gpssim::UbloxFaults> ublox;
+  gpssim::UbloxFaults ubloxFaults;
+  bool ubloxFault = false;
 
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -303,6 +320,15 @@ int main(int argc, char** argv) {
       if (!integer(1, 25, n) || (n != 1 && n != 5 && n != 10 && n != 25)) return usageError("--rate takes 1, 5, 10 or 25");
       rate = n;
       simulationOption = true;
+    } else if (arg == "--ublox") {
+      if (!integer(6, 10, n)) return usageError("--ublox takes a u-blox generation from 6 to 10");
+      ubloxFaults.generation = static_cast<int>(n);
+      ublox = ubloxFaults;
+    } else if (arg == "--ublox-nak" || arg == "--ublox-silent" || arg == "--ublox-keep-rate") {
+      if (hasValue) return usageError(arg + " takes no value");
+      ubloxFault = true;
+      (arg == "--ublox-nak" ? ubloxFaults.nak : arg == "--ublox-silent" ? ubloxFaults.silent : ubloxFaults.keepRate) =
+          true;
     } else if (arg == "--launch") {
       if (hasValue) return usageError("--launch takes no value");
       launchMode = true;
@@ -419,6 +445,12 @@ int main(int argc, char** argv) {
   }
 
   if (!outputPath.empty() && pty) return usageError("--output and --pty exclude each other");
+  if (ubloxFault && !ublox) return usageError("--ublox-nak, --ublox-silent and --ublox-keep-rate go with --ublox");
+  if (ublox) {
+    if (!pty || launchMode || !replayPath.empty() || !trackPath.empty() || circuitPath.empty())
+      return usageError("--ublox takes a circuit and --pty");
+    ubloxFaults.generation = ublox->generation;
+  }
   if (launchOption && !launchMode)
     return usageError(
         "--accel, --profile, --top-speed, --wait, --brake-after, "
@@ -481,6 +513,19 @@ int main(int argc, char** argv) {
     if (!writeTrackFile(trackPath, gpssim::trackDefinition(circuit, sim.altitude())))
       return failure("cannot write the track file " + trackPath);
     return 0;
+  }
+
+  if (ublox) {
+    gpssim::CGpsSimulator sim(circuit, options);
+    if (!sim.ok()) return failure(circuitPath + ": " + sim.error());
+    gpssim::CPseudoTerminal terminal;
+    if (!terminal.open(error)) return failure(error);
+    std::fprintf(stderr, "pty: %s\n", terminal.slavePath().c_str());
+    std::fflush(stderr);
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+    gpssim::CUbloxReceiver receiver(ubloxFaults, options.rateHz);
+    return gpssim::serveUblox(sim, receiver, terminal, &stopRequested, error) ? 0 : failure(error);
   }
 
   std::unique_ptr<gpssim::CGpsSimulator> sim;

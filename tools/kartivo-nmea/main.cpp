@@ -16,8 +16,10 @@
 
 #include "common/numtext.h"
 #include "fix_line.h"
+#include "gps/gpsd_source.h"
 #include "gps/nmea_parser.h"
 #include "gps/serial_port.h"
+#include "gps/ublox.h"
 #include "kartivo_version.h"
 #include "platform/message_box.h"
 #include "receiver_summary.h"
@@ -26,7 +28,8 @@ namespace {
 
 const char* const usage =
     "Usage: kartivo-nmea [FILE]\n"
-    "       kartivo-nmea --port N|PATH [--baud B]\n"
+    "       kartivo-nmea --port N|PATH|gpsd://HOST[:PORT] [--baud B]\n"
+    "       kartivo-nmea --port N|PATH --ublox-rate 1|5|10|25 [--ublox-baud B] [--baud B]\n"
     "       either form with [--summary] [--count N] [--seconds S]\n"
     "Reads NMEA 0183 from FILE (standard input without FILE), or from a serial port, and\n"
     "prints one line for every RMC sentence, with the values in force when it was decoded:\n"
@@ -36,7 +39,14 @@ const char* const usage =
     "fields separated by ';'. GGA, GSA and RMC sentences are decoded for the talkers GP, GL,\n"
     "GA, GB, BD, GQ, QZ, GI and GN; the satellites of consecutive GSA sentences add up.\n"
     "  --port N|PATH  read the serial port N (its device from the settings' device table)\n"
-    "                 or the device PATH, every 10 ms as the screens do\n"
+    "                 or the device PATH, every 10 ms as the screens do; gpsd://HOST[:PORT]\n"
+    "                 reads the NMEA that a gpsd daemon relays (default localhost:2947)\n"
+    "  --ublox-rate HZ  sets a u-blox receiver on the port to HZ fixes a second (1, 5, 10\n"
+    "                 or 25; GSV off at 25): its generation from MON-VER, then CFG-RATE (up\n"
+    "                 to 8) or CFG-VALSET (9, 10), ACK or NAK awaited; then measures the rate\n"
+    "                 delivered over 3 s and prints it (\"25.0 Hz\", \"rate not applied:\n"
+    "                 1.0 Hz\", \"rate refused: 1.0 Hz\"); exit status 0 only when applied\n"
+    "  --ublox-baud B   first moves the receiver's UART1 to B baud (then read at B)\n"
     "  --baud B       baud rate of the port (default 9600)\n"
     "  --summary      at the end, print on standard error the sentences seen per talker and\n"
     "                 type, the checksum failures, the fix rates, the satellites used and a\n"
@@ -55,6 +65,8 @@ struct Options {
   std::string port;
   bool usePort = false;
   long baud = 9600;
+  long ubloxRate = 0;  // 0: no set-up
+  long ubloxBaud = 0;
   long count = -1;  // no limit
   bool summary = false;
   std::optional<SteadyClock::time_point> deadline;
@@ -120,13 +132,35 @@ long feed(CNmeaParser& parser, ReceiverSummary& summary, const std::uint8_t* byt
 
 bool timeIsUp(const Options& o) { return o.deadline && SteadyClock::now() >= *o.deadline; }
 
+class SteadyUbloxClock : public UbloxClock {
+ public:
+  double now() override { return std::chrono::duration<double>(SteadyClock::now().time_since_epoch()).count(); }
+  void sleep(double seconds) override { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+};
+
+// --ublox-rate: the set-up's steps on standard error, its result on standard output.
+int setUblox(const Options& o, GpsByteSource& port) {
+  SteadyUbloxClock clock;
+  UbloxRequest request;
+  request.rateHz = static_cast<int>(o.ubloxRate);
+  request.baud = static_cast<int>(o.ubloxBaud);
+  const UbloxOutcome outcome = setUbloxRate(port, clock, request, [&](int baud) {
+    port.close();
+    return port.open(o.port, baud, false);
+  });
+  for (const std::string& step : outcome.steps) std::fprintf(stderr, "kartivo-nmea: %s\n", step.c_str());
+  std::printf("%s\n", outcome.text.c_str());
+  if (!outputWritten()) return 1;
+  return outcome.result == UbloxOutcome::Applied ? 0 : 1;
+}
+
 int readPort(const Options& o) {
   platform::PrintingMessageBox messages(stderr);
-  CSerialPort port(&messages);
-  const bool opened = o.port[0] == '/' ? port.open(o.port, static_cast<int>(o.baud), 0, 8, 0, false)
-                                       : port.open(static_cast<int>(kartivo::textToLong(o.port.c_str())),
-                                                   static_cast<int>(o.baud), 0, 8, 0, false);
-  if (!opened) return 1;
+  CSerialPort serial(&messages);
+  CGpsdSource gpsd(&messages);
+  GpsByteSource& port = isGpsdPortText(o.port) ? static_cast<GpsByteSource&>(gpsd) : serial;
+  if (!port.open(o.port, static_cast<int>(o.baud), false)) return 1;
+  if (o.ubloxRate > 0) return setUblox(o, port);
   // The receiver check: a port run ends with the summary, unless it was asked for a number
   // of lines only.
   const bool summarise = o.summary || o.count < 0;
@@ -143,8 +177,8 @@ int readPort(const Options& o) {
       const long printed = feed(parser, summary, chunk, n, left);
       if (left > 0) left -= printed;
       if (printed && !outputWritten()) return 1;
-    } else if (port.device.lost()) {
-      std::fprintf(stderr, "kartivo-nmea: %s: the device went away\n", port.device.path().c_str());
+    } else if (port.lost()) {
+      std::fprintf(stderr, "kartivo-nmea: %s: the device went away\n", port.name().c_str());
       if (summarise) printSummary(summary, wallSeconds());
       std::fflush(stdout);
       return 1;
@@ -213,18 +247,28 @@ int main(int argc, char** argv) {
       printKartivoVersion("kartivo-nmea");
       return 0;
     }
-    if (arg == "--port" || arg == "--baud" || arg == "--count" || arg == "--seconds") {
+    if (arg == "--port" || arg == "--baud" || arg == "--count" || arg == "--seconds" || arg == "--ublox-rate" ||
+        arg == "--ublox-baud") {
       if (i + 1 >= argc) return usageError(arg + " needs a value");
       const std::string value = argv[++i];
       if (arg == "--port") {
         long number = 0;
-        if (value.empty() || (value[0] != '/' && !positiveInteger(value, number)))
-          return usageError("--port takes a port number or a device path");
+        GpsdAddress address;
+        if (isGpsdPortText(value) ? !parseGpsdAddress(value, address)
+                                  : value.empty() || (value[0] != '/' && !positiveInteger(value, number)))
+          return usageError("--port takes a port number, a device path or gpsd://HOST[:PORT]");
         o.port = value;
         o.usePort = true;
       } else if (arg == "--baud") {
         if (!positiveInteger(value, o.baud) || o.baud > INT_MAX)
           return usageError("--baud takes a positive number up to " + std::to_string(INT_MAX));
+      } else if (arg == "--ublox-rate") {
+        if (!positiveInteger(value, o.ubloxRate) ||
+            (o.ubloxRate != 1 && o.ubloxRate != 5 && o.ubloxRate != 10 && o.ubloxRate != 25))
+          return usageError("--ublox-rate takes 1, 5, 10 or 25");
+      } else if (arg == "--ublox-baud") {
+        if (!positiveInteger(value, o.ubloxBaud) || o.ubloxBaud > INT_MAX)
+          return usageError("--ublox-baud takes a baud rate");
       } else if (arg == "--count") {
         if (!positiveInteger(value, o.count)) return usageError("--count takes a positive number");
       } else {
@@ -246,5 +290,8 @@ int main(int argc, char** argv) {
     o.path = argv[i];
   }
   if (o.usePort && o.path) return usageError("a file or a port, not both");
+  if ((o.ubloxRate > 0 || o.ubloxBaud > 0) && (!o.usePort || isGpsdPortText(o.port)))
+    return usageError("--ublox-rate needs a serial --port");
+  if (o.ubloxBaud > 0 && o.ubloxRate == 0) return usageError("--ublox-baud goes with --ublox-rate");
   return o.usePort ? readPort(o) : readFile(o);
 }

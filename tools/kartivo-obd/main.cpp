@@ -3,6 +3,11 @@
 // The initialisation transcript and the warm restarts go to standard error. It gives up
 // (exit 1) when the adapter goes away, or when MaxFailedRestarts warm restarts in a row
 // brought no valid value: a silent adapter is restarted once an answer is overdue.
+// Each answer is taken as it arrives and the next request sent at once; each code goes at
+// its own period (the link's channelPeriodMs). At the end the rate each code achieved goes
+// to standard error: "0C;Engine RPM;28.4 Hz".
+
+#include <poll.h>
 
 #include <chrono>
 #include <csignal>
@@ -32,13 +37,19 @@ void onSignal(int) { stopRequested = 1; }
 void usage(std::FILE* out) {
   std::fputs(
       "Usage: kartivo-obd --port N|PATH [--baud B] [--delay MS] [--pid 0C,0D,...] [--count N]\n"
-      "Initialises the ELM327 adapter on the port (transcript on stderr), then polls the\n"
-      "parameters one per response delay and prints each new value as CODE;LABEL;VALUE.\n"
+      "                   [--seconds S]\n"
+      "Initialises the ELM327 adapter on the port (transcript on stderr), tries the\n"
+      "response-count digit (\"01 0C 1\"), then polls the parameters, each at its own period\n"
+      "(engine and vehicle speed, load and throttle as fast as the adapter answers,\n"
+      "temperatures once a second, the others four times a second), prints each new value\n"
+      "as CODE;LABEL;VALUE, and at the end the rate each code achieved on stderr as\n"
+      "CODE;LABEL;RATE Hz.\n"
       "  --port N|PATH  port number (device table) or device path\n"
       "  --baud B       baud rate (default 9600)\n"
       "  --delay MS     response delay and polling period (default 100)\n"
       "  --pid LIST     hexadecimal codes, comma separated (default 0C,0D)\n"
       "  --count N      stop after N values (default: until interrupted)\n"
+      "  --seconds S    stop after S seconds of polling\n"
       "  --help         this text\n"
       "  --version      the version\n"
       "Exit status: 0 done or interrupted, 1 the port could not be opened, the adapter\n"
@@ -129,7 +140,7 @@ class Printer : public ObdPollOwner {
 
 int main(int argc, char** argv) {
   std::string port;
-  long baud = 9600, delay = 100, count = 0;
+  long baud = 9600, delay = 100, count = 0, seconds = 0;
   std::vector<std::uint8_t> codes{0x0C, 0x0D};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -149,6 +160,8 @@ int main(int argc, char** argv) {
       if (!wholeNumber(argv[++i], 1, 60000, delay)) error = "--delay needs 1 to 60000 ms";
     } else if (a == "--count" && hasValue) {
       if (!wholeNumber(argv[++i], 1, 1000000000, count)) error = "--count needs a positive number";
+    } else if (a == "--seconds" && hasValue) {
+      if (!wholeNumber(argv[++i], 1, 86400, seconds)) error = "--seconds needs 1 to 86400";
     } else if (a == "--pid" && hasValue) {
       parseCodes(argv[++i], codes, error);
     } else {
@@ -175,6 +188,9 @@ int main(int argc, char** argv) {
   bool ready = link.initialise(transcript);
   std::fputs(readable(transcript).c_str(), stderr);
   if (!ready) std::fputs("kartivo-obd: the adapter did not answer every initialisation step; polling anyway\n", stderr);
+  std::fputs(link.probeResponseCount() ? "response-count digit: taken\n"
+                                       : "response-count digit: refused, plain requests\n",
+             stderr);
 
   link.setSelection(codes.data(), static_cast<int>(codes.size()));
   Printer printer(link);
@@ -187,7 +203,10 @@ int main(int argc, char** argv) {
   Steady::time_point requested = Steady::now();
   int failedRestarts = 0;
   int status = 0;
-  while (!stopRequested && (count == 0 || printer.printed < count)) {
+  const Steady::time_point started = Steady::now();
+  Steady::time_point nextTick = started;
+  while (!stopRequested && (count == 0 || printer.printed < count) &&
+         (seconds == 0 || Steady::now() - started < std::chrono::seconds(seconds))) {
     if (!link.isOpen()) {
       std::fprintf(stderr, "kartivo-obd: %s: the adapter went away\n", link.device.path().c_str());
       status = 1;
@@ -198,7 +217,19 @@ int main(int argc, char** argv) {
       status = 1;
       break;
     }
-    clock.sleep(static_cast<int>(delay));
+    // A tick every response delay (the answer counts of the link), and between ticks each
+    // answer as soon as it is there.
+    nextTick += std::chrono::milliseconds(delay);
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Steady::now()).count();
+    bool answered = false;
+    if (wait > 0 && link.pollState == CObdLink::WaitingForAnswer) {
+      pollfd p{link.device.fileDescriptor(), POLLIN, 0};
+      answered = ::poll(&p, 1, static_cast<int>(wait)) > 0;
+      if (answered) nextTick -= std::chrono::milliseconds(delay);  // not a tick
+    } else if (wait > 0) {
+      clock.sleep(static_cast<std::uint32_t>(wait));
+    }
+    if (!answered && Steady::now() < nextTick) continue;
     const CObdLink::TickResult tick = link.pollTick();
     if (tick == CObdLink::TickResult::NewValue) failedRestarts = 0;
     if (tick == CObdLink::TickResult::Restarted) ++failedRestarts;
@@ -217,6 +248,12 @@ int main(int argc, char** argv) {
       status = 1;
       break;
     }
+  }
+  for (int i = 0; i < link.selectedCount; ++i) {
+    std::string label;
+    CObdLink::paramLabel(link.selectedCodes[i], label, false);
+    std::fprintf(stderr, "%02X;%s;%s Hz\n", link.selectedCodes[i], label.c_str(),
+                 kartivo::formatFixed(link.achievedHz(i), 1).c_str());
   }
   link.close();
   return status;

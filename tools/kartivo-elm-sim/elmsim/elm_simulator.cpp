@@ -75,6 +75,7 @@ void CElmSimulator::receive(const char* bytes, std::size_t count, double now) {
 std::string CElmSimulator::answer(const std::string& raw, double now, bool& send) {
   lastCommand_ = raw;
   commands_.push_back(raw);
+  extraDelayMs_ = 0;
   std::string cmd;
   for (char c : raw)
     if (c != ' ' && c != '\n' && c != '\t') cmd += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -115,9 +116,10 @@ std::string CElmSimulator::answer(const std::string& raw, double now, bool& send
     body = "?";
   } else if (cmd.substr(0, 2) != "01") {
     body = "NO DATA";
-  } else if (cmd.size() != 4 && cmd.size() != 5) {
+  } else if ((cmd.size() != 4 && cmd.size() != 5) || (cmd.size() == 5 && faults_.noCount)) {
     body = "?";
   } else {
+    if (cmd.size() == 4 && faults_.busWait) extraDelayMs_ = timeout_ * 4.0;
     ++requests_;
     auto code = static_cast<std::uint8_t>(std::stoi(cmd.substr(2, 2), nullptr, 16));
     if (faults_.dropEvery > 0 && requests_ % faults_.dropEvery == 0) {
@@ -150,7 +152,8 @@ std::string CElmSimulator::answer(const std::string& raw, double now, bool& send
 }
 
 void CElmSimulator::schedule(const std::string& text, double now) {
-  double due = now + faults_.delayMs / 1000.0;
+  double due = now + (faults_.delayMs + extraDelayMs_) / 1000.0;
+  extraDelayMs_ = 0;
   if (faults_.splitBytes <= 0) {
     pending_.push_back({due, text});
     return;

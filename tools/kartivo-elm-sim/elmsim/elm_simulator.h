@@ -30,6 +30,9 @@ struct ElmFaults {
   int splitBytes = 0;      // answers cut into pieces of this many bytes (0: whole)
   double splitGapMs = 50;  // between two pieces
   int garbagePercent = 0;  // chance that an answer is replaced by random bytes
+  bool noCount = false;    // a clone: a request with the response-count digit gets "?"
+  bool busWait = false;    // after a request without the digit, waits its time-out (AT ST)
+                           // for more ECUs before answering, as a real adapter does
   std::uint32_t seed = 1;
 };
 
@@ -75,6 +78,7 @@ class CElmSimulator {
 
  private:
   std::string answer(const std::string& raw, double now, bool& send);
+  double extraDelayMs_ = 0;  // for the answer being built
   std::string eol() const { return lineFeeds_ ? "\r\n" : "\r"; }
   void reset();
   void schedule(const std::string& text, double now);

@@ -227,6 +227,25 @@ bool CGpsSimulator::next(SimFix& fix) {
   return true;
 }
 
+SimFix CGpsSimulator::fixAt(double seconds) const {
+  SimFix fix;
+  fix.index = -1;
+  fix.seconds = seconds;
+  stateAt(seconds, fix.truePosition, fix.speedKmh, fix.courseDegrees);
+  fix.position = fix.truePosition;
+  const std::int64_t hundredths = options_.startTenths * 10 + static_cast<std::int64_t>(std::llround(seconds * 100));
+  fix.hundredthsOfDay = hundredths % (TenthsPerDay * 10);
+  fix.report.tenthsOfDay = fix.hundredthsOfDay / 10;
+  fix.report.date = addDays(options_.date, hundredths / (TenthsPerDay * 10));
+  fix.report.latitude = fix.position.latitude;
+  fix.report.longitude = fix.position.longitude;
+  fix.report.altitude = altitude() + altitudeErrorAt(seconds);
+  fix.report.speedKmh = fix.speedKmh;
+  fix.report.courseDegrees = fix.courseDegrees;
+  fix.report.satellites = options_.satellites;
+  return fix;
+}
+
 std::string CGpsSimulator::sentences(const SimFix& fix) const {
   // Tenths as receivers of 10 Hz and less write them; hundredths at 25 Hz.
   const std::string time =

@@ -81,6 +81,9 @@ class CGpsSimulator {
 
   // The next fix, in order; false after the last one.
   bool next(SimFix& fix);
+  // The fix at any time since the first one (0 to the duration), without noise, for a
+  // receiver whose rate changes (--ublox); its index is -1.
+  SimFix fixAt(double seconds) const;
 
   // The sentences of one fix: GGA, GSA, GSV (on every rate-th fix, from the first) and RMC.
   std::string sentences(const SimFix& fix) const;
