@@ -323,9 +323,14 @@ TEST(LapsSimulatedSession, BundledGenetsSession) {
   }
   ASSERT_GE(reportTexts.size(), 2u);
 
+  // The circuit's split lines (genets.splits.txt beside it) add the sectors and a last line,
+  // the ideal lap.
   const ToolResult r = runTool("--track " + samples + "genets.resultat.txt " + samples + "genets-session.nmea");
   ASSERT_EQ(r.status, 0) << r.err;
-  const auto rows = outputLines(r.out);
+  auto rows = outputLines(r.out);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back().rfind("ideal;", 0), 0u) << rows.back();
+  rows.pop_back();
   ASSERT_EQ(rows.size(), reportTexts.size()) << r.out;
   for (std::size_t lap = 1; lap <= rows.size(); ++lap) {
     SCOPED_TRACE(lap);
