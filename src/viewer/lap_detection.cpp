@@ -113,7 +113,7 @@ void loadLines(CLapTimer& timer, const LapLines& lines) {
 
 // The run on its pairs' planar lines, tested from where the timing screen began testing.
 void timeOnPairLines(const RecordedRun& run, RunReplay& r) {
-  loadLines(r.timer, LapLines{run.start, run.finish.value_or(run.start), std::nullopt});
+  loadLines(r.timer, LapLines{run.start, run.finish.value_or(run.start), std::nullopt, {}});
   std::size_t from = run.finishPlacedAfter ? *run.finishPlacedAfter : run.linePlacedAt;
   if (from == None) {
     from = 0;
@@ -189,6 +189,7 @@ LapDetection findLaps(const RecordingSlot& slot, const LapLines& shared, bool sh
   if (out.runs.empty()) {
     if (shared.start.isUndefined()) return out;
     RunReplay r(slot, false);
+    r.timer.setSplits(shared.splits);
     loadLines(r.timer, shared);
     for (std::size_t i = 0; i < slot.sampleCount(); ++i) r.feed(i);
     append(out, r);
@@ -199,9 +200,11 @@ LapDetection findLaps(const RecordingSlot& slot, const LapLines& shared, bool sh
     const bool separate = run.finish.has_value();
     std::optional<RunReplay> r;
     r.emplace(slot, separate);
+    r->timer.setSplits(shared.splits);
     run.replayed = run.located && run.linePlacedAt != None && replayRun(run, *r);
     if (!run.replayed) {
       r.emplace(slot, separate);
+      r->timer.setSplits(shared.splits);
       timeOnPairLines(run, *r);
     }
     append(out, *r);

@@ -33,6 +33,7 @@
 struct LapLines {
   TrackLine start, finish;  // a finish all zero is the start line
   std::optional<TrackDefinition> definition;
+  std::vector<GeodeticLine> splits;  // the circuit's split lines, timed in every run
   bool operator==(const LapLines&) const = default;
 };
 

@@ -15,6 +15,7 @@ TimeTableRow timeTableRow(int slot, int lapNumber, const std::string& recordingN
   row.cells = timed.cells;
   row.cells[0] = std::to_string(lapNumber) + "-" + recordingName;
   row.cells[2].clear();
+  row.sectors = sectorCells(timed.lap);
   return row;
 }
 
@@ -38,5 +39,6 @@ std::string rowText(const TimeTableRow& row) {
     if (i > 0) text += ';';
     text += row.cells[i];
   }
+  for (const std::string& sector : row.sectors) text += ";" + sector;
   return text;
 }

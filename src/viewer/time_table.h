@@ -17,6 +17,7 @@
 
 struct TimeTableRow {
   std::array<std::string, 8> cells;
+  std::vector<std::string> sectors;  // sector times after the eight, when the circuit has splits
   int slot = 1;  // 1 or 2
   int lap = 0;   // within the slot, from 1
   bool operator==(const TimeTableRow&) const = default;
@@ -37,5 +38,5 @@ void fillDeltaColumn(std::vector<TimeTableRow>& rows, long bestLapTenths);
 // The lap box of a slot: "%ld - %s" with the lap number (from 1) and its time, per lap.
 std::vector<std::string> lapBoxEntries(const RecordingSlot& slot);
 
-// The 8 cells joined by ';'.
+// The 8 cells, then the sector cells, joined by ';'.
 std::string rowText(const TimeTableRow& row);

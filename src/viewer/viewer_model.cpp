@@ -1,5 +1,7 @@
 #include "viewer/viewer_model.h"
 
+#include "track/splits_file.h"
+
 #include <cerrno>
 
 #include "common/text_records.h"
@@ -19,6 +21,9 @@ void CViewerModel::reload() {
   finishLine = TrackLine();
   lineDefinition.reset();
   sectionLines = false;
+  const SplitsRead read = readSplitsFile(splitsFilePath(folder, recordingName1));
+  splits = read.splits;
+  if (!read.error.empty() && showError) showError(viewer_text::ErrorCaption.in(frenchUi), read.error);
   const bool first = loadRecording(recordingName1, firstSlot);
   linesOfLastRun(firstSlot);
   if (secondSlotHoldsOwnRecording()) loadRecording(recordingName2, secondSlot);
@@ -82,7 +87,7 @@ bool CViewerModel::readLinesFromResults(const std::string& name) {
 }
 
 LapLines CViewerModel::sharedLines() const {
-  LapLines lines{startLine, finishLine, std::nullopt};
+  LapLines lines{startLine, finishLine, std::nullopt, splits};
   if (!sectionLines) lines.definition = lineDefinition;
   return lines;
 }

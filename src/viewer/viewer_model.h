@@ -49,6 +49,7 @@ class CViewerModel {
   std::array<std::int32_t, SeriesCount> seriesAvailable;  // NoValues, Hidden or Drawn
   TrackLine startLine, finishLine;                        // planar; all zero when undefined
   std::optional<TrackDefinition> lineDefinition;          // of lines read from a results file
+  std::vector<GeodeticLine> splits;                       // NAME.splits.txt of slot 1's circuit
   bool sectionLines = false;  // the section boxes replaced the lines: both slots timed on them
   bool reloadNeeded = true;
   long bestLapTenths = NoBestLap;

@@ -605,6 +605,30 @@ TEST(LapsSplits, AMissedSplitLeavesItsSectorAndTheLaterOnesEmpty) {
   EXPECT_NE(bad.err.find("line 1 is not latitude A;longitude A;latitude B;longitude B"), std::string::npos) << bad.err;
 }
 
+// The viewer reads the log back with the circuit's split lines beside it, and gives the
+// tool's sectors, cell for cell.
+TEST(LapsSplits, TheViewerGivesTheToolsSectors) {
+  const SplitSession s = splitSession("splits-viewer", 10);
+  ASSERT_TRUE(writeSplitsFile(splitsPathBeside(s.track), {splitAt(s, 170), splitAt(s, 340)}));
+  timingtest::writeFile(s.folder + "session.nmea", s.nmea);
+  const ToolResult t = runTool("--track " + s.track + " --log " + s.folder + "genets.log.txt " + s.folder +
+                               "session.nmea");
+  ASSERT_EQ(t.status, 0) << t.err;
+  auto toolRows = outputLines(t.out);
+  ASSERT_GE(toolRows.size(), 3u);
+  toolRows.pop_back();  // ideal;TIME
+  const std::string view = std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-view/kartivo-view --folder " +
+                           s.folder + " genets >" + s.folder + "view.out";
+  ASSERT_EQ(std::system(view.c_str()), 0);
+  const auto viewRows = outputLines(timingtest::readFile(s.folder + "view.out"));
+  ASSERT_EQ(viewRows.size(), toolRows.size());
+  for (std::size_t i = 0; i < viewRows.size(); ++i) {
+    const auto v = split(viewRows[i]), l = split(toolRows[i]);
+    ASSERT_EQ(v.size(), 11u) << viewRows[i];
+    for (std::size_t c = 8; c < 11; ++c) EXPECT_EQ(v[c], l[c]) << viewRows[i];
+  }
+}
+
 TEST(LapsAnywhere, EveryLapAtEveryLatitude) {
   const struct {
     const char* label;

@@ -367,7 +367,7 @@ TEST(TimedLapsJumpBack, CrossingAgainstTheDirectionEndsNoLap) {
     }
     RecordingSlot slot;
     parseRecording(text, slot);
-    const LapDetection found = findLaps(slot, LapLines{placed.startLine, placed.startLine, placed.lineDefinition}, false);
+    const LapDetection found = findLaps(slot, LapLines{placed.startLine, placed.startLine, placed.lineDefinition, {}}, false);
     EXPECT_EQ(found.runs.size(), withPair ? 1u : 0u);
     std::vector<std::string> times;
     for (const FoundLap& lap : found.laps) times.push_back(lap.row.cells[1]);

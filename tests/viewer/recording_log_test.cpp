@@ -239,7 +239,7 @@ TEST(RecordingLog, AnyContent) {
     ASSERT_EQ(slot.xText.size(), n);
     ASSERT_EQ(slot.seriesText[GpsSpeedSeries].size(), n);
     for (const auto& series : slot.seriesText) ASSERT_LE(series.size(), n);
-    const LapLines lines{TrackLine{4354990, 4355010, 114033, 114033}, TrackLine(), std::nullopt};
+    const LapLines lines{TrackLine{4354990, 4355010, 114033, 114033}, TrackLine(), std::nullopt, {}};
     for (bool sharedOnly : {false, true}) {
       const LapDetection d = findLaps(slot, lines, sharedOnly);
       storeLaps(slot, d);
