@@ -95,6 +95,8 @@ constexpr int CmdSpeedTime = 32773;
 constexpr int CmdSpeedDistance = 32774;
 constexpr int CmdLegend = 32775;
 constexpr int CmdGearbox = 32776;
+constexpr int CmdSplitHere = 32777;   // a split line across slot 1's lap at the cursor
+constexpr int CmdClearSplits = 32778;  // every split line of the circuit removed
 }  // namespace viewer
 
 // Dialog 104, the performance screen.

@@ -18,6 +18,9 @@ constexpr MenuItem frenchActions[] = {
     {0, nullptr, {}},
     {CmdLegend, "Légende", {}},
     {CmdGearbox, "Rapport de vitesse", {}},
+    {0, nullptr, {}},
+    {CmdSplitHere, "Intermédiaire au curseur", {}},
+    {CmdClearSplits, "Effacer les intermédiaires", {}},
 };
 
 constexpr MenuItem englishActions[] = {
@@ -28,6 +31,9 @@ constexpr MenuItem englishActions[] = {
     {0, nullptr, {}},
     {CmdLegend, "Legend", {}},
     {CmdGearbox, "Gearbox", {}},
+    {0, nullptr, {}},
+    {CmdSplitHere, "Split at the cursor", {}},
+    {CmdClearSplits, "Remove the splits", {}},
 };
 
 constexpr MenuItem frenchBar[] = {{0, "Action", frenchActions}};

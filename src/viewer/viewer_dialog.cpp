@@ -6,8 +6,10 @@
 
 #include "common/saturate.h"
 #include "resources/resources.h"
+#include "track/splits_file.h"
 #include "ui/dialog_language.h"
 #include "viewer/legend_dialog.h"
+#include "viewer/viewer_texts.h"
 
 using namespace resources::viewer;
 using platform::Canvas;
@@ -119,6 +121,8 @@ void CViewerDialog::onCommand(int id, Notification code) {
     case CmdSpeedDistance: viewCommand(id); return;
     case CmdLegend: showLegend(); return;
     case CmdGearbox: showGearbox(); return;
+    case CmdSplitHere: placeSplitAtCursor(); return;
+    case CmdClearSplits: clearSplits(); return;
     case IdLap1:
     case IdLap2:
       if (code == Notification::SelectionChange) applyLapSelection();
@@ -310,6 +314,65 @@ void CViewerDialog::placeSectionLine(int box) {
   }
   model.sectionLines = true;
   if (box == IdSectionEnd) redoView();
+}
+
+void CViewerDialog::placeSplitAtCursor() {
+  readLapBoxes();
+  std::size_t first = 0, last = 0;
+  const RecordingSlot& s = model.firstSlot;
+  const std::size_t n = chosenLap(1, first, last) ? static_cast<std::size_t>(sliderPos(IdCursorSlider)) + first : 0;
+  const std::string caption = viewer_text::ErrorCaption.in(frenchUi);
+  GeodeticLine split;
+  if (n == 0 || n + 1 >= s.latitude.size() ||
+      !splitAcross(s.latitude[n - 1], s.longitude[n - 1], s.latitude[n], s.longitude[n], split)) {
+    messageBox(frenchUi ? "Choisissez un tour et placez le curseur l\xC3\xA0 o\xC3\xB9 la voiture roule."
+                        : "Choose a lap and put the cursor where the car is moving.",
+               caption, platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    return;
+  }
+  if (model.splits.size() >= static_cast<std::size_t>(MaxSplitLines)) {
+    messageBox(frenchUi ? "9 interm\xC3\xA9" "diaires au plus." : "9 split lines at most.", caption,
+               platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    return;
+  }
+  // Driving order: where lap 1 passes closest to each split's centre.
+  const auto placeOnLap = [&](const GeodeticLine& g) {
+    const LocalPlane plane = LocalPlane::at((g.latitudeA + g.latitudeB) / 2, (g.longitudeA + g.longitudeB) / 2);
+    std::size_t best = first;
+    double closest = INFINITY;
+    for (std::size_t i = first; i <= last && i < s.latitude.size(); ++i) {
+      const PlanarPoint p = plane.toLocal(s.latitude[i], s.longitude[i]);
+      if (const double d = std::hypot(p.X, p.Y); d < closest) {
+        closest = d;
+        best = i;
+      }
+    }
+    return best;
+  };
+  std::vector<GeodeticLine> splits = model.splits;
+  const std::size_t at = placeOnLap(split);
+  auto where = splits.begin();
+  while (where != splits.end() && placeOnLap(*where) <= at) ++where;
+  splits.insert(where, split);
+  const std::string path = splitsFilePath(model.folder, model.recordingName1);
+  if (!writeSplitsFile(path, splits)) {
+    messageBox((frenchUi ? "Impossible d'\xC3\xA9" "crire " : "Cannot write ") + path, caption,
+               platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    return;
+  }
+  model.splits = readSplitsFile(path).splits;  // as the file keeps them: six decimals
+  redoView();
+}
+
+void CViewerDialog::clearSplits() {
+  const std::string path = splitsFilePath(model.folder, model.recordingName1);
+  if (!writeSplitsFile(path, {})) {
+    messageBox((frenchUi ? "Impossible d'effacer " : "Cannot remove ") + path,
+               viewer_text::ErrorCaption.in(frenchUi), platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    return;
+  }
+  model.splits.clear();
+  redoView();
 }
 
 void CViewerDialog::restoreSectionLines(int /*box*/) {

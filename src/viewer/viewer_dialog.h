@@ -86,6 +86,10 @@ class CViewerDialog : public CDisplayDialog {
   // model.reload, or for a model filled by its owner).
   void showRecordings();
   void placeSectionLine(int box);
+  // The circuit's split lines (NAME.splits.txt of slot 1's recording), saved at once: one
+  // across slot 1's lap at the cursor, in driving order among the others; or none.
+  void placeSplitAtCursor();
+  void clearSplits();
   void restoreSectionLines(int box);
   void applyLapSelection();
   void moveCursor(platform::ScrollCode code, int position);

@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <filesystem>
+
 #include "gearbox/engaged_gear.h"
+#include "timing/lap_time.h"
+#include "track/splits_file.h"
 #include "viewer/legend_dialog.h"
 #include "viewer_screen_rig.h"
 
@@ -384,6 +388,48 @@ TEST(ViewerGearbox, SpeedsRoundTripAsTypedAndTheGearSeriesIsRedrawn) {
   });
   screen.choose(CmdGearbox);
   EXPECT_EQ(stored(screen, "Vitesse1"), "7,5");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace viewertest;
+
+// Split lines placed from the viewer at the cursor of slot 1's lap, through the menu as a
+// user does: saved at once in driving order, every lap timed on them (sectors adding up to
+// the lap), and all removed again.
+TEST(ViewerSplits, PlacedAtTheCursorInDrivingOrderAndRemoved) {
+  OvalRun run;
+  const std::string folder = writeOval("viewer-splits", run);
+  ViewerScreen screen(folder, "oval");
+  CViewerDialog& v = screen.dialog();
+  screen.choose(CmdSpeedDistance);
+  ASSERT_GE(v.model.firstSlot.lapCount(), 7);
+  // Two thirds into lap 1 first, then one third: the file keeps the driving order.
+  screen.cursorTo(266);
+  screen.choose(CmdSplitHere);
+  screen.cursorTo(133);
+  screen.choose(CmdSplitHere);
+  const SplitsRead read = readSplitsFile(folder + "oval.splits.txt");
+  ASSERT_TRUE(read.error.empty()) << read.error;
+  ASSERT_EQ(read.splits.size(), 2u);
+  EXPECT_EQ(v.model.splits, read.splits);
+  // Every lap of the table has three sectors adding up to its time within the tenths.
+  ASSERT_FALSE(v.model.timeTable.empty());
+  for (const TimeTableRow& row : v.model.timeTable) {
+    ASSERT_EQ(row.sectors.size(), 3u) << row.cells[0];
+    long sum = 0;
+    for (const std::string& sector : row.sectors) sum += kartivo::lapTimeHundredths(sector).value_or(-100000);
+    EXPECT_NEAR(sum, *kartivo::lapTimeHundredths(row.cells[1]), 30) << row.cells[0];
+    // The first sector is about a third of the lap: the split placed second comes first.
+    EXPECT_NEAR(*kartivo::lapTimeHundredths(row.sectors[0]) / 100.0, run.lapSeconds / 3, 1.5) << row.cells[0];
+  }
+  EXPECT_EQ(v.listColumnCount(IdLapList), 11);
+  screen.choose(CmdClearSplits);
+  EXPECT_FALSE(std::filesystem::exists(folder + "oval.splits.txt"));
+  for (const TimeTableRow& row : v.model.timeTable) EXPECT_TRUE(row.sectors.empty());
+  EXPECT_TRUE(screen.host.messageBoxes().empty());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+
+#include "track/splits_file.h"
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
@@ -85,6 +87,7 @@ TEST(ViewerOnQt, OpenedByKeySixAndDrivenByKeysAndClicks) {
   std::string titleAfterMenu, cursorBefore, cursorAfter;
   bool viewerSeen = false, closed = false;
   int sliderAfter = -1, sliderAfterKey = -1;
+  std::size_t splitsAfterMenu = 0;
   // The port error boxes of the timing screen are answered as the user would.
   poll(timers, [&] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
@@ -134,11 +137,23 @@ TEST(ViewerOnQt, OpenedByKeySixAndDrivenByKeysAndClicks) {
       slider->setFocus();
       QTest::keyClick(slider, Qt::Key_Right);
       sliderAfterKey = slider->value();
-      QTest::mouseClick(child<QPushButton>(viewer, "&Close"), Qt::LeftButton);
-      QTimer::singleShot(200, [&] {
-        closed = true;
-        timing.endDialog(platform::IdCancel);
+      // The menu again: Up twice from the end chooses "Split at the cursor".
+      QTimer::singleShot(100, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QTest::keyClick(menu, Qt::Key_Up);
+        QTest::keyClick(menu, Qt::Key_Up);
+        QTest::keyClick(menu, Qt::Key_Return);
       });
+      QTimer::singleShot(400, [&, viewer] {
+        splitsAfterMenu = readSplitsFile(folder + "oval.splits.txt").splits.size();
+        QTest::mouseClick(child<QPushButton>(viewer, "&Close"), Qt::LeftButton);
+        QTimer::singleShot(200, [&] {
+          closed = true;
+          timing.endDialog(platform::IdCancel);
+        });
+      });
+      QTest::mouseClick(child<QPushButton>(viewer, "View"), Qt::LeftButton);
     });
     QTest::mouseClick(view, Qt::LeftButton);
     return true;
@@ -150,6 +165,7 @@ TEST(ViewerOnQt, OpenedByKeySixAndDrivenByKeysAndClicks) {
   EXPECT_EQ(sliderAfter, 120);
   EXPECT_NE(cursorAfter, cursorBefore);  // the speeds at another sample
   EXPECT_EQ(sliderAfterKey, 121);
+  EXPECT_EQ(splitsAfterMenu, 1u);  // placed at the cursor and saved
 }
 
 }  // namespace
