@@ -6,8 +6,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
-
-#include "track/splits_file.h"
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
@@ -20,6 +18,7 @@
 #include "platform/settings_store.h"
 #include "platform/user_locale.h"
 #include "timing/timing_dialog.h"
+#include "track/splits_file.h"
 #include "viewer/viewer_dialog.h"
 #include "viewer_screen_rig.h"
 
