@@ -351,6 +351,17 @@ TEST(LapsSimulatedSession, BundledGenetsSession) {
 }
 
 // The simulator's bundled circuit: its known crossings against the timing model's laps.
+// The track file of a simulated circuit's start line, in a scratch folder: its path.
+std::string writeCircuitTrack(const gpssim::Circuit& circuit, const std::string& folderName, const std::string& name) {
+  gpssim::GeoPoint a, b;
+  gpssim::startLine(circuit, a, b);
+  const std::string path = timingtest::scratchFolder(folderName) + name + ".resultat.txt";
+  TrackDefinition track;
+  track.start = {a.latitude, a.longitude, b.latitude, b.longitude, circuit.altitude.value_or(100)};
+  EXPECT_TRUE(writeTrackFile(path, track));
+  return path;
+}
+
 TEST(LapsSimulatedSession, GenetsCircuit) {
   gpssim::Circuit circuit;
   std::string error;
@@ -367,15 +378,8 @@ TEST(LapsSimulatedSession, GenetsCircuit) {
     ASSERT_TRUE(gpssim::simulateSession(circuit, options, nmea, &crossings, error)) << error;
     ASSERT_EQ(crossings.size(), 7u);
 
-    gpssim::GeoPoint a, b;
-    gpssim::startLine(circuit, a, b);
-    const std::string folder = timingtest::scratchFolder("genets");
-    TrackDefinition track;
-    track.start = {a.latitude, a.longitude, b.latitude, b.longitude, circuit.altitude.value_or(100)};
-    ASSERT_TRUE(writeTrackFile(folder + "genets.resultat.txt", track));
-
     laps::LapsOptions lapsOptions;
-    lapsOptions.trackPath = folder + "genets.resultat.txt";
+    lapsOptions.trackPath = writeCircuitTrack(circuit, "genets", "genets");
     laps::ToolMessages messages({});
     laps::CLapsRun run(lapsOptions, messages);
     ASSERT_TRUE(run.begin(error)) << error;
@@ -418,14 +422,8 @@ MovedRun timeMovedCircuit(gpssim::GeoPoint origin, double altitudeWander, int ra
   std::string nmea;
   EXPECT_TRUE(gpssim::simulateSession(circuit, options, nmea, &out.crossings, error)) << error;
 
-  gpssim::GeoPoint a, b;
-  gpssim::startLine(circuit, a, b);
-  const std::string folder = timingtest::scratchFolder("moved");
-  TrackDefinition track;
-  track.start = {a.latitude, a.longitude, b.latitude, b.longitude, circuit.altitude.value_or(100)};
-  EXPECT_TRUE(writeTrackFile(folder + "moved.resultat.txt", track));
   laps::LapsOptions lapsOptions;
-  lapsOptions.trackPath = folder + "moved.resultat.txt";
+  lapsOptions.trackPath = writeCircuitTrack(circuit, "moved", "moved");
   laps::ToolMessages messages({});
   laps::CLapsRun run(lapsOptions, messages);
   EXPECT_TRUE(run.begin(error)) << error;
@@ -455,12 +453,7 @@ TEST(LapsSimulatedSession, SparseGgaAndNoGsaTimeTheSameLaps) {
   gpssim::Circuit circuit;
   std::string error;
   ASSERT_TRUE(gpssim::loadCircuit(KARTIVO_SOURCE_DIR "/samples/genets.circuit", circuit, error)) << error;
-  gpssim::GeoPoint a, b;
-  gpssim::startLine(circuit, a, b);
-  const std::string folder = timingtest::scratchFolder("sparse");
-  TrackDefinition track;
-  track.start = {a.latitude, a.longitude, b.latitude, b.longitude, circuit.altitude.value_or(100)};
-  ASSERT_TRUE(writeTrackFile(folder + "genets.resultat.txt", track));
+  const std::string trackPath = writeCircuitTrack(circuit, "sparse", "genets");
 
   const auto lapTable = [&](int rate, int ggaEvery, bool gsa) {
     gpssim::SimOptions options;
@@ -473,7 +466,7 @@ TEST(LapsSimulatedSession, SparseGgaAndNoGsaTimeTheSameLaps) {
     std::string nmea;
     EXPECT_TRUE(gpssim::simulateSession(circuit, options, nmea, nullptr, error)) << error;
     laps::LapsOptions lapsOptions;
-    lapsOptions.trackPath = folder + "genets.resultat.txt";
+    lapsOptions.trackPath = trackPath;
     laps::ToolMessages messages({});
     laps::CLapsRun run(lapsOptions, messages);
     EXPECT_TRUE(run.begin(error)) << error;
@@ -504,13 +497,8 @@ SplitSession splitSession(const std::string& name, int rate) {
   gpssim::Circuit circuit;
   std::string error;
   EXPECT_TRUE(gpssim::loadCircuit(KARTIVO_SOURCE_DIR "/samples/genets.circuit", circuit, error)) << error;
-  gpssim::GeoPoint a, b;
-  gpssim::startLine(circuit, a, b);
-  s.folder = timingtest::scratchFolder(name);
-  s.track = s.folder + "genets.resultat.txt";
-  TrackDefinition track;
-  track.start = {a.latitude, a.longitude, b.latitude, b.longitude, circuit.altitude.value_or(100)};
-  EXPECT_TRUE(writeTrackFile(s.track, track));
+  s.track = writeCircuitTrack(circuit, name, "genets");
+  s.folder = s.track.substr(0, s.track.rfind('/') + 1);
   gpssim::SimOptions options;
   options.rateHz = rate;
   options.laps = 4;
