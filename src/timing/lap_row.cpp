@@ -1,6 +1,7 @@
 #include "timing/lap_row.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 
 #include "common/numtext.h"
@@ -85,21 +86,52 @@ std::vector<std::string> sectorCells(const LapResult& lap) {
 }
 
 bool flagSuspectLaps(std::vector<LapRow>& rows) {
-  std::vector<double> metres;
-  metres.reserve(rows.size());
-  for (const LapRow& row : rows) metres.push_back(row.lap.metres);
+  RunningMedian median;
+  for (const LapRow& row : rows) median.add(row.lap.metres);
+  return flagSuspectLaps(rows, median.empty() ? 0 : median.median());
+}
+
+bool flagSuspectLaps(std::vector<LapRow>& rows, double median) {
   bool changed = false;
-  if (metres.empty()) return changed;
-  const auto middle = metres.begin() + static_cast<long>(metres.size() / 2);
-  std::nth_element(metres.begin(), middle, metres.end());
-  double median = *middle;
-  if (metres.size() % 2 == 0) median = (median + *std::max_element(metres.begin(), middle)) / 2;
   for (LapRow& row : rows) {
     const bool suspect = median > 0 && (row.lap.metres > 1.5 * median || row.lap.metres < 0.5 * median);
     changed = changed || suspect != row.lap.suspect;
     row.lap.suspect = suspect;
   }
   return changed;
+}
+
+void RunningMedian::add(double value) {
+  if (lower_.empty() || value <= lower_.front()) {
+    lower_.push_back(value);
+    std::push_heap(lower_.begin(), lower_.end());
+  } else {
+    upper_.push_back(value);
+    std::push_heap(upper_.begin(), upper_.end(), std::greater<>());
+  }
+  // Balance: lower holds as many as upper, or one more.
+  if (lower_.size() > upper_.size() + 1) {
+    std::pop_heap(lower_.begin(), lower_.end());
+    upper_.push_back(lower_.back());
+    lower_.pop_back();
+    std::push_heap(upper_.begin(), upper_.end(), std::greater<>());
+  } else if (upper_.size() > lower_.size()) {
+    std::pop_heap(upper_.begin(), upper_.end(), std::greater<>());
+    lower_.push_back(upper_.back());
+    upper_.pop_back();
+    std::push_heap(lower_.begin(), lower_.end());
+  }
+}
+
+void RunningMedian::clear() {
+  lower_.clear();
+  upper_.clear();
+}
+
+double RunningMedian::median() const {
+  if (lower_.empty()) return 0;
+  if (lower_.size() > upper_.size()) return lower_.front();
+  return (lower_.front() + upper_.front()) / 2;
 }
 
 std::optional<long> bestLapHundredths(const std::vector<LapRow>& rows) {

@@ -69,6 +69,21 @@ std::vector<std::string> sectorCells(const LapResult& lap);
 // Flags as suspect the laps whose distance is above 1.5 times or below half the median of
 // the rows' distances; true when a flag changed.
 bool flagSuspectLaps(std::vector<LapRow>& rows);
+// The same against a median already known.
+bool flagSuspectLaps(std::vector<LapRow>& rows, double medianMetres);
+
+// The median of a growing set of distances, kept as two heaps: adding one costs log n.
+class RunningMedian {
+ public:
+  void add(double value);
+  void clear();
+  bool empty() const { return lower_.empty(); }
+  double median() const;
+
+ private:
+  std::vector<double> lower_;  // max-heap: the smaller half (one more when odd)
+  std::vector<double> upper_;  // min-heap: the larger half
+};
 // The best (lowest) lap time in hundredths over the timed laps that are not suspect.
 std::optional<long> bestLapHundredths(const std::vector<LapRow>& rows);
 

@@ -51,6 +51,7 @@ void CLapTimer::reset() {
   nextLapNumber = 1;
   bestLapTenths = NoBestLap;
   lapTable.clear();
+  lapMetres_.clear();
   unsavedResults = false;
   lastLapText = "-";
   bestLapText = "-";
@@ -383,6 +384,7 @@ void CLapTimer::completeLap(const ClockTime& crossing, double remainder) {
 
   const int previousBest = bestLapTenths;
   lapTable.insert(lapTable.begin(), lapRowOf(lap));
+  lapMetres_.add(lap.metres);
   updateLapTable(false);
   const LapRow& row = lapTable.front();
   lastLapText = row.cells[1];
@@ -431,13 +433,17 @@ void CLapTimer::trimPath() {
   processedCount = 1;
 }
 
-void CLapTimer::recomputeLapTable() { updateLapTable(true); }
+void CLapTimer::recomputeLapTable() {
+  lapMetres_.clear();
+  for (const LapRow& row : lapTable) lapMetres_.add(row.lap.metres);
+  updateLapTable(true);
+}
 
 // Flags and the best lap from every row; the Delta cells are written again only when the
 // best lap or a flag changed, else the newest row alone gets its Delta (a 24-hour race has
 // thousands of rows).
 void CLapTimer::updateLapTable(bool allDeltas) {
-  const bool flagsChanged = flagSuspectLaps(lapTable);
+  const bool flagsChanged = flagSuspectLaps(lapTable, lapMetres_.median());
   const std::optional<long> best = bestLapHundredths(lapTable);
   const int bestTenths = best ? static_cast<int>(kartivo::hundredthsToTenths(*best)) : NoBestLap;
   if (allDeltas || flagsChanged || bestTenths != bestLapTenths) {

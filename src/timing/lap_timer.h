@@ -151,6 +151,7 @@ class CLapTimer {
   double newestAltitude_ = 0;        // altitude of the newest sample recorded
 
   kartivo::ReferenceLap runningTrace_, lastLapTrace_;
+  RunningMedian lapMetres_;  // of the table's laps
   PlanarPoint crossingPoint(int n, double fraction) const;
   std::vector<GeodeticLine> splits_;
   std::vector<TrackLine> splitGround_;  // in the plane, made when the plane is known

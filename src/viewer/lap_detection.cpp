@@ -56,9 +56,12 @@ class RunReplay {
       FoundLap lap;
       lap.firstSample = *open;
       lap.lastSample = static_cast<std::uint32_t>(i);
-      lap.row = timer.lapTable.front();
-      lap.tenths = kartivo::hundredthsToTenths(kartivo::lapTimeHundredths(lap.row.cells[1]).value_or(0));
+      lap.row = std::move(timer.lapTable.front());
+      lap.tenths = lap.row.lap.tenths();
       laps.push_back(std::move(lap));
+      // The viewer keeps its own table (its Delta is over both recordings): the timer's is
+      // emptied, so a 24-hour log costs no more than its reading.
+      timer.lapTable.clear();
       // One line: the next lap began at this crossing.
       if (timer.waitingForStart) {
         open.reset();
