@@ -1,5 +1,7 @@
 #include "timing/timing_dialog.h"
 
+#include <cmath>
+
 #include "platform/clock.h"
 #include "resources/resource_ids.h"
 #include "timing/lap_matcher.h"
@@ -225,7 +227,9 @@ void CTimingDialog::showRunningDisplay() {
   showText(IdSpeed, session.speedText());
   const bool live = timing.live.has_value();
   if (live) {
-    const LapColour colour = timing.live->deltaSeconds > 0 ? LapColour::NotBest : LapColour::NewBest;
+    // By the tenths shown: "+0''0" is no time lost.
+    const bool losing = std::lround(timing.live->deltaSeconds * 10) > 0;
+    const LapColour colour = losing ? LapColour::NotBest : LapColour::NewBest;
     if (colour != deltaColour_) {
       deltaColour_ = colour;
       invalidateControl(IdRunningLap);
