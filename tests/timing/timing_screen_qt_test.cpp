@@ -245,6 +245,13 @@ TEST(TimingScreenOnQt, LapsReachTheScreenFromAPseudoTerminal) {
       ASSERT_TRUE(splitAcross(fixes[at - 1].first, fixes[at - 1].second, fixes[at].first, fixes[at].second, splits[k]));
     }
     ASSERT_TRUE(writeSplitsFile(folder + "genets.splits.txt", splits));
+    ASSERT_TRUE(writeSplitsFile(folder + "lines.splits.txt", splits));
+  }
+  // For kartivo-laps on the same bytes: the session, the circuit as it was before the run.
+  std::filesystem::copy_file(folder + "genets.resultat.txt", folder + "lines.resultat.txt",
+                             std::filesystem::copy_options::overwrite_existing);
+  {
+    std::ofstream(folder + "session.nmea", std::ios::binary) << session;
   }
 
   gpssim::CPseudoTerminal gps;
@@ -259,6 +266,8 @@ TEST(TimingScreenOnQt, LapsReachTheScreenFromAPseudoTerminal) {
   store.writeString("Port", "1");
   store.writeString("Fichier", "genets");
   store.writeDword("PleinEcran", 0);
+  store.writeDword("Log", 1);
+  store.writeDword("Ajout", 0);
   store.close();
   platform::FixedUserLocale english(platform::kLcidEnglishUs);
   platform::setUserLocale(&english);
@@ -281,7 +290,8 @@ TEST(TimingScreenOnQt, LapsReachTheScreenFromAPseudoTerminal) {
       // Answers: Yes to the reload question, No to saving when the screen closes.
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         questions.push_back(box->text().toStdString());
-        QAbstractButton* answer = box->button(closing ? QMessageBox::No : QMessageBox::Yes);
+        // Yes to everything: reload the lines, a new log, and save when the screen closes.
+        QAbstractButton* answer = box->button(QMessageBox::Yes);
         if (!answer) answer = box->button(QMessageBox::Ok);
         if (answer) answer->click();
         return;
@@ -302,6 +312,7 @@ TEST(TimingScreenOnQt, LapsReachTheScreenFromAPseudoTerminal) {
         typeKey(window, '7');
         pausedByKey = true;
         tableShownByKey = host.controlWidget(screen, IdLapList)->isVisible();
+        typeKey(window, '4');  // Save
       } else if (!closing && pausedByKey) {
         closing = true;
         screen.endDialog(platform::IdCancel);
@@ -346,6 +357,15 @@ TEST(TimingScreenOnQt, LapsReachTheScreenFromAPseudoTerminal) {
     EXPECT_EQ(screen.text(IdBestLapLabel).rfind("Best lap - ideal ", 0), 0u) << screen.text(IdBestLapLabel);
   }
   platform::setUserLocale(nullptr);
+  // The real screen, fed in bursts of 40 fixes, saved ("4") what kartivo-laps saves on these
+  // bytes, and logged what it logs.
+  const std::string tool = std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-laps/kartivo-laps --track " + folder +
+                           "lines.resultat.txt --results " + folder + "tool.resultat.txt --log " + folder +
+                           "tool.log.txt " + folder + "session.nmea >/dev/null";
+  ASSERT_EQ(std::system(tool.c_str()), 0);
+  EXPECT_EQ(readFile(folder + "genets.log.txt"), readFile(folder + "tool.log.txt"));
+  EXPECT_EQ(readFile(folder + "genets.resultat.txt"), readFile(folder + "tool.resultat.txt"));
+  EXPECT_FALSE(readFile(folder + "tool.log.txt").empty());
 }
 
 }  // namespace
