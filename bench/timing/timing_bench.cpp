@@ -52,7 +52,7 @@ const std::vector<GpsFix>& fixes() {
     std::vector<GpsFix> out;
     for (char c : text) {
       const auto before = parser.fix.rmcCount;
-      parser.processChar(static_cast<std::uint8_t>(c));
+      parser.feed(&c, 1);
       if (parser.fix.rmcCount != before) out.push_back(parser.fix);
     }
     return out;

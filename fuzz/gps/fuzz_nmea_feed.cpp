@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <tuple>
 
 #include "gps/nmea_parser.h"
 
@@ -16,18 +17,9 @@ bool same(const T& a, const T& b) {
 }
 
 bool sameFix(const GpsFix& a, const GpsFix& b) {
-  return same(a.ggaHour, b.ggaHour) && same(a.ggaMinute, b.ggaMinute) && same(a.ggaSecond, b.ggaSecond) &&
-         same(a.ggaHundredths, b.ggaHundredths) && same(a.latitude, b.latitude) && same(a.longitude, b.longitude) &&
-         same(a.fixQuality, b.fixQuality) && same(a.ggaSatellites, b.ggaSatellites) && same(a.hdop, b.hdop) &&
-         same(a.altitude, b.altitude) && same(a.ggaCount, b.ggaCount) && same(a.gsaMode, b.gsaMode) &&
-         same(a.fixType, b.fixType) && same(a.satellitePrn, b.satellitePrn) &&
-         same(a.satellitesUsed, b.satellitesUsed) && same(a.pdop, b.pdop) && same(a.gsaHdop, b.gsaHdop) &&
-         same(a.vdop, b.vdop) && same(a.gsaCount, b.gsaCount) && same(a.rmcHour, b.rmcHour) &&
-         same(a.rmcMinute, b.rmcMinute) && same(a.rmcSecond, b.rmcSecond) &&
-         same(a.rmcHundredths, b.rmcHundredths) && same(a.rmcHasPosition, b.rmcHasPosition) && same(a.status, b.status) &&
-         same(a.rmcLatitude, b.rmcLatitude) && same(a.rmcLongitude, b.rmcLongitude) &&
-         same(a.speedKnots, b.speedKnots) && same(a.course, b.course) && same(a.day, b.day) && same(a.month, b.month) &&
-         same(a.year, b.year) && same(a.magneticVariation, b.magneticVariation) && same(a.rmcCount, b.rmcCount);
+  return std::apply([&](const auto&... x) { return std::apply([&](const auto&... y) { return (same(x, y) && ...); },
+                                                              b.fields()); },
+                    a.fields());
 }
 
 // The fixes a parser hands on: how many, and the last one.
@@ -60,16 +52,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Character by character, without feed.
   CNmeaParser stepped;
-  for (std::size_t k = 0; k < size; ++k) stepped.processChar(data[k]);
+  for (std::size_t k = 0; k < size; ++k) NmeaParserProbe::processChar(stepped, data[k]);
 
   for (const CNmeaParser* other : {&split, &stepped}) {
     if (!sameFix(whole.fix, other->fix) || whole.sentenceCount != other->sentenceCount ||
-        whole.checksumFailures != other->checksumFailures || whole.state != other->state ||
-        whole.length != other->length || whole.runningChecksum != other->runningChecksum)
+        whole.checksumFailures != other->checksumFailures ||
+        NmeaParserProbe::state(whole) != NmeaParserProbe::state(*other) ||
+        NmeaParserProbe::length(whole) != NmeaParserProbe::length(*other) ||
+        NmeaParserProbe::runningChecksum(whole) != NmeaParserProbe::runningChecksum(*other))
       std::abort();
   }
-  if (whole.state < CNmeaParser::WaitDollar || whole.state > CNmeaParser::ChecksumLow) std::abort();
-  if (whole.length > sizeof whole.dataBuffer) std::abort();
+  const int state = NmeaParserProbe::state(whole);
+  if (state < CNmeaParser::WaitDollar || state > CNmeaParser::ChecksumLow) std::abort();
+  if (NmeaParserProbe::length(whole) > NmeaParserProbe::dataCapacity) std::abort();
   // Consecutive GSA sentences add up their channels, twelve at most each; without any GSA
   // the count is GGA's.
   if (whole.fix.gsaCount == 0 ? whole.fix.satellitesUsed != whole.fix.ggaSatellites

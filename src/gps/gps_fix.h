@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <tuple>
 
 // The latest values decoded from the GGA, GSA and RMC sentences (of any decoded talker).
 // Each group is written only by its own sentence and never cleared by another one, but for
@@ -49,6 +50,15 @@ struct GpsFix {
   std::int32_t rmcCount = 0;
 
   bool operator==(const GpsFix&) const = default;
+
+  // Every field, in declaration order: for comparisons that must see NaN bits (the fuzzer)
+  // without listing the fields again.
+  auto fields() const {
+    return std::tie(ggaHour, ggaMinute, ggaSecond, ggaHundredths, latitude, longitude, fixQuality, ggaSatellites, hdop,
+                    altitude, ggaCount, gsaMode, fixType, satellitePrn, satellitesUsed, pdop, gsaHdop, vdop, gsaCount,
+                    rmcHour, rmcMinute, rmcSecond, rmcHundredths, rmcHasPosition, status, rmcLatitude, rmcLongitude,
+                    speedKnots, course, day, month, year, magneticVariation, rmcCount);
+  }
 };
 
 // Speed over ground in km/h from the RMC speed in knots.

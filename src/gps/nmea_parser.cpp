@@ -112,20 +112,6 @@ double angle(Field f, std::size_t degreeDigits) {
   return degrees + minutes * (1.0 / 60.0);
 }
 
-// The data text split once; fields past the end of the text read as empty.
-template <int Count>
-struct Fields {
-  NmeaField all[Count];
-  int present;
-  explicit Fields(const char* data) : present(CNmeaParser::splitFields(data, all, Count)) {}
-  Field operator[](int i) const {
-    if (i >= present) return {"", 0};
-    const std::size_t cut =
-        all[i].length < CNmeaParser::FieldCapacity - 1 ? all[i].length : CNmeaParser::FieldCapacity - 1;
-    return {all[i].text, cut};
-  }
-};
-
 // hhmmss.ss as written: hours, minutes, seconds and the first two decimals (a receiver at
 // 25 Hz gives fixes 0.04 s apart).
 struct TimeOfDayField {
@@ -143,8 +129,6 @@ TimeOfDayField timeOfDayField(Field t) {
 }
 
 // ---- Addresses ------------------------------------------------------------------------
-
-enum class Kind { Other, Gga, Gsa, Rmc };
 
 constexpr unsigned pair(char a, char b) { return static_cast<unsigned char>(a) << 8 | static_cast<unsigned char>(b); }
 
@@ -164,14 +148,14 @@ bool decodedTalker(const char* a) {
   }
 }
 
-// The kind of a five-character address, whatever its talker (the reads stop at the first zero).
-Kind kindOf(const char* a) {
-  if (!a[0] || !a[1] || !a[2] || !a[3] || !a[4] || a[5]) return Kind::Other;
-  if (a[2] == 'G' && a[3] == 'G' && a[4] == 'A') return Kind::Gga;
-  if (a[2] == 'G' && a[3] == 'S' && a[4] == 'A') return Kind::Gsa;
-  if (a[2] == 'R' && a[3] == 'M' && a[4] == 'C') return Kind::Rmc;
-  return Kind::Other;
+// A five-character address: its type after the talker, whatever the talker (the reads stop
+// at the first zero); null for any other address.
+const char* typeOf(const char* a) {
+  if (!a[0] || !a[1] || !a[2] || !a[3] || !a[4] || a[5]) return nullptr;
+  return a + 2;
 }
+
+bool isGsa(const char* type) { return type && type[0] == 'G' && type[1] == 'S' && type[2] == 'A'; }
 
 // ---- Data characters, eight at a time -------------------------------------------------
 
@@ -189,8 +173,29 @@ inline bool endsData(std::uint8_t c) { return c == '$' || c == '*' || c == '\r';
 
 }  // namespace
 
+// The data text split once, for as many fields as the decoder reads; fields past the end of
+// the text read as empty.
+struct CNmeaParser::FieldList {
+  static constexpr int Max = 17;
+  NmeaField all[Max];
+  int present;
+  FieldList(const char* data, int count) : present(splitFields(data, all, count < Max ? count : Max)) {}
+  Field operator[](int i) const {
+    if (i >= present) return {"", 0};
+    const std::size_t cut = all[i].length < FieldCapacity - 1 ? all[i].length : FieldCapacity - 1;
+    return {all[i].text, cut};
+  }
+};
+
+// The decoded sentences, each with an example above its decoder below.
+const CNmeaParser::SentenceType CNmeaParser::sentenceTypes[] = {
+    {"GGA", 9, &CNmeaParser::decodeGga},
+    {"GSA", 17, &CNmeaParser::decodeGsa},
+    {"RMC", 11, &CNmeaParser::decodeRmc},
+};
+
 CNmeaParser::CNmeaParser() {
-  state = WaitDollar;
+  state_ = WaitDollar;
   sentenceCount = 0;
   reset();
 }
@@ -198,18 +203,18 @@ CNmeaParser::CNmeaParser() {
 void CNmeaParser::reset() { fix = GpsFix{}; }
 
 void CNmeaParser::startSentence() {
-  length = 0;
-  runningChecksum = 0;
-  state = InAddress;
+  length_ = 0;
+  runningChecksum_ = 0;
+  state_ = InAddress;
 }
 
-// The ordinary data characters at p (neither '$', '*' nor CR) go into dataBuffer and the
+// The ordinary data characters at p (neither '$', '*' nor CR) go into dataBuffer_ and the
 // checksum, up to the first other character, the end of the read, or a full buffer (one
 // more character is processChar's: it makes the data too long). Returns where it stopped.
 const std::uint8_t* CNmeaParser::takeData(const std::uint8_t* p, const std::uint8_t* end) {
-  const std::size_t room = sizeof dataBuffer - 1 - length;
+  const std::size_t room = sizeof dataBuffer_ - 1 - length_;
   const std::size_t n = static_cast<std::size_t>(end - p) < room ? static_cast<std::size_t>(end - p) : room;
-  char* out = dataBuffer + length;
+  char* out = dataBuffer_ + length_;
   std::uint64_t sum = 0;
   std::size_t k = 0;
   bool stopped = false;
@@ -217,7 +222,7 @@ const std::uint8_t* CNmeaParser::takeData(const std::uint8_t* p, const std::uint
     for (; k + 8 <= n; k += 8) {
       std::uint64_t w;
       std::memcpy(&w, p + k, 8);
-      std::memcpy(out + k, &w, 8);  // within the buffer: length + k + 8 <= 255
+      std::memcpy(out + k, &w, 8);  // within the buffer: length_ + k + 8 <= 255
       const std::uint64_t special = bytesEqual(w, '$') | bytesEqual(w, '*') | bytesEqual(w, '\r');
       if (special) {
         const unsigned ordinary = static_cast<unsigned>(std::countr_zero(special)) / 8;  // 0 to 7
@@ -238,124 +243,123 @@ const std::uint8_t* CNmeaParser::takeData(const std::uint8_t* p, const std::uint
   sum ^= sum >> 32;
   sum ^= sum >> 16;
   sum ^= sum >> 8;
-  runningChecksum = static_cast<std::uint8_t>(runningChecksum ^ sum);
-  length = static_cast<std::uint16_t>(length + k);
+  runningChecksum_ = static_cast<std::uint8_t>(runningChecksum_ ^ sum);
+  length_ = static_cast<std::uint16_t>(length_ + k);
   return p + k;
 }
 
-bool CNmeaParser::feed(const std::uint8_t* bytes, unsigned count) {
+void CNmeaParser::feed(const std::uint8_t* bytes, unsigned count) {
   const std::uint8_t* p = bytes;
   const std::uint8_t* const end = bytes + count;
   while (p != end) {
     // Runs of bytes whose effect is plain (between sentences, address, data) are taken here;
     // processChar takes the byte that ends each run.
-    if (state == WaitDollar) {
+    if (state_ == WaitDollar) {
       while (p != end && *p != '$') ++p;
       if (p == end) break;
       startSentence();
       ++p;
       continue;
     }
-    if (state == InAddress) {
+    if (state_ == InAddress) {
       // Up to the character that ends the address, or the one that would make it too long.
-      while (p != end && length < sizeof addressBuffer - 1 && *p != ',' && *p != '*' && *p != '$' && *p != '\0') {
-        addressBuffer[length++] = static_cast<char>(*p);
-        runningChecksum ^= *p++;
+      while (p != end && length_ < sizeof addressBuffer_ - 1 && *p != ',' && *p != '*' && *p != '$' && *p != '\0') {
+        addressBuffer_[length_++] = static_cast<char>(*p);
+        runningChecksum_ ^= *p++;
       }
       if (p == end) break;
-    } else if (state == InData) {
+    } else if (state_ == InData) {
       p = takeData(p, end);
       if (p == end) break;
     }
     processChar(*p++);
   }
-  return true;
 }
 
 void CNmeaParser::processChar(std::uint8_t c) {
-  if (c == '$') {  // in every state: whatever was being assembled was cut off
+  if (c == '$') {  // in every state_: whatever was being assembled was cut off
     startSentence();
     return;
   }
-  switch (state) {
+  switch (state_) {
     case WaitDollar: return;
 
     case InAddress:
       if (c == ',' || c == '*') {
-        addressBuffer[length] = '\0';
-        length = 0;
-        runningChecksum ^= c;
-        state = InData;
+        addressBuffer_[length_] = '\0';
+        length_ = 0;
+        runningChecksum_ ^= c;
+        state_ = InData;
         return;
       }
       if (c == '\0') {  // not an address
-        state = WaitDollar;
+        state_ = WaitDollar;
         return;
       }
-      addressBuffer[length] = static_cast<char>(c);
-      ++length;
-      runningChecksum ^= c;
-      if (length >= sizeof addressBuffer) state = WaitDollar;  // address too long
+      addressBuffer_[length_] = static_cast<char>(c);
+      ++length_;
+      runningChecksum_ ^= c;
+      if (length_ >= sizeof addressBuffer_) state_ = WaitDollar;  // address too long
       return;
 
     case InData:
       if (c == '*') {
-        dataBuffer[length] = '\0';
-        state = ChecksumHigh;
+        dataBuffer_[length_] = '\0';
+        state_ = ChecksumHigh;
         return;
       }
       if (c == '\r') {
-        dataBuffer[length] = '\0';
-        state = WaitDollar;
-        dispatch(addressBuffer, dataBuffer);
+        dataBuffer_[length_] = '\0';
+        state_ = WaitDollar;
+        dispatch(addressBuffer_, dataBuffer_);
         return;
       }
-      runningChecksum ^= c;
-      dataBuffer[length] = static_cast<char>(c);
-      ++length;
-      if (length >= sizeof dataBuffer) state = WaitDollar;  // data too long
+      runningChecksum_ ^= c;
+      dataBuffer_[length_] = static_cast<char>(c);
+      ++length_;
+      if (length_ >= sizeof dataBuffer_) state_ = WaitDollar;  // data too long
       return;
 
     case ChecksumHigh:
     case ChecksumLow: {
       const int v = hexValue(c);
       if (v < 0) {  // not a checksum digit: the sentence was cut off
-        state = WaitDollar;
+        state_ = WaitDollar;
         return;
       }
-      if (state == ChecksumHigh) {
-        receivedChecksum = static_cast<std::uint8_t>(v * 16);
-        state = ChecksumLow;
+      if (state_ == ChecksumHigh) {
+        receivedChecksum_ = static_cast<std::uint8_t>(v * 16);
+        state_ = ChecksumLow;
         return;
       }
-      receivedChecksum = static_cast<std::uint8_t>(receivedChecksum | v);
-      state = WaitDollar;
-      if (receivedChecksum == runningChecksum) {
-        dispatch(addressBuffer, dataBuffer);
+      receivedChecksum_ = static_cast<std::uint8_t>(receivedChecksum_ | v);
+      state_ = WaitDollar;
+      if (receivedChecksum_ == runningChecksum_) {
+        dispatch(addressBuffer_, dataBuffer_);
       } else {
         ++checksumFailures;
       }
       return;
     }
 
-    default: state = WaitDollar; return;
+    default: state_ = WaitDollar; return;
   }
 }
 
-bool CNmeaParser::dispatch(const char* address, const char* data) {
-  const Kind kind = kindOf(address);
-  if (kind == Kind::Gsa && !previousWasGsa) gsaRunSatellites = 0;  // a new run of GSA sentences
-  if (kind != Kind::Other && decodedTalker(address)) {
-    switch (kind) {
-      case Kind::Gga: parseGga(data); break;
-      case Kind::Gsa: parseGsa(data); break;
-      case Kind::Rmc: parseRmc(data); break;
-      case Kind::Other: break;
+void CNmeaParser::dispatch(const char* address, const char* data) {
+  const char* type = typeOf(address);
+  const bool gsa = isGsa(type);
+  if (gsa && !previousWasGsa_) gsaRunSatellites_ = 0;  // a new run of GSA sentences
+  if (type && decodedTalker(address)) {
+    for (const SentenceType& t : sentenceTypes) {
+      if (type[0] == t.name[0] && type[1] == t.name[1] && type[2] == t.name[2]) {
+        (this->*t.decode)(FieldList(data, t.fields));
+        break;
+      }
     }
   }
-  previousWasGsa = kind == Kind::Gsa;
+  previousWasGsa_ = gsa;
   ++sentenceCount;
-  return true;
 }
 
 int CNmeaParser::splitFields(const char* data, NmeaField* fields, int maxFields) {
@@ -386,8 +390,7 @@ bool CNmeaParser::getField(const char* data, int index, char* out, unsigned capa
 
 // $GPGGA,123519.46,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47
 //        0         1        2 3         4 5 6  7   8
-void CNmeaParser::parseGga(const char* data) {
-  const Fields<9> f(data);
+void CNmeaParser::decodeGga(const FieldList& f) {
   if (const Field t = f[0]; !t.empty()) {
     const TimeOfDayField time = timeOfDayField(t);
     fix.ggaHour = time.hour;
@@ -409,11 +412,10 @@ void CNmeaParser::parseGga(const char* data) {
 
 // $GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39
 //        0 1 2..13                 14  15  16
-void CNmeaParser::parseGsa(const char* data) {
-  const Fields<17> f(data);
+void CNmeaParser::decodeGsa(const FieldList& f) {
   if (!f[0].empty()) fix.gsaMode = f[0].first();
   if (!f[1].empty()) fix.fixType = static_cast<std::uint8_t>(f[1].first() - '0');
-  unsigned used = gsaRunSatellites;
+  unsigned used = gsaRunSatellites_;
   for (int i = 0; i < 12; ++i) {
     if (const Field prn = f[i + 2]; !prn.empty()) {
       fix.satellitePrn[i] = static_cast<std::uint16_t>(twoDigits(prn, 0));
@@ -422,8 +424,8 @@ void CNmeaParser::parseGsa(const char* data) {
       fix.satellitePrn[i] = 0;
     }
   }
-  gsaRunSatellites = static_cast<std::uint16_t>(used < 0xffff ? used : 0xffff);
-  fix.satellitesUsed = gsaRunSatellites;
+  gsaRunSatellites_ = static_cast<std::uint16_t>(used < 0xffff ? used : 0xffff);
+  fix.satellitesUsed = gsaRunSatellites_;
   fix.pdop = f[14].empty() ? 0.0 : number(f[14]);
   fix.gsaHdop = f[15].empty() ? 0.0 : number(f[15]);
   fix.vdop = f[16].empty() ? 0.0 : number(f[16]);
@@ -432,8 +434,7 @@ void CNmeaParser::parseGsa(const char* data) {
 
 // $GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A
 //        0      1 2        3 4         5 6     7     8      9     10
-void CNmeaParser::parseRmc(const char* data) {
-  const Fields<11> f(data);
+void CNmeaParser::decodeRmc(const FieldList& f) {
   if (const Field t = f[0]; !t.empty()) {
     const TimeOfDayField time = timeOfDayField(t);
     fix.rmcHour = time.hour;

@@ -36,12 +36,9 @@ class CNmeaParser {
   static constexpr unsigned FieldCapacity = 25;
 
   CNmeaParser();
-  virtual ~CNmeaParser() = default;
 
-  bool feed(const std::uint8_t* bytes, unsigned count);
-  bool feed(const char* bytes, unsigned count) { return feed(reinterpret_cast<const std::uint8_t*>(bytes), count); }
-  void processChar(std::uint8_t c);
-  bool dispatch(const char* address, const char* data);
+  void feed(const std::uint8_t* bytes, unsigned count);
+  void feed(const char* bytes, unsigned count) { feed(reinterpret_cast<const std::uint8_t*>(bytes), count); }
 
   // Copies field `index` of `data` (0 = first field after the address) into `out`,
   // cut to capacity - 1 characters. True when the field exists and is not empty.
@@ -50,12 +47,6 @@ class CNmeaParser {
   // Splits `data` once: stores its first `maxFields` fields in `fields` and returns how
   // many it stored. Field i exists when i < the result; it starts after the i-th comma.
   static int splitFields(const char* data, NmeaField* fields, int maxFields);
-
-  void parseGga(const char* data);
-  // Adds this sentence's channels to the run of consecutive GSA sentences (one per
-  // constellation) that dispatch is in, and sets satellitesUsed to the run's sum.
-  void parseGsa(const char* data);
-  void parseRmc(const char* data);
 
   // The fix as of the RMC just decoded: the latest values, with the RMC's latitude,
   // longitude and time in place of GGA's when the RMC is valid (status A), carries a
@@ -68,22 +59,57 @@ class CNmeaParser {
   // the counters of the stream (sentenceCount, checksumFailures) are kept.
   void reset();
 
-  int state = WaitDollar;
-  std::uint8_t runningChecksum = 0;
-  std::uint8_t receivedChecksum = 0;
-  std::uint16_t length = 0;
-  char dataBuffer[256] = {};
-  char addressBuffer[8] = {};
+  // The address of the last complete sentence ("GPRMC"), decoded or not.
+  const char* lastAddress() const { return addressBuffer_; }
+
   std::int32_t sentenceCount = 0;
   std::int32_t checksumFailures = 0;  // complete sentences dropped for a wrong checksum
-  // Consecutive GSA sentences, of any talker, make one run: the first one after any other
-  // sentence handed to dispatch starts it again; those of a decoded talker add their channels.
-  bool previousWasGsa = false;         // the last sentence handed to dispatch was a GSA
-  std::uint16_t gsaRunSatellites = 0;  // channels with a PRN in the current run
   GpsFix fix;
   FixSink* fixSink = nullptr;  // told of every RMC's fix; not owned
 
  private:
+  friend class NmeaParserProbe;  // tests and the fuzzer: the state machine's inside
+  struct FieldList;              // a sentence's fields, split once
+
+  // A decoded sentence type: its three letters after the talker, how many fields its
+  // decoder reads, and the decoder. Adding a sentence is adding a row and its decoder.
+  struct SentenceType {
+    char name[4];
+    int fields;
+    void (CNmeaParser::*decode)(const FieldList& fields);
+  };
+  static const SentenceType sentenceTypes[];
+
+  void processChar(std::uint8_t c);
+  // A complete sentence whose checksum held (or that had none).
+  void dispatch(const char* address, const char* data);
+  void decodeGga(const FieldList& f);
+  // Adds this sentence's channels to the run of consecutive GSA sentences (one per
+  // constellation) that dispatch is in, and sets satellitesUsed to the run's sum.
+  void decodeGsa(const FieldList& f);
+  void decodeRmc(const FieldList& f);
   void startSentence();
   const std::uint8_t* takeData(const std::uint8_t* p, const std::uint8_t* end);
+
+  int state_ = WaitDollar;
+  std::uint8_t runningChecksum_ = 0;
+  std::uint8_t receivedChecksum_ = 0;
+  std::uint16_t length_ = 0;
+  char dataBuffer_[256] = {};
+  char addressBuffer_[8] = {};
+  // Consecutive GSA sentences, of any talker, make one run: the first one after any other
+  // sentence handed to dispatch starts it again; those of a decoded talker add their channels.
+  bool previousWasGsa_ = false;         // the last sentence handed to dispatch was a GSA
+  std::uint16_t gsaRunSatellites_ = 0;  // channels with a PRN in the current run
+};
+
+// The parser's inside, for the tests and the fuzzer only.
+class NmeaParserProbe {
+ public:
+  static void processChar(CNmeaParser& p, std::uint8_t c) { p.processChar(c); }
+  static void dispatch(CNmeaParser& p, const char* address, const char* data) { p.dispatch(address, data); }
+  static int state(const CNmeaParser& p) { return p.state_; }
+  static unsigned length(const CNmeaParser& p) { return p.length_; }
+  static std::uint8_t runningChecksum(const CNmeaParser& p) { return p.runningChecksum_; }
+  static constexpr std::size_t dataCapacity = sizeof CNmeaParser::dataBuffer_;
 };

@@ -174,7 +174,7 @@ TEST(NmeaCaptures, NumbersReadAsTheGeneralConversionReadsThem) {
       if (!piece.valid || type.empty() || piece.data.find('\0') != std::string::npos) continue;
       const std::vector<std::string> f = nmeascan::fields(piece.data);
       CNmeaParser p;
-      p.dispatch(piece.address.c_str(), piece.data.c_str());
+      NmeaParserProbe::dispatch(p, piece.address.c_str(), piece.data.c_str());
       bool ok = true;
       if (type == "RMC") {
         ok = same(p.fix.speedKnots, general(f, 6)) && same(p.fix.course, general(f, 7)) &&

@@ -35,7 +35,7 @@ TEST(NmeaParser, DecodesTheReferenceRmc) {
   EXPECT_EQ(p.fix.rmcSecond, 19);
   EXPECT_EQ(p.fix.rmcCount, 1);
   EXPECT_EQ(p.sentenceCount, 1);
-  EXPECT_EQ(p.state, CNmeaParser::WaitDollar);
+  EXPECT_EQ(NmeaParserProbe::state(p), CNmeaParser::WaitDollar);
 }
 
 TEST(NmeaParser, WrongChecksumChangesNothing) {

@@ -62,7 +62,7 @@ void ReceiverSummary::watch(const CNmeaParser& parser) {
   checksumFailures = parser.checksumFailures;
   if (parser.sentenceCount == sentences) return;
   sentences = parser.sentenceCount;
-  ++seen[talkerAndType(parser.addressBuffer)];
+  ++seen[talkerAndType(parser.lastAddress())];
   const GpsFix& fix = parser.fix;
   gsaCount = fix.gsaCount;
   if (fix.ggaCount != ggaCount) {
