@@ -148,6 +148,7 @@ TemporaryFile::TemporaryFile(std::string target) : target_(std::move(target)) {
     }
     const int error = errno;
     setActive(number, false);
+    error_ = error;
     if (error != EEXIST) break;
   }
   path_.clear();
@@ -168,7 +169,11 @@ bool TemporaryFile::writeAndClose(std::string_view content) {
   if (fd_ < 0) return false;
   bool ok = writeAll(fd_, content);
   ok = ok && ::fsync(fd_) == 0;
-  ok = ::close(fd_) == 0 && ok;
+  if (!ok) error_ = errno;
+  if (::close(fd_) != 0 && ok) {
+    error_ = errno;
+    ok = false;
+  }
   fd_ = -1;
   written_ = ok;
   return ok;
@@ -176,7 +181,10 @@ bool TemporaryFile::writeAndClose(std::string_view content) {
 
 bool TemporaryFile::renameOverTarget() {
   if (!written_ || renamed_) return false;
-  if (::rename(path_.c_str(), target_.c_str()) != 0) return false;
+  if (::rename(path_.c_str(), target_.c_str()) != 0) {
+    error_ = errno;
+    return false;
+  }
   renamed_ = true;
   // The rename itself reaches the disk with the folder.
   const int folder = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -187,17 +195,29 @@ bool TemporaryFile::renameOverTarget() {
   return true;
 }
 
-bool replaceFile(const std::string& path, std::string_view content) {
-  if (path.empty()) return false;
+int replaceFileError(const std::string& path, std::string_view content) {
+  if (path.empty()) return ENOENT;
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
-    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return writeInPlace(path, content);
-    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+      errno = 0;
+      if (writeInPlace(path, content)) return 0;
+      return errno != 0 ? errno : EIO;
+    }
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return EINVAL;
   }
   TemporaryFile temporary(path);
-  if (!temporary.isOpen()) return false;
+  if (!temporary.isOpen()) return temporary.error() != 0 ? temporary.error() : EIO;
   if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) temporary.setMode(st.st_mode);
-  return temporary.writeAndClose(content) && temporary.renameOverTarget();
+  if (temporary.writeAndClose(content) && temporary.renameOverTarget()) return 0;
+  return temporary.error() != 0 ? temporary.error() : EIO;
+}
+
+bool replaceFile(const std::string& path, std::string_view content) {
+  const int error = replaceFileError(path, content);
+  if (error != 0) errno = error;
+  return error == 0;
 }
 
 }  // namespace kartivo

@@ -17,6 +17,10 @@ namespace kartivo {
 //     replaced. A FIFO that no process reads fails at once rather than waiting for one.
 //   - anything else (a folder, a block device, a socket): refused, false.
 // Temporaries that a killed save of `path` left behind are removed first (TemporaryFile).
+// The errno value of the call that failed, or 0 when `path` now holds `content` (EISDIR for
+// a folder, EINVAL for a block device or a socket).
+int replaceFileError(const std::string& path, std::string_view content);
+// The same as true on success; on failure errno holds that error.
 bool replaceFile(const std::string& path, std::string_view content);
 
 // A temporary file beside a target, named "<target>.tmp.<pid>.<n>", for a save that renames
@@ -32,6 +36,8 @@ class TemporaryFile {
 
   // False when no temporary could be created (the folder is missing or read-only).
   bool isOpen() const { return fd_ >= 0; }
+  // The errno value of the last call that failed (creating, writing or renaming), else 0.
+  int error() const { return error_; }
   const std::string& path() const { return path_; }
   // Sets the temporary's permission bits (those the target will have).
   void setMode(unsigned mode);
@@ -48,6 +54,7 @@ class TemporaryFile {
   unsigned number_ = 0;
   bool written_ = false;
   bool renamed_ = false;
+  int error_ = 0;
 };
 
 }  // namespace kartivo

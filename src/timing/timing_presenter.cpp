@@ -274,8 +274,7 @@ bool CTimingPresenter::saveResults() {
   const std::string content =
       formatResultsFile(laps.startLine, laps.finishLine, laps.lapTable, &skipped, laps.lineDefinition);
   for (int i = 0; i < skipped; ++i) messages_.beep(platform::MessageIcon::Warning);
-  if (!kartivo::replaceFile(resultsFileName(), content)) {
-    const int error = errno;
+  if (const int error = kartivo::replaceFileError(resultsFileName(), content); error != 0) {
     laps.unsavedResults = wasUnsaved;
     std::string text = tt::CannotSave.in(frenchUi);
     text.replace(text.find("%s"), 2, resultsFileName());

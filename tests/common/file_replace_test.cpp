@@ -144,9 +144,27 @@ TEST(ReplaceFile, CharacterDeviceIsWrittenInPlace) {
 TEST(ReplaceFile, FolderIsRefused) {
   TempFolder dir;
   std::filesystem::create_directory(dir.file("track.resultat.txt"));
+  errno = ENOTTY;  // whatever an earlier call left: the error is this call's own
+  EXPECT_EQ(kartivo::replaceFileError(dir.file("track.resultat.txt"), "x"), EISDIR);
   EXPECT_FALSE(kartivo::replaceFile(dir.file("track.resultat.txt"), "x"));
+  EXPECT_EQ(errno, EISDIR);
   EXPECT_EQ(typeOf(dir.file("track.resultat.txt")), static_cast<mode_t>(S_IFDIR));
   EXPECT_EQ(namesIn(dir), std::set<std::string>{"track.resultat.txt"});
+}
+
+// Each failure says why, from the call that failed: a missing folder, a read-only one.
+TEST(ReplaceFile, ErrorsComeFromTheCallThatFailed) {
+  TempFolder dir;
+  EXPECT_EQ(kartivo::replaceFileError(dir.file("missing/track.resultat.txt"), "x"), ENOENT);
+  EXPECT_EQ(kartivo::replaceFileError("", "x"), ENOENT);
+  EXPECT_EQ(kartivo::replaceFileError(dir.file("track.resultat.txt"), "x"), 0);
+  EXPECT_EQ(dir.read("track.resultat.txt"), "x");
+  if (::geteuid() != 0) {  // root writes anywhere
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
+    EXPECT_EQ(kartivo::replaceFileError(dir.file("track.resultat.txt"), "y"), EACCES);
+    ::chmod(dir.path().c_str(), 0700);
+    EXPECT_EQ(dir.read("track.resultat.txt"), "x");
+  }
 }
 
 // A link is replaced by the file; what it pointed to stays as it was.
