@@ -4,10 +4,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
+#include "common/file_replace.h"
 #include "common/numtext.h"
 #include "geometry/geometry.h"
 #include "obd/obd_param.h"
+#include "viewer/recording_log.h"
 #include "viewer/viewer_model.h"
 
 namespace kartivo::exporting {
@@ -498,6 +501,32 @@ std::string exportSession(const ExportSession& session, Format format) {
     case Format::Laps: return exportLaps(session);
   }
   return {};
+}
+
+std::optional<std::int64_t> fileModifiedUnixSeconds(const std::string& path) {
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(path, error);
+  if (error) return std::nullopt;
+  const auto system = std::chrono::file_clock::to_sys(written);
+  return std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
+}
+
+ExportResult exportBesideLog(const CViewerModel& viewer) {
+  ExportResult result;
+  const std::string& name = viewer.recordingName1;
+  const std::string log = recordingLogPath(viewer.folder, name);
+  const auto modified = fileModifiedUnixSeconds(log);
+  const std::int64_t day = modified ? firstDayFromModified(viewer.firstSlot, *modified) : 0;
+  const ExportSession session = sessionFromViewer(viewer, name, day);
+  for (Format format : {Format::Vbo, Format::Csv, Format::Gpx, Format::Kml, Format::Laps}) {
+    const std::string path = viewer.folder + name + fileExtension(format);
+    if (!replaceFile(path, exportSession(session, format))) {
+      result.failed = path;
+      break;
+    }
+    result.written.push_back(path);
+  }
+  return result;
 }
 
 }  // namespace kartivo::exporting

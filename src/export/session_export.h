@@ -66,3 +66,20 @@ std::vector<double> sampleUnixSeconds(const RecordingSlot& slot, std::int64_t fi
 std::vector<double> sampleHeadings(const RecordingSlot& slot);
 
 }  // namespace kartivo::exporting
+
+namespace kartivo::exporting {
+
+// The time the file was last written, in Unix seconds; nullopt when it is not there.
+std::optional<std::int64_t> fileModifiedUnixSeconds(const std::string& path);
+
+// The Export command: slot 1's recording in every format, beside its log in the data folder
+// (NAME.vbo, NAME.csv, NAME.gpx, NAME.kml, NAME.laps.csv), each written whole then renamed
+// into place; the date from the log file. `written` the paths saved, `failed` the first
+// that could not be (the ones after it are not tried).
+struct ExportResult {
+  std::vector<std::string> written;
+  std::string failed;
+};
+ExportResult exportBesideLog(const CViewerModel& viewer);
+
+}  // namespace kartivo::exporting
