@@ -178,11 +178,14 @@ double logRateHz(const std::vector<double>& seconds) {
 // The first sample's planar hemisphere, for lines stored in the plane.
 bool northern(const RecordingSlot& slot) { return slot.latitude.empty() || slot.latitude.front() >= 0; }
 
-std::optional<GeodeticLine> geodeticOf(const TrackLine& line, bool north) {
+// A planar line on the Earth: X and Y depend on the height they were taken at, that of the
+// fixes the line was placed among.
+std::optional<GeodeticLine> geodeticOf(const TrackLine& line, bool north, double altitude) {
   if (line.isUndefined()) return std::nullopt;
   GeodeticLine out;
-  if (!planarToGeodetic(line.xA, line.yA, 0, north, out.latitudeA, out.longitudeA) ||
-      !planarToGeodetic(line.xB, line.yB, 0, north, out.latitudeB, out.longitudeB))
+  out.altitude = altitude;
+  if (!planarToGeodetic(line.xA, line.yA, altitude, north, out.latitudeA, out.longitudeA) ||
+      !planarToGeodetic(line.xB, line.yB, altitude, north, out.latitudeB, out.longitudeB))
     return std::nullopt;
   return out;
 }
@@ -210,8 +213,11 @@ ExportSession sessionFromViewer(const CViewerModel& viewer, const std::string& n
     s.startGate = viewer.lineDefinition->start;
     s.finishGate = viewer.lineDefinition->finish;
   } else {
-    s.startGate = geodeticOf(viewer.startLine, north);
-    if (!sameLine(viewer.startLine, viewer.finishLine)) s.finishGate = geodeticOf(viewer.finishLine, north);
+    const auto& runs = s.detection.runs;
+    const std::size_t at = runs.empty() ? 0 : runs.back().firstSample;
+    const double altitude = at < s.slot.altitude.size() ? s.slot.altitude[at] : 0;
+    s.startGate = geodeticOf(viewer.startLine, north, altitude);
+    if (!sameLine(viewer.startLine, viewer.finishLine)) s.finishGate = geodeticOf(viewer.finishLine, north, altitude);
   }
   s.firstDay = firstDay;
   return s;

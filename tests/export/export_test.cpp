@@ -5,11 +5,14 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 #include "../viewer/viewer_rig.h"
 #include "common/numtext.h"
 #include "export/session_export.h"
+#include "export/vbo_file.h"
+#include "viewer/recording_log.h"
 
 namespace ex = kartivo::exporting;
 
@@ -275,6 +278,115 @@ TEST_F(Export, Program) {
                             folder + "out.gpx >" + folder + "count";
   ASSERT_EQ(run(count), 0);
   EXPECT_EQ(viewertest::readFile(folder + "count"), std::to_string(session.slot.sampleCount()) + "\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Another logger's VBO of the session: 'degrees' lat/long in degrees east positive (else
+// minutes, west positive), 'latitudeFirst' [laptiming] pairs, speeds in knots, and columns
+// this system does not use.
+std::string foreignVbo(const ex::ExportSession& s, bool degrees, bool latitudeFirst, bool knots) {
+  std::string out = "File created on 25/12/2026 @ 10:00\r\n\r\n[header]\r\nsatellites\r\ntime\r\nlatitude\r\n"
+                    "longitude\r\nvelocity " + std::string(knots ? "knots" : "kmh") +
+                    "\r\nheading\r\nheight\r\nvertical velocity kmh\r\n\r\n[laptiming]\r\n";
+  const GeodeticLine& g = *s.startGate;
+  const auto lat = [&](double v) { return kartivo::formatFixed(degrees ? v : v * 60, 7); };
+  const auto lon = [&](double v) { return kartivo::formatFixed(degrees ? v : -v * 60, 7); };
+  out += "Start " + (latitudeFirst ? lat(g.latitudeA) + " " + lon(g.longitudeA) + " " + lat(g.latitudeB) + " " + lon(g.longitudeB)
+                                   : lon(g.longitudeA) + " " + lat(g.latitudeA) + " " + lon(g.longitudeB) + " " + lat(g.latitudeB));
+  out += " \xC2\xAC Start/Finish\r\n\r\n[column names]\r\nsats time lat long velocity heading height vert-vel\r\n\r\n[data]\r\n";
+  const auto headings = ex::sampleHeadings(s.slot);
+  for (std::size_t i = 0; i < s.slot.sampleCount(); ++i) {
+    const std::uint32_t t = s.slot.sampleTime[i];
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%02u%02u%02u.%02u", t / 360000, t / 6000 % 60, t / 100 % 60, t % 100);
+    const double kmh = s.slot.seriesValue[GpsSpeedSeries][i];
+    out += "137 " + std::string(clock) + " " + lat(s.slot.latitude[i]) + " " + lon(s.slot.longitude[i]) + " " +
+           kartivo::formatFixed(knots ? kmh / 1.852 : kmh, 4) + " " + kartivo::formatFixed(headings[i], 2) + " " +
+           kartivo::formatFixed(s.slot.altitude[i], 2) + " +000.000\r\n";
+  }
+  return out;
+}
+
+std::string toolOutput(const std::string& tool, const std::string& arguments, const std::string& folder) {
+  const std::string command = std::string(KARTIVO_BINARY_DIR) + "/tools/" + tool + "/" + tool + " " + arguments +
+                              " >" + folder + "tool.out 2>" + folder + "tool.err";
+  EXPECT_EQ(run(command), 0) << viewertest::readFile(folder + "tool.err");
+  return viewertest::readFile(folder + "tool.out");
+}
+
+// Each output row's start and finish clocks (cells 6 and 7): the laps to the hundredth.
+std::vector<std::string> lapClocks(const std::string& out) {
+  std::vector<std::string> clocks;
+  for (const std::string& line : lines(out)) {
+    const auto f = fields(line, ';');
+    if (f.size() >= 8) clocks.push_back(f[6] + " " + f[7]);
+  }
+  return clocks;
+}
+
+// Our own export, then other loggers' layouts of the same session, read by kartivo-laps and
+// kartivo-view on their [laptiming] lines: the laps the timing screen timed, to 0.01 s.
+TEST_F(Export, VboReadBackGivesTheTimedLaps) {
+  ASSERT_TRUE(session.startGate);
+  std::vector<std::string> expected;
+  for (const LapRow& row : timed) expected.push_back(row.cells[6] + " " + row.cells[7]);
+  struct Case {
+    const char* name;
+    std::function<std::string()> make;
+  };
+  const Case cases[] = {
+      {"own", [&] { return ex::exportVbo(session); }},
+      {"minutes", [&] { return foreignVbo(session, false, false, false); }},
+      {"latitude-first", [&] { return foreignVbo(session, false, true, false); }},
+      {"degrees-knots", [&] { return foreignVbo(session, true, false, true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string other = viewertest::scratchFolder(std::string("vbo-") + c.name);
+    viewertest::writeFile(other + "other.vbo", c.make());
+    // Start placed the line through the first fix, so the recording did not time the lap
+    // from there; on the VBO's line that fix is the first crossing, and that lap is timed too.
+    std::vector<std::string> withFirst = expected;
+    withFirst.push_back(formatClockTime(splitTimeOfDay(session.slot.sampleTime[0])) + " " +
+                        timed.back().cells[6]);
+    EXPECT_EQ(lapClocks(toolOutput("kartivo-laps", other + "other.vbo", other)), withFirst);
+    EXPECT_EQ(lapClocks(toolOutput("kartivo-view", "--folder " + other + " other", other)), withFirst);
+  }
+}
+
+TEST(VboFile, LayoutsAndErrors) {
+  std::string error;
+  // Minutes west positive; a brake flag and DGPS added to the satellites; unknown columns.
+  const std::string minutes =
+      "File created on 07/12/2014 at 09:02:23\r\n\r\n[header]\r\nsatellites\r\ntime\r\n\r\n[column names]\r\n"
+      "sats time lat long velocity heading height event1\r\n\r\n[data]\r\n"
+      "201 090223.40 +02820.000000 +00060.000000 100.5 090.00 +00120.00 00000\r\n"
+      "201 090223.45 +02820.000600 +00060.000000 100.5 090.00 +00120.00 00000\r\n";
+  ASSERT_TRUE(ex::looksLikeVbo(minutes));
+  const auto file = ex::parseVbo(minutes, error);
+  ASSERT_TRUE(file) << error;
+  ASSERT_EQ(file->samples.size(), 2u);
+  EXPECT_EQ(file->samples[0].hundredths, (9 * 3600 + 2 * 60 + 23) * 100u + 40u);
+  EXPECT_DOUBLE_EQ(file->samples[0].latitude, 47.0);
+  EXPECT_DOUBLE_EQ(file->samples[0].longitude, -1.0);  // 60 minutes west
+  EXPECT_EQ(file->samples[0].satellites, 9);
+  EXPECT_EQ(file->day, ex::parseIsoDate("2014-12-07"));
+  EXPECT_FALSE(file->start);
+  // The log it gives reads back as the fixes.
+  RecordingSlot slot;
+  parseRecording(ex::vboAsTrajectoryLog(*file), slot);
+  ASSERT_EQ(slot.sampleCount(), 2u);
+  EXPECT_NEAR(slot.longitude[0], -1.0, 1e-6);
+  EXPECT_EQ(slot.seriesText[GpsSpeedSeries][0], "100.500000");
+
+  EXPECT_FALSE(ex::looksLikeVbo("$GPGGA,140500.0,4650.529364,N,00033.205276,E,1,08,0.9,118.0,M,48.0,M,,*55\r\n"));
+  EXPECT_FALSE(ex::parseVbo("File created on 01/01/2020\r\n[data]\r\n1 2 3\r\n", error));
+  EXPECT_NE(error.find("column names"), std::string::npos);
+  EXPECT_FALSE(ex::parseVbo("[column names]\r\nsats time lat long\r\n[data]\r\n008 999999.00 +1 +2\r\n", error));
+  EXPECT_NE(error.find("no sample"), std::string::npos);
 }
 
 }  // namespace

@@ -4,14 +4,20 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "kartivo_version.h"
 #include "common/text_records.h"
+#include "export/vbo_file.h"
 #include "laps_run.h"
 #include "option_argument.h"
 #include "timing/results_file.h"
+#include "track/splits_file.h"
 
 namespace {
 
@@ -22,6 +28,9 @@ const char* const usage =
     "lap table as the timing screen shows it: one row per lap, newest first, the cells\n"
     "# ; time ; delta ; max km/h ; average km/h ; distance m ; start hh:mm:ss:cc ;\n"
     "finish hh:mm:ss:cc joined by ';'.\n"
+    "A VBO file of another logger is timed the same way, its samples as the fixes; its\n"
+    "[laptiming] start line (and finish and split lines) are the track when neither --track\n"
+    "nor --start-at is given.\n"
     "\n"
     "Options:\n"
     "  --track FILE        load the lines (and laps) of a track or results file first, as\n"
@@ -51,6 +60,27 @@ const char* const usage =
     "Exit status: 0 done, 1 a file or standard output could not be written, 2 bad options or\n"
     "unreadable file. A track whose start line is all zeros, and lap rows too long to save, are\n"
     "reported on standard error.\n";
+
+// A VBO's gates as a track file (and its splits beside it) in a folder of its own, removed
+// at the end.
+struct TemporaryTrack {
+  std::string folder, trackPath;
+  bool make(const kartivo::exporting::VboFile& file, bool withSplits) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kartivo-vbo-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return false;
+    folder = pattern;
+    trackPath = folder + "/vbo" + ResultsFileSuffix;
+    std::ofstream track(trackPath, std::ios::binary);
+    track << kartivo::exporting::vboTrackFile(file);
+    if (!track.flush()) return false;
+    if (withSplits && !file.splits.empty()) return writeSplitsFile(splitsPathBeside(trackPath), file.splits);
+    return true;
+  }
+  ~TemporaryTrack() {
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+  }
+};
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "kartivo-laps: %s\n", message.c_str());
@@ -126,6 +156,37 @@ int main(int argc, char** argv) {
   const int fd = ::open(session, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(std::string("cannot open ") + session + ": " + std::strerror(errno));
 
+  // A VBO file: its samples as a receiver's sentences, its gates as the track.
+  std::string vboNmea;
+  bool vbo = false;
+  TemporaryTrack vboTrack;
+  {
+    std::ifstream in(session, std::ios::binary);
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    if (kartivo::exporting::looksLikeVbo(head)) {
+      in.clear();
+      in.seekg(0);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string error;
+      const auto file = kartivo::exporting::parseVbo(bytes, error);
+      if (!file) {
+        ::close(fd);
+        return fail(std::string("cannot read ") + session + ": " + error);
+      }
+      vbo = true;
+      vboNmea = kartivo::exporting::vboAsNmea(*file);
+      if (options.trackPath.empty() && options.startAt.kind == laps::StepTrigger::Never && file->start) {
+        if (!vboTrack.make(*file, !options.splitsPath)) {
+          ::close(fd);
+          return fail("cannot write the VBO's lines to a temporary folder");
+        }
+        options.trackPath = vboTrack.trackPath;
+      }
+    }
+  }
+
   laps::ToolMessages messages(
       [](const std::string& text) { std::fprintf(stderr, "kartivo-laps: %s\n", text.c_str()); });
   laps::CLapsRun run(options, messages);
@@ -140,8 +201,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kartivo-laps: %s has no usable line (its start line is all zeros): no lap will be timed\n",
                  options.trackPath.c_str());
 
+  if (vbo) run.feed(reinterpret_cast<const std::uint8_t*>(vboNmea.data()), vboNmea.size());
   static std::uint8_t chunk[1 << 16];
-  for (;;) {
+  for (; !vbo;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
