@@ -521,10 +521,13 @@ ExportResult exportBesideLog(const CViewerModel& viewer) {
   ExportResult result;
   const std::string& name = viewer.recordingName1;
   const std::string log = recordingLogPath(viewer.folder, name);
-  const auto modified = fileModifiedUnixSeconds(log);
+  auto modified = fileModifiedUnixSeconds(log);
+  if (!modified) modified = fileModifiedUnixSeconds(viewer.folder + name + ".vbo");  // another logger's file
   const std::int64_t day = modified ? firstDayFromModified(viewer.firstSlot, *modified) : 0;
   const ExportSession session = sessionFromViewer(viewer, name, day);
+  const bool fromVbo = !fileModifiedUnixSeconds(log) && modified;
   for (Format format : {Format::Vbo, Format::Csv, Format::Gpx, Format::Kml, Format::Laps}) {
+    if (format == Format::Vbo && fromVbo) continue;  // the recording is that file: never written over
     const std::string path = viewer.folder + name + fileExtension(format);
     if (!replaceFile(path, exportSession(session, format))) {
       result.failed = path;

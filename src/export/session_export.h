@@ -74,7 +74,8 @@ std::optional<std::int64_t> fileModifiedUnixSeconds(const std::string& path);
 
 // The Export command: slot 1's recording in every format, beside its log in the data folder
 // (NAME.vbo, NAME.csv, NAME.gpx, NAME.kml, NAME.laps.csv), each written whole then renamed
-// into place; the date from the log file. `written` the paths saved, `failed` the first
+// into place; the date from the log file. A recording read from NAME.vbo keeps that file as
+// it is (no VBO written). `written` the paths saved, `failed` the first
 // that could not be (the ones after it are not tried).
 struct ExportResult {
   std::vector<std::string> written;

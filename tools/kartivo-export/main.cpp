@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
 
   if (!date) {
     struct stat info {};
-    const std::string path = recordingLogPath(viewer.folder, name);
+    std::string path = recordingLogPath(viewer.folder, name);
+    if (::stat(path.c_str(), &info) != 0) path = viewer.folder + name + ".vbo";  // another logger's file
     const std::int64_t modified = ::stat(path.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_mtime) : 0;
     date = ex::firstDayFromModified(viewer.firstSlot, modified);
   }
