@@ -64,11 +64,18 @@ bool isNumber(std::string_view text) {
 std::optional<std::uint32_t> clockOf(std::string_view text) {
   if (!isNumber(text) || text[0] == '-' || text[0] == '+') return std::nullopt;
   const double value = number(text);
+  if (!(value >= 0 && value < 240000)) return std::nullopt;
   const auto whole = static_cast<long>(std::floor(value + 1e-9));
   const long hh = whole / 10000, mm = whole / 100 % 100, ss = whole % 100;
   const long cc = std::lround((value - static_cast<double>(whole)) * 100);
   if (hh > 23 || mm > 59 || ss > 59 || cc > 99) return std::nullopt;
   return static_cast<std::uint32_t>(((hh * 60 + mm) * 60 + ss) * 100 + cc);
+}
+
+// The sats column: a count with flags added (64 brake, 128 DGPS); 0 when it is no such number.
+int satellitesOf(std::string_view text) {
+  const double value = isNumber(text) ? number(text) : 0;
+  return value >= 0 && value <= 255 ? static_cast<int>(value) : 0;
 }
 
 struct RawGate {
@@ -203,7 +210,7 @@ std::optional<VboFile> parseVbo(std::string_view bytes, std::string& error) {
       if (!clock || !isNumber(at(iLat)) || !isNumber(at(iLong))) continue;
       Raw r{*clock, number(at(iLat)), number(at(iLong)), isNumber(at(iVelocity)) ? number(at(iVelocity)) : 0,
             isNumber(at(iHeading)) ? number(at(iHeading)) : 0, isNumber(at(iHeight)) ? number(at(iHeight)) : 0,
-            isNumber(at(iSats)) ? static_cast<int>(number(at(iSats))) : 0};
+            satellitesOf(at(iSats))};
       if (!std::isfinite(r.lat) || !std::isfinite(r.lon)) continue;
       raws.push_back(r);
     }
