@@ -11,6 +11,7 @@ set(kartivo_programs
   "kartivo-nmea|decode the NMEA sentences of a GPS receiver, a file or standard input"
   "kartivo-laps|time the laps of a recorded NMEA session as the timing screen does"
   "kartivo-view|print the time table of the laps of recorded trajectory logs"
+  "kartivo-export|write a recorded session as VBO, CSV, GPX or KML, or its laps"
   "kartivo-perf|run a performance test over a recorded NMEA session"
   "kartivo-gps-sim|simulate a GPS receiver on a car driving a circuit or a standing start"
   "kartivo-elm-sim|simulate an ELM327 OBD-II adapter on a pseudo-terminal"

@@ -97,6 +97,7 @@ constexpr int CmdLegend = 32775;
 constexpr int CmdGearbox = 32776;
 constexpr int CmdSplitHere = 32777;   // a split line across slot 1's lap at the cursor
 constexpr int CmdClearSplits = 32778;  // every split line of the circuit removed
+constexpr int CmdExport = 32779;       // slot 1's recording written for other programs
 }  // namespace viewer
 
 // Dialog 104, the performance screen.

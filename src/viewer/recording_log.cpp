@@ -112,8 +112,10 @@ std::vector<std::string> listRecordings(const std::string& folder) {
     std::error_code ignored;
     if (!entry.is_regular_file(ignored)) continue;
     const std::string file = entry.path().filename().string();
-    if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
-    names.push_back(file.substr(0, file.size() - suffix.size()));
+    for (const std::string_view s : {suffix, std::string_view(".vbo")}) {
+      if (file.size() > s.size() && file.compare(file.size() - s.size(), s.size(), s) == 0)
+        names.push_back(file.substr(0, file.size() - s.size()));
+    }
   }
   const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
   std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
@@ -123,6 +125,7 @@ std::vector<std::string> listRecordings(const std::string& folder) {
                                                       [&](char l, char r) { return lower(l) < lower(r); });
     return less || (!greater && a < b);
   });
+  names.erase(std::unique(names.begin(), names.end()), names.end());  // a log and its VBO export
   return names;
 }
 

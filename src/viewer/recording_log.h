@@ -24,8 +24,8 @@
 // folder + name + ".log.txt".
 std::string recordingLogPath(const std::string& folder, const std::string& name);
 
-// The recordings of a folder: the names of its files NAME.log.txt, sorted alphabetically
-// without regard to case. Empty when the folder cannot be read.
+// The recordings of a folder: the names of its files NAME.log.txt and NAME.vbo (once each),
+// sorted alphabetically without regard to case. Empty when the folder cannot be read.
 std::vector<std::string> listRecordings(const std::string& folder);
 
 // Appends one line of a log (without its line end) to the slot's samples or line marks.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/saturate.h"
+#include "export/session_export.h"
 #include "resources/resources.h"
 #include "track/splits_file.h"
 #include "ui/dialog_language.h"
@@ -123,6 +124,7 @@ void CViewerDialog::onCommand(int id, Notification code) {
     case CmdGearbox: showGearbox(); return;
     case CmdSplitHere: placeSplitAtCursor(); return;
     case CmdClearSplits: clearSplits(); return;
+    case CmdExport: exportRecording(); return;
     case IdLap1:
     case IdLap2:
       if (code == Notification::SelectionChange) applyLapSelection();
@@ -373,6 +375,25 @@ void CViewerDialog::clearSplits() {
   }
   model.splits.clear();
   redoView();
+}
+
+void CViewerDialog::exportRecording() {
+  if (model.reloadNeeded) reload();
+  const std::string caption = viewer_text::ErrorCaption.in(frenchUi);
+  if (model.firstSlot.sampleCount() == 0) {
+    messageBox(frenchUi ? "Aucun enregistrement \xC3\xA0 exporter." : "No recording to export.", caption,
+               platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    return;
+  }
+  const kartivo::exporting::ExportResult result = kartivo::exporting::exportBesideLog(model);
+  if (!result.failed.empty()) {
+    messageBox((frenchUi ? "Impossible d'\xC3\xA9" "crire " : "Cannot write ") + result.failed, caption,
+               platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    return;
+  }
+  std::string text = frenchUi ? "Export\xC3\xA9 :" : "Exported:";
+  for (const std::string& path : result.written) text += "\n" + path;
+  messageBox(text, frenchUi ? "Exporter" : "Export", platform::MessageButtons::Ok, platform::MessageIcon::Information);
 }
 
 void CViewerDialog::restoreSectionLines(int /*box*/) {

@@ -90,6 +90,8 @@ class CViewerDialog : public CDisplayDialog {
   // across slot 1's lap at the cursor, in driving order among the others; or none.
   void placeSplitAtCursor();
   void clearSplits();
+  // Slot 1's recording in every export format beside its log, the files written told.
+  void exportRecording();
   void restoreSectionLines(int box);
   void applyLapSelection();
   void moveCursor(platform::ScrollCode code, int position);

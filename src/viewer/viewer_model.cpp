@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "common/text_records.h"
+#include "export/vbo_file.h"
 #include "timing/results_file.h"
 #include "viewer/recording_log.h"
 #include "viewer/viewer_texts.h"
@@ -20,6 +21,8 @@ void CViewerModel::reload() {
   startLine = TrackLine();
   finishLine = TrackLine();
   lineDefinition.reset();
+  vboLines.reset();
+  vboSplits.clear();
   sectionLines = false;
   const SplitsRead read = readSplitsFile(splitsFilePath(folder, recordingName1));
   splits = read.splits;
@@ -29,7 +32,13 @@ void CViewerModel::reload() {
   if (secondSlotHoldsOwnRecording()) loadRecording(recordingName2, secondSlot);
   // A recording read but empty has been told; its results file would time nothing.
   const bool emptyRecording = first && firstSlot.sampleCount() == 0;
-  if (startLine.isUndefined() && !emptyRecording) {
+  if (startLine.isUndefined() && !emptyRecording && vboLines &&
+      kartivo::regularFileError(resultsFilePath(folder, recordingName1)) == ENOENT) {
+    startLine = planarLine(vboLines->start);
+    finishLine = vboLines->finish ? planarLine(*vboLines->finish) : startLine;
+    lineDefinition = vboLines;
+    if (!read.exists) splits = vboSplits;
+  } else if (startLine.isUndefined() && !emptyRecording) {
     readLinesFromResults(recordingName1);
   } else if (!startLine.isUndefined() && finishLine.isUndefined()) {
     finishLine = startLine;
@@ -40,6 +49,22 @@ void CViewerModel::reload() {
 bool CViewerModel::loadRecording(const std::string& name, RecordingSlot& slot) {
   slot.clearLaps();
   const std::string path = recordingLogPath(folder, name);
+  const std::string vboPath = folder + name + kartivo::exporting::VboFileSuffix;
+  if (kartivo::regularFileError(path) == ENOENT && kartivo::regularFileError(vboPath) != ENOENT) {
+    std::string why;
+    const auto file = kartivo::exporting::readVboFile(vboPath, why);
+    if (!file) {
+      slot.clearSamples();
+      if (showError) showError(viewer_text::ErrorCaption.in(frenchUi), why);
+      return false;
+    }
+    parseRecording(kartivo::exporting::vboAsTrajectoryLog(*file), slot);
+    if (&slot == &firstSlot && file->start) {
+      vboLines = TrackDefinition{*file->start, file->finish};
+      vboSplits = file->splits;
+    }
+    return true;
+  }
   if (readRecording(path, slot)) {
     // An empty, binary or foreign file: say so rather than blame the results file.
     if (slot.sampleCount() == 0) errorText(viewer_text::NoFixRecord.in(frenchUi), path);

@@ -51,6 +51,10 @@ class CViewerModel {
   std::optional<TrackDefinition> lineDefinition;          // of lines read from a results file
   std::vector<GeodeticLine> splits;                       // NAME.splits.txt of slot 1's circuit
   bool sectionLines = false;  // the section boxes replaced the lines: both slots timed on them
+  // Slot 1 read from NAME.vbo (another logger's file, when NAME.log.txt is absent): its
+  // [laptiming] lines, which time it when the recording has no results file.
+  std::optional<TrackDefinition> vboLines;
+  std::vector<GeodeticLine> vboSplits;
   bool reloadNeeded = true;
   long bestLapTenths = NoBestLap;
   std::vector<TimeTableRow> timeTable;  // top row first
@@ -61,7 +65,8 @@ class CViewerModel {
   std::vector<std::string> listRecordings() const;
   // Reads the chosen recordings and rebuilds everything.
   void reload();
-  // One log into a slot; false (and the error box) when it cannot be read, the slot empty.
+  // One log into a slot (NAME.vbo when NAME.log.txt is absent); false (and the error box)
+  // when it cannot be read, the slot empty.
   // A log read without any fix record is told too, naming it.
   bool loadRecording(const std::string& name, RecordingSlot& slot);
   // The lines of line 1 of a results file; false (and the error box) when it cannot be read.

@@ -4,14 +4,25 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kartivo_version.h"
+#include "common/numtext.h"
 #include "common/text_records.h"
+#include "export/vbo_file.h"
 #include "laps_run.h"
 #include "option_argument.h"
 #include "timing/results_file.h"
+#include "timing/circuit_finder.h"
+#include "track/splits_file.h"
 
 namespace {
 
@@ -22,10 +33,18 @@ const char* const usage =
     "lap table as the timing screen shows it: one row per lap, newest first, the cells\n"
     "# ; time ; delta ; max km/h ; average km/h ; distance m ; start hh:mm:ss:cc ;\n"
     "finish hh:mm:ss:cc joined by ';'.\n"
+    "A VBO file of another logger is timed the same way, its samples as the fixes; its\n"
+    "[laptiming] start line (and finish and split lines) are the track when neither --track\n"
+    "nor --start-at is given.\n"
     "\n"
     "Options:\n"
     "  --track FILE        load the lines (and laps) of a track or results file first, as\n"
     "                      the Load button does; timing waits for the start line\n"
+    "  --track auto        the circuit recognised by itself: among the track files\n"
+    "                      NAME.resultat.txt beside the session, the one whose start line\n"
+    "                      lies nearest the first fix, within 2 km (of layouts sharing it,\n"
+    "                      the one whose laps' length is nearest the first lap's); its\n"
+    "                      name on standard error. None near: as without --track\n"
     "  --start-at N        press Start just before the N-th RMC step (from 1); the start\n"
     "  --start-at HH:MM:SS line is then placed through the next fix, as on the circuit, or\n"
     "                      before the first step at or after that UTC time.\n"
@@ -51,6 +70,47 @@ const char* const usage =
     "Exit status: 0 done, 1 a file or standard output could not be written, 2 bad options or\n"
     "unreadable file. A track whose start line is all zeros, and lap rows too long to save, are\n"
     "reported on standard error.\n";
+
+// A VBO's gates as a track file (and its splits beside it) in a folder of its own, removed
+// at the end.
+struct TemporaryTrack {
+  std::string folder, trackPath;
+  bool make(const kartivo::exporting::VboFile& file, bool withSplits) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kartivo-vbo-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return false;
+    folder = pattern;
+    trackPath = folder + "/vbo" + ResultsFileSuffix;
+    std::ofstream track(trackPath, std::ios::binary);
+    track << kartivo::exporting::vboTrackFile(file);
+    if (!track.flush()) return false;
+    if (withSplits && !file.splits.empty()) return writeSplitsFile(splitsPathBeside(trackPath), file.splits);
+    return true;
+  }
+  ~TemporaryTrack() {
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+// Latitude and longitude (degrees) of the first GGA with a fix.
+std::optional<std::pair<double, double>> firstUsableFix(const std::string& nmea) {
+  std::size_t at = 0;
+  while ((at = nmea.find("GGA,", at)) != std::string::npos) {
+    const std::size_t end = nmea.find_first_of("*\r\n", at);
+    const std::string line = nmea.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at += 4;
+    std::vector<std::string> f(1);
+    for (char c : line) {
+      if (c == ',') f.emplace_back();
+      else f.back() += c;
+    }
+    if (f.size() < 7 || f[2].size() < 4 || f[4].size() < 5 || kartivo::textToLong(f[6].c_str()) < 1) continue;
+    const double lat = kartivo::textToDouble(f[2].substr(0, 2).c_str()) + kartivo::textToDouble(f[2].c_str() + 2) / 60;
+    const double lon = kartivo::textToDouble(f[4].substr(0, 3).c_str()) + kartivo::textToDouble(f[4].c_str() + 3) / 60;
+    return std::pair{f[3] == "S" ? -lat : lat, f[5] == "W" ? -lon : lon};
+  }
+  return std::nullopt;
+}
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "kartivo-laps: %s\n", message.c_str());
@@ -126,6 +186,78 @@ int main(int argc, char** argv) {
   const int fd = ::open(session, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(std::string("cannot open ") + session + ": " + std::strerror(errno));
 
+  // --track auto: the circuit of the first usable fix among the track files beside the session.
+  if (options.trackPath == "auto") {
+    options.trackPath.clear();
+    std::ifstream in(session, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string nmea = bytes, ignored;
+    if (kartivo::exporting::looksLikeVbo(bytes)) {
+      const auto file = kartivo::exporting::parseVbo(bytes, ignored);
+      nmea = file ? kartivo::exporting::vboAsNmea(*file) : std::string();
+    }
+    const std::string folder = std::filesystem::path(session).parent_path().string();
+    std::vector<KnownCircuit> near;
+    if (const auto fix = firstUsableFix(nmea)) near = circuitsNear(knownCircuits(folder), fix->first, fix->second);
+    if (near.empty()) {
+      std::fprintf(stderr, "kartivo-laps: no known circuit within 2 km of the first fix\n");
+    } else {
+      std::string chosen = near.front().path, name = near.front().name;
+      if (near.size() > 1) {
+        // Layouts sharing the start line: the first completed lap's length decides.
+        laps::LapsOptions probe;
+        probe.trackPath = chosen;
+        probe.checkSignal = options.checkSignal;
+        laps::ToolMessages quiet([](const std::string&) {});
+        laps::CLapsRun first(probe, quiet);
+        std::string error;
+        if (first.begin(error)) {
+          const std::size_t loaded = first.model().laps.lapTable.size();  // the track's own rows
+          first.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
+          const auto& table = first.model().laps.lapTable;  // newest first
+          if (table.size() > loaded) {
+            const auto layout = layoutForLap(near, table[table.size() - 1 - loaded].lap.metres);
+            chosen = layout->path;
+            name = layout->name;
+          }
+        }
+      }
+      std::fprintf(stderr, "kartivo-laps: circuit %s\n", name.c_str());
+      options.trackPath = chosen;
+    }
+  }
+
+  // A VBO file: its samples as a receiver's sentences, its gates as the track.
+  std::string vboNmea;
+  bool vbo = false;
+  TemporaryTrack vboTrack;
+  {
+    std::ifstream in(session, std::ios::binary);
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    if (kartivo::exporting::looksLikeVbo(head)) {
+      in.clear();
+      in.seekg(0);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string error;
+      const auto file = kartivo::exporting::parseVbo(bytes, error);
+      if (!file) {
+        ::close(fd);
+        return fail(std::string("cannot read ") + session + ": " + error);
+      }
+      vbo = true;
+      vboNmea = kartivo::exporting::vboAsNmea(*file);
+      if (options.trackPath.empty() && options.startAt.kind == laps::StepTrigger::Never && file->start) {
+        if (!vboTrack.make(*file, !options.splitsPath)) {
+          ::close(fd);
+          return fail("cannot write the VBO's lines to a temporary folder");
+        }
+        options.trackPath = vboTrack.trackPath;
+      }
+    }
+  }
+
   laps::ToolMessages messages(
       [](const std::string& text) { std::fprintf(stderr, "kartivo-laps: %s\n", text.c_str()); });
   laps::CLapsRun run(options, messages);
@@ -140,8 +272,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kartivo-laps: %s has no usable line (its start line is all zeros): no lap will be timed\n",
                  options.trackPath.c_str());
 
+  if (vbo) run.feed(reinterpret_cast<const std::uint8_t*>(vboNmea.data()), vboNmea.size());
   static std::uint8_t chunk[1 << 16];
-  for (;;) {
+  for (; !vbo;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
