@@ -41,7 +41,8 @@ struct GpsFix {
   double rmcLatitude = 0;
   double rmcLongitude = 0;
   double speedKnots = 0;  // as received; km/h = knots * 1.852
-  double course = 0;
+  double course = 0;         // degrees true; 0 when the field was empty
+  bool rmcHasCourse = false;  // the last RMC carried its course
   std::uint8_t day = 1;
   std::uint8_t month = 1;
   std::uint16_t year = 2000;
