@@ -49,11 +49,10 @@ struct LapResult {
 struct LapRow {
   std::array<std::string, LapCellCount> cells;
   LapResult lap;
-  // The same row: the same cells, sectors, flag and bound (a row read back from its file has
-  // the numbers of its texts, to the tenth and the metre).
+  // The same row: the same cells, sectors and flag (a row read back from its file has
+  // the numbers of its texts, to the tenth and the metre, and no bound).
   bool operator==(const LapRow& other) const {
-    return cells == other.cells && lap.sectors == other.lap.sectors && lap.suspect == other.lap.suspect &&
-           lap.boundHundredths == other.lap.boundHundredths;
+    return cells == other.cells && lap.sectors == other.lap.sectors && lap.suspect == other.lap.suspect;
   }
 };
 

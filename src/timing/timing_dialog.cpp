@@ -1,5 +1,7 @@
 #include "timing/timing_dialog.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 #include "resources/resource_ids.h"
 #include "timing/lap_matcher.h"
@@ -264,7 +266,12 @@ void CTimingDialog::showLapFigures() {
 void CTimingDialog::syncLapList() {
   const auto& table = timing.laps.lapTable;
   const bool hundredths = timing.settings.hundredths;
-  if (table == shownLaps_ && hundredths == shownHundredths_ && listCount(IdLapList) == static_cast<int>(table.size()))
+  const auto sameBounds = [&] {
+    return std::equal(table.begin(), table.end(), shownLaps_.begin(), shownLaps_.end(),
+                      [](const LapRow& a, const LapRow& b) { return a.lap.boundHundredths == b.lap.boundHundredths; });
+  };
+  if (table == shownLaps_ && sameBounds() && hundredths == shownHundredths_ &&
+      listCount(IdLapList) == static_cast<int>(table.size()))
     return;
   shownLaps_ = table;
   shownHundredths_ = hundredths;

@@ -556,22 +556,23 @@ TEST(TimingScreenSession, SavesWhatTheToolSavesAtEveryRateAndReplaySpeed) {
     ASSERT_GE(s.listCount(IdLapList), 2);  // three with a noisy first fix before the line
     b.host.click(s, IdSave);
 
-    const std::string tool = std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-laps/kartivo-laps --track " + b.folder +
+    const std::string tool = std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-laps/kartivo-laps --uncertainty --track " + b.folder +
                              "lines.resultat.txt --results " + b.folder + "tool.resultat.txt --log " + b.folder +
                              "tool.log.txt --delta " + b.folder + "tool.delta.txt " + b.folder + "session.nmea >" +
                              b.folder + "tool.out";
     ASSERT_EQ(std::system(tool.c_str()), 0);
-    // The same lap table with its sectors, the same ideal lap and the same live delta.
+    // The same lap table with its sectors and bounds, the same ideal lap and the same live delta.
     std::vector<std::string> toolRows;
     {
       std::istringstream out(timingtest::readFile(b.folder + "tool.out"));
       for (std::string line; std::getline(out, line);) toolRows.push_back(line);
     }
     ASSERT_EQ(toolRows.size(), static_cast<std::size_t>(s.listCount(IdLapList)) + 1);
-    ASSERT_EQ(s.listColumnCount(IdLapList), 11);
+    ASSERT_EQ(s.listColumnCount(IdLapList), 12);
+    EXPECT_EQ(s.listColumn(IdLapList, 11).title, "+/-");
     for (int r = 0; r < s.listCount(IdLapList); ++r) {
       std::string row;
-      for (int col = 0; col < 11; ++col) row += (col ? ";" : "") + s.listItemText(IdLapList, r, col);
+      for (int col = 0; col < 12; ++col) row += (col ? ";" : "") + s.listItemText(IdLapList, r, col);
       EXPECT_EQ(row, toolRows[static_cast<std::size_t>(r)]);
     }
     EXPECT_EQ(toolRows.back(), laps::idealLine(s.timing.laps));
