@@ -42,7 +42,8 @@ struct GpsFix {
   double rmcLatitude = 0;
   double rmcLongitude = 0;
   double speedKnots = 0;  // as received; km/h = knots * 1.852
-  double course = 0;
+  double course = 0;         // degrees true; 0 when the field was empty
+  bool rmcHasCourse = false;  // the last RMC carried its course
   std::uint8_t day = 1;
   std::uint8_t month = 1;
   std::uint16_t year = 2000;
@@ -57,7 +58,7 @@ struct GpsFix {
     return std::tie(ggaHour, ggaMinute, ggaSecond, ggaHundredths, latitude, longitude, fixQuality, ggaSatellites, hdop,
                     altitude, ggaCount, gsaMode, fixType, satellitePrn, satellitesUsed, pdop, gsaHdop, vdop, gsaCount,
                     rmcHour, rmcMinute, rmcSecond, rmcHundredths, rmcHasPosition, status, rmcLatitude, rmcLongitude,
-                    speedKnots, course, day, month, year, magneticVariation, rmcCount);
+                    speedKnots, course, rmcHasCourse, day, month, year, magneticVariation, rmcCount);
   }
 };
 

@@ -453,6 +453,7 @@ void CNmeaParser::decodeRmc(const FieldList& f) {
   if (!(fix.speedKnots >= 0 && fix.speedKnots * 1.852 <= MaxRmcSpeedKmh))
     fix.speedKnots = std::numeric_limits<double>::quiet_NaN();
   fix.course = f[7].empty() ? 0.0 : number(f[7]);
+  fix.rmcHasCourse = !f[7].empty();
   if (const Field d = f[8]; !d.empty()) {
     fix.day = static_cast<std::uint8_t>(twoDigits(d, 0));
     fix.month = static_cast<std::uint8_t>(twoDigits(d, 2));

@@ -47,6 +47,7 @@ constexpr int IdCheckSignal = 1067;
 constexpr int IdPerformanceMode = 1062;
 constexpr int IdFullScreen = 1102;
 constexpr int IdRollout = 1170;  // performance runs timed after 0.3 m
+constexpr int IdHundredths = 1180;  // lap times shown to the hundredth
 constexpr int IdObd = 1127;
 }  // namespace settings
 

@@ -92,6 +92,7 @@ constexpr StringEntry stringTable[] = {
     {1170, "Rollout 0.3 m"},
     {1171, "+Split"},
     {1172, "0 splits"},
+    {1180, "Hundredths"},
 };
 
 constexpr bool sortedByNumber() {

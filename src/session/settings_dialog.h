@@ -1,7 +1,7 @@
 #pragma once
 // The settings dialog (resource 101): GPS port and baud rate, the current track name, the
 // trajectory log and its mode, separate finish line, reset, signal check, performance mode
-// and its rollout, and full screen. It reaches the track definition dialog ("Dep/Arr") and the OBD settings.
+// and its rollout, full screen and times to the hundredth. It reaches the track definition dialog ("Dep/Arr") and the OBD settings.
 //
 // Each main screen embeds one for its whole life: the fields (those of SettingsFields, a
 // base, so the screen reads them as members) are the settings in force. The screen loads

@@ -13,6 +13,7 @@
 //   SignalFiable DWORD  1          a fix needs more than 4 satellites
 //   PleinEcran  DWORD   1          expand the screen to full screen
 //   Roulage     DWORD   0          performance runs timed after a rollout of 0.3 m
+//   Centiemes   DWORD   0          lap, delta, sector and ideal times shown to the hundredth
 // Read and written by their own dialogs:
 //   OBD         DWORD   0          use the OBD-II interface
 //   ParamOBD    bytes   (none)     selected parameter codes in selection order, at most 50
@@ -44,6 +45,7 @@ inline constexpr const char* kPerformanceMode = "ModePerf";
 inline constexpr const char* kCheckSignal = "SignalFiable";
 inline constexpr const char* kFullScreen = "PleinEcran";
 inline constexpr const char* kRollout = "Roulage";
+inline constexpr const char* kHundredths = "Centiemes";
 inline constexpr const char* kObd = "OBD";
 inline constexpr const char* kObdParams = "ParamOBD";
 inline constexpr const char* kObdPort = "PortOBD";
@@ -67,6 +69,7 @@ struct SettingsFields {
   int performanceMode = 0;
   int checkSignal = 1;
   int rollout = 0;
+  int hundredths = 0;
 
   bool operator==(const SettingsFields&) const = default;
 };
@@ -92,7 +95,7 @@ bool loadGeneralSettings(platform::SettingsStore& store, SettingsFields& fields,
                          const std::function<void()>& loadObd = {});
 
 // The general settings save: Port, Baud, Fichier, then ArriveDifferente, Log, Ajout, ModePerf,
-// SignalFiable, PleinEcran, Roulage. False when the key cannot be opened (nothing is written) or the
+// SignalFiable, PleinEcran, Roulage, Centiemes. False when the key cannot be opened (nothing is written) or the
 // values could not be kept; no error is shown.
 bool saveGeneralSettings(platform::SettingsStore& store, const SettingsFields& fields);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/numtext.h"
+#include "timing/lap_bound.h"
 #include "timing/lap_time.h"
 
 ClockTime splitTimeOfDay(std::uint32_t hundredths) {
@@ -82,6 +83,30 @@ std::vector<std::string> sectorCells(const LapResult& lap) {
   std::vector<std::string> cells;
   for (const auto& sector : lap.sectors)
     cells.push_back(sector ? kartivo::formatLapTime(kartivo::hundredthsToTenths(*sector)) : std::string());
+  return cells;
+}
+
+std::vector<std::string> sectorCells(const LapResult& lap, bool inHundredths) {
+  if (!inHundredths) return sectorCells(lap);
+  std::vector<std::string> cells;
+  for (const auto& sector : lap.sectors)
+    cells.push_back(sector ? kartivo::formatLapTimeHundredths(*sector) : std::string());
+  return cells;
+}
+
+std::string boundCell(const LapResult& lap) {
+  return lap.boundHundredths ? lapBoundText(*lap.boundHundredths) : std::string("-");
+}
+
+std::vector<std::string> shownLapCells(const LapRow& row, std::optional<long> bestHundredths, bool inHundredths) {
+  std::vector<std::string> cells(row.cells.begin(), row.cells.end());
+  const LapResult& lap = row.lap;
+  if (inHundredths && lap.hundredths >= 0) {
+    cells[1] = kartivo::formatLapTimeHundredths(lap.hundredths);
+    cells[2] = lap.suspect ? "?" : bestHundredths ? kartivo::formatLapTimeHundredths(lap.hundredths - *bestHundredths) : "-";
+  }
+  for (std::string& cell : sectorCells(lap, inHundredths)) cells.push_back(std::move(cell));
+  cells.push_back(boundCell(lap));
   return cells;
 }
 

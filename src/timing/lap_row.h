@@ -38,6 +38,9 @@ struct LapResult {
   // Its distance is far from the run's median lap (a missed line, a pit stop, a cut): never
   // the best lap, part of the ideal lap or the reference. Shown "?" as its Delta.
   bool suspect = false;
+  // How exact the lap time is: +/- this many hundredths at 95 % (lap_bound.h); none for a
+  // row read from a file, which keeps no such figure.
+  std::optional<int> boundHundredths;
   long tenths() const;  // as the table rounds the lap time
   bool operator==(const LapResult&) const = default;
 };
@@ -47,7 +50,7 @@ struct LapRow {
   std::array<std::string, LapCellCount> cells;
   LapResult lap;
   // The same row: the same cells, sectors and flag (a row read back from its file has
-  // the numbers of its texts, to the tenth and the metre).
+  // the numbers of its texts, to the tenth and the metre, and no bound).
   bool operator==(const LapRow& other) const {
     return cells == other.cells && lap.sectors == other.lap.sectors && lap.suspect == other.lap.suspect;
   }
@@ -65,6 +68,17 @@ void setDeltaCells(std::vector<LapRow>& rows, long bestLapTenths);
 // The sector cells of a lap: each sector's time with the lap time rule (tenths), empty for
 // a missed one.
 std::vector<std::string> sectorCells(const LapResult& lap);
+
+// The sector cells to the hundredth ("18''43"), or rounded to the tenth as sectorCells.
+std::vector<std::string> sectorCells(const LapResult& lap, bool inHundredths);
+// The lap's bound as its "+/-" cell: "+/-0.05"; "-" for a row without one (read from a file).
+std::string boundCell(const LapResult& lap);
+// Heading of the bound's column, after the eight and the sectors.
+inline constexpr const char* BoundColumnHeading = "+/-";
+// What a lap table shows of a row: the eight cells, with Time and Delta (against
+// `bestHundredths`, "-" without a best) to the hundredth when asked, else as stored; then
+// the sector cells; then the bound cell.
+std::vector<std::string> shownLapCells(const LapRow& row, std::optional<long> bestHundredths, bool inHundredths);
 
 // Flags as suspect the laps whose distance is above 1.5 times or below half the median of
 // the rows' distances; true when a flag changed.

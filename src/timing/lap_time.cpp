@@ -19,6 +19,25 @@ std::string formatLapTime(long tenths) {
   return text;
 }
 
+std::string formatLapTimeHundredths(long hundredths) {
+  char text[64];
+  const long seconds = hundredths / 100;
+  if (seconds >= 59) {
+    std::snprintf(text, sizeof text, "%ld'%02ld''%02ld", seconds / 60, seconds % 60, hundredths % 100);
+  } else {
+    std::snprintf(text, sizeof text, "%ld''%02ld", seconds, hundredths % 100);
+  }
+  return text;
+}
+
+std::string formatSignedLapTimeHundredths(long hundredths) {
+  return (hundredths < 0 ? "-" : "+") + formatLapTimeHundredths(hundredths < 0 ? -hundredths : hundredths);
+}
+
+std::string formatShownLapTime(long hundredths, bool inHundredths) {
+  return inHundredths ? formatLapTimeHundredths(hundredths) : formatLapTime(hundredthsToTenths(hundredths));
+}
+
 namespace {
 
 // a * factor + b, held at the limits of long instead of overflowing (a file may hold any text).

@@ -24,6 +24,15 @@ std::optional<long> lapTimeHundredths(std::string_view text);
 // then the lap time rule's text of its size.
 std::string formatSignedLapTime(long tenths);
 
+// A time in hundredths H with the same rule to the hundredth: "%ld''%02ld" when H / 100 is
+// below 59, otherwise "%ld'%02ld''%02ld": 50.83 s reads 50''83, 61.27 s reads 1'01''27,
+// 59.04 s reads 0'59''04. Only shown: the files keep the tenths texts.
+std::string formatLapTimeHundredths(long hundredths);
+// The signed difference to the hundredth: "+0''04", "-1'02''31".
+std::string formatSignedLapTimeHundredths(long hundredths);
+// A time in hundredths as shown: to the hundredth, or rounded to the tenth (the table's rule).
+std::string formatShownLapTime(long hundredths, bool inHundredths);
+
 // Hundredths to tenths as the lap table rounds them: trunc(H * 0.1 + 0.5).
 long hundredthsToTenths(long hundredths);
 

@@ -30,6 +30,7 @@ void CLapTimer::clearPath() {
   pathSpeed.clear();
   pathTime.clear();
   pathPoints.clear();
+  pathQuality_.clear();
   processedCount = -1;
 }
 
@@ -154,6 +155,7 @@ LapStep CLapTimer::record(const TimingSample& sample, bool separateFinish) {
     pathY.push_back(std::move(yText));
     pathSpeed.push_back(sampleSpeedText(sample.speedKmh));
     pathTime.push_back(sample.timeOfDay);
+    pathQuality_.push_back({sample.speedKmh, sample.courseDegrees, sample.hdop});
     step.recorded = true;
     if (startLineDefined && pathTime.size() > 1 && dayDifference(sample.timeOfDay, pathTime[pathTime.size() - 2]) < 0) {
       step.clockWentBack = true;
@@ -230,8 +232,10 @@ bool CLapTimer::crossingTest(LapStep& step) {
     if (newer > 0) runningTrace_.append(pathPoints[static_cast<std::size_t>(n - 1)], newer);
   };
 
+  const double variance = crossingVariance(n, fraction);
   if (waitingForStart) {
     afterCrossing();
+    lapStartVariance_ = variance;
     startSectors(crossing);
     lapStartTime = crossing;
     lapDistance = remainder;
@@ -242,7 +246,7 @@ bool CLapTimer::crossingTest(LapStep& step) {
   } else {
     lastLapTrace_ = runningTrace_;
     lastLapTrace_.append(at, static_cast<double>(hundredthsBetween(crossing, lapStartTime)) / 100);
-    completeLap(crossing, remainder);
+    completeLap(crossing, remainder, variance);
     step.lapCompleted = true;
     if (waitingForStart) {
       runningTrace_.clear();  // a separate finish line: the next lap starts at the start line
@@ -272,6 +276,13 @@ ClockTime CLapTimer::crossingInstant(int n, double fraction) const {
   t %= static_cast<long>(DayHundredths);
   if (t < 0) t += DayHundredths;
   return splitTimeOfDay(static_cast<std::uint32_t>(t));
+}
+
+// The variance of a crossing on the newest segment, from its two fixes.
+double CLapTimer::crossingVariance(int n, double fraction) const {
+  const auto older = static_cast<std::size_t>(n - 2), newer = static_cast<std::size_t>(n - 1);
+  const double dt = static_cast<double>(dayDifference(pathTime[newer], pathTime[older])) / 100;
+  return ::crossingVariance(pathQuality_[older], pathQuality_[newer], dt, fraction);
 }
 
 // --- Splits
@@ -364,7 +375,7 @@ std::optional<double> CLapTimer::shortestSplitSpacing() const {
   return shortest;
 }
 
-void CLapTimer::completeLap(const ClockTime& crossing, double remainder) {
+void CLapTimer::completeLap(const ClockTime& crossing, double remainder, double endVariance) {
   lapEndTime = crossing;
   LapResult lap;
   lap.number = nextLapNumber++;
@@ -381,6 +392,8 @@ void CLapTimer::completeLap(const ClockTime& crossing, double remainder) {
   lap.start = lapStartTime;
   lap.finish = lapEndTime;
   lap.sectors = closeSectors(crossing);
+  lap.boundHundredths = lapBoundHundredths(lapStartVariance_, endVariance);
+  lapStartVariance_ = endVariance;  // the next lap starts at this crossing
 
   const int previousBest = bestLapTenths;
   lapTable.insert(lapTable.begin(), lapRowOf(lap));
@@ -430,6 +443,7 @@ void CLapTimer::trimPath() {
   pathSpeed.erase(pathSpeed.begin(), pathSpeed.begin() + last);
   pathTime.erase(pathTime.begin(), pathTime.begin() + last);
   pathPoints.erase(pathPoints.begin(), pathPoints.begin() + last);
+  pathQuality_.erase(pathQuality_.begin(), pathQuality_.begin() + last);
   processedCount = 1;
 }
 

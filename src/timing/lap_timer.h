@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "geometry/geometry.h"
+#include "timing/lap_bound.h"
 #include "timing/lap_matcher.h"
 #include "timing/lap_row.h"
 #include "timing/results_file.h"
@@ -134,7 +135,7 @@ class CLapTimer {
   void placeLinesOnGround(const TrackDefinition& definition);
   void resolveStoredLines(const TimingSample& sample);
   GeodeticLine onEarth(const TrackLine& ground, double altitude) const;
-  void completeLap(const ClockTime& crossing, double remainder);
+  void completeLap(const ClockTime& crossing, double remainder, double endVariance);
   void updateLapTable(bool allDeltas);
   void crossSplit(LapStep& step, int n);
   ClockTime crossingInstant(int n, double fraction) const;
@@ -149,6 +150,11 @@ class CLapTimer {
   bool storedLinesPending_ = false;  // loaded planar lines not yet placed on the ground
   double pathStartAltitude_ = 0;     // altitude of path[0]
   double newestAltitude_ = 0;        // altitude of the newest sample recorded
+  // Beside the path, what the bound of a lap time needs of each fix, and the variance of
+  // the running lap's start crossing.
+  std::vector<FixQuality> pathQuality_;
+  double lapStartVariance_ = 0;
+  double crossingVariance(int n, double fraction) const;
 
   kartivo::ReferenceLap runningTrace_, lastLapTrace_;
   RunningMedian lapMetres_;  // of the table's laps

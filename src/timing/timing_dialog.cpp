@@ -1,5 +1,6 @@
 #include "timing/timing_dialog.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/clock.h"
@@ -29,6 +30,7 @@ constexpr int FigureControls[] = {IdLastLap,      IdBestLap,      IdRunningLap, 
 
 constexpr int LapColumnWidths[LapCellCount] = {20, 50, 40, 30, 30, 50, 80, 80};
 constexpr int SectorColumnWidth = 40;
+constexpr int BoundColumnWidth = 50;
 constexpr timing_text::Text TimingInProgressText = timing_text::TimingInProgress;
 
 // The large figures' font: Arial, bold (weight 800), its height from the speed figure's.
@@ -117,6 +119,7 @@ void CTimingDialog::takeSettings(TimingSettings& s) const {
   s.appendLog = d.appendLog == 1;
   s.checkSignal = d.checkSignal != 0;
   s.obdEnabled = session.obdEnabled();
+  s.hundredths = d.hundredths != 0;
 }
 
 // --- Timers
@@ -252,8 +255,12 @@ void CTimingDialog::showLapFigures() {
   const std::string ideal = timing.idealText();
   const std::string bestLabel = timing_text::BestLapLabel.in(frenchUi);
   showText(IdBestLapLabel, ideal.empty() ? bestLabel : bestLabel + " - " + ideal);
-  setText(IdBestLap, timing.laps.bestLapText);
-  setText(IdLastLap, timing.laps.lastLapText);
+  // The last lap's bound, small, beside its label: "Last lap +/-0.05".
+  const std::string bound = timing.lastLapBoundText();
+  const std::string lastLabel = timing_text::LastLapLabel.in(frenchUi);
+  showText(IdLastLapLabel, bound.empty() ? lastLabel : lastLabel + " " + bound);
+  setText(IdBestLap, timing.bestLapText());
+  setText(IdLastLap, timing.lastLapText());
   invalidateControl(IdLastLap);
   update();
 }
@@ -261,26 +268,38 @@ void CTimingDialog::showLapFigures() {
 // The list control shows the lap table, row for row; only what differs is written.
 void CTimingDialog::syncLapList() {
   const auto& table = timing.laps.lapTable;
-  if (table == shownLaps_ && listCount(IdLapList) == static_cast<int>(table.size())) return;
+  const bool hundredths = timing.settings.hundredths;
+  const auto sameBounds = [&] {
+    return std::equal(table.begin(), table.end(), shownLaps_.begin(), shownLaps_.end(),
+                      [](const LapRow& a, const LapRow& b) { return a.lap.boundHundredths == b.lap.boundHundredths; });
+  };
+  if (table == shownLaps_ && sameBounds() && hundredths == shownHundredths_ &&
+      listCount(IdLapList) == static_cast<int>(table.size()))
+    return;
   shownLaps_ = table;
-  // One column per sector after the eight, when the circuit has splits.
+  shownHundredths_ = hundredths;
+  // One column per sector after the eight, when the circuit has splits, and the bound's
+  // column "+/-" last.
   const auto& splits = timing.laps.splits();
-  const int columns = LapCellCount + (splits.empty() ? 0 : static_cast<int>(splits.size()) + 1);
-  for (int c = listColumnCount(IdLapList); c < columns; ++c)
-    listInsertColumn(IdLapList, c, "S" + std::to_string(c - LapCellCount + 1), SectorColumnWidth, platform::Align::Right);
+  const int sectorCount = splits.empty() ? 0 : static_cast<int>(splits.size()) + 1;
+  if (listColumnCount(IdLapList) == LapCellCount)
+    listInsertColumn(IdLapList, LapCellCount, BoundColumnHeading, BoundColumnWidth, platform::Align::Right);
+  for (int c = listColumnCount(IdLapList); c < LapCellCount + sectorCount + 1; ++c)
+    listInsertColumn(IdLapList, c - 1, "S" + std::to_string(c - LapCellCount), SectorColumnWidth, platform::Align::Right);
+  const int columns = listColumnCount(IdLapList);
   const int rows = static_cast<int>(table.size());
   while (listCount(IdLapList) > rows) listDeleteItem(IdLapList, listCount(IdLapList) - 1);
   while (listCount(IdLapList) < rows) listInsertItem(IdLapList, listCount(IdLapList), "");
+  const std::optional<long> best = bestLapHundredths(table);
   for (int r = 0; r < rows; ++r) {
     const LapRow& row = table[static_cast<std::size_t>(r)];
-    for (int c = 0; c < LapCellCount; ++c) {
-      const std::string& cell = row.cells[static_cast<std::size_t>(c)];
-      if (listItemText(IdLapList, r, c) != cell) listSetItemText(IdLapList, r, c, cell);
-    }
-    const std::vector<std::string> sectors = sectorCells(row.lap);
-    for (int c = LapCellCount; c < columns; ++c) {
-      const std::size_t k = static_cast<std::size_t>(c - LapCellCount);
-      const std::string cell = k < sectors.size() ? sectors[k] : std::string();
+    const std::vector<std::string> cells = shownLapCells(row, best, hundredths);
+    const std::size_t sectors = cells.size() - LapCellCount - 1;
+    for (int c = 0; c < columns; ++c) {
+      const std::size_t k = static_cast<std::size_t>(c);
+      const std::string cell = c == columns - 1                ? cells.back()
+                               : k < LapCellCount + sectors ? cells[k]
+                                                            : std::string();
       if (listItemText(IdLapList, r, c) != cell) listSetItemText(IdLapList, r, c, cell);
     }
   }

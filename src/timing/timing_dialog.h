@@ -97,6 +97,7 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private Sessi
   void showText(int id, const std::string& text);
 
   std::vector<LapRow> shownLaps_;  // what the list control shows
+  bool shownHundredths_ = false;   // ... and to which resolution
   bool showsSector() const;
   bool statusShowsSector_ = false;  // the status line shows the sector just timed
   LapColour deltaColour_ = LapColour::None;  // the running figure shows the live delta

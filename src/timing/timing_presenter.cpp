@@ -9,6 +9,7 @@
 #include "common/file_replace.h"
 #include "common/numtext.h"
 #include "common/text_records.h"
+#include "timing/lap_bound.h"
 #include "timing/lap_time.h"
 #include "timing/timing_texts.h"
 #include "track/splits_file.h"
@@ -46,11 +47,12 @@ void CTimingPresenter::resetRun() {
 void CTimingPresenter::showSector(int sector, long hundredths) {
   const std::size_t k = static_cast<std::size_t>(sector - 1);
   const long tenths = kartivo::hundredthsToTenths(hundredths);
-  sectorText = "S" + std::to_string(sector) + " " + kartivo::formatLapTime(tenths);
+  sectorText = "S" + std::to_string(sector) + " " + kartivo::formatShownLapTime(hundredths, settings.hundredths);
   sectorNewBest = true;
   if (k < bestSectors_.size() && bestSectors_[k].has_value()) {
     const long best = bestSectors_[k].value();
-    sectorText += " " + kartivo::formatSignedLapTime(tenths - kartivo::hundredthsToTenths(best));
+    sectorText += " " + (settings.hundredths ? kartivo::formatSignedLapTimeHundredths(hundredths - best)
+                                             : kartivo::formatSignedLapTime(tenths - kartivo::hundredthsToTenths(best)));
     sectorNewBest = hundredths < best;
   }
 }
@@ -81,7 +83,24 @@ void CTimingPresenter::updateLiveDelta(const LapStep& step) {
 std::string CTimingPresenter::idealText() const {
   const std::optional<long> ideal = laps.idealLapHundredths();
   if (!ideal) return {};
-  return tt::IdealLap.in(frenchUi) + kartivo::formatLapTime(kartivo::hundredthsToTenths(*ideal));
+  return tt::IdealLap.in(frenchUi) + kartivo::formatShownLapTime(*ideal, settings.hundredths);
+}
+
+std::string CTimingPresenter::lastLapText() const {
+  if (!settings.hundredths || laps.lapTable.empty() || laps.lapTable.front().lap.hundredths < 0)
+    return laps.lastLapText;
+  return kartivo::formatLapTimeHundredths(laps.lapTable.front().lap.hundredths);
+}
+
+std::string CTimingPresenter::bestLapText() const {
+  const std::optional<long> best = bestLapHundredths(laps.lapTable);
+  if (!settings.hundredths || !best || laps.bestLapText == "-") return laps.bestLapText;
+  return kartivo::formatLapTimeHundredths(*best);
+}
+
+std::string CTimingPresenter::lastLapBoundText() const {
+  if (laps.lapTable.empty() || !laps.lapTable.front().lap.boundHundredths) return {};
+  return lapBoundText(*laps.lapTable.front().lap.boundHundredths);
 }
 
 std::string CTimingPresenter::splitsFileName() const {

@@ -88,6 +88,12 @@ class CTimingPresenter {
   bool sectorNewBest = false;
   // "ideal 50''9" when the circuit has splits and every sector has a best, else empty.
   std::string idealText() const;
+  // The last and best lap as the figures show them: to the hundredth with that setting,
+  // else the lap timer's tenths texts.
+  std::string lastLapText() const;
+  std::string bestLapText() const;
+  // The last lap's bound, "+/-0.05", shown small beside it; empty while it has none.
+  std::string lastLapBoundText() const;
 
   // The running lap against the reference lap (the session's fastest lap that is not
   // suspect), at the newest fix: matched by position on the reference's path.

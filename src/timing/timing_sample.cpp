@@ -17,6 +17,8 @@ TimingSample timingSampleOf(const GpsFix& fix) {
   s.timeOfDay = ggaTimeOfDay(fix);
   s.speedKmh = speedKmh(fix);
   s.satellitesUsed = fix.satellitesUsed;
+  if (fix.rmcHasCourse) s.courseDegrees = fix.course;
+  if (fix.ggaCount > 0 && fix.hdop > 0) s.hdop = fix.hdop;
   return s;
 }
 

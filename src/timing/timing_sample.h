@@ -5,6 +5,7 @@
 // samples on those texts.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "geometry/geometry.h"
@@ -20,6 +21,10 @@ struct TimingSample {
   std::uint32_t timeOfDay = 0;  // UTC hundredths of the GGA position
   double speedKmh = 0;          // RMC
   int satellitesUsed = 0;       // GSA
+  // What the lap time's bound needs; none when the receiver did not say (and in a recording
+  // read back: the trajectory log keeps neither).
+  std::optional<double> courseDegrees;  // RMC
+  std::optional<double> hdop;           // GGA
 };
 
 // What a car on the Earth can give; readers of sentences and files refuse anything beyond.

@@ -13,6 +13,7 @@ struct TimingSettings {
   bool appendLog = true;              // Ajout: 1 append, 0 ask before deleting earlier records
   bool checkSignal = true;            // SignalFiable: a fix needs more than 4 satellites in use
   bool obdEnabled = false;            // OBD: fix records carry the OBD pairs
+  bool hundredths = false;            // Centiemes: times shown to the hundredth (files keep tenths)
 
   // Explicit file paths, used instead of folder + track name + suffix when not empty.
   std::string logPath;

@@ -20,6 +20,7 @@ inline constexpr Text TimingInProgress{"Timing in progress... Be careful !",
 // Message boxes.
 inline constexpr Text IdealLap{"ideal ", "idéal "};
 inline constexpr Text BestLapLabel{"Best lap", "Meilleur tour"};
+inline constexpr Text LastLapLabel{"Last lap", "Dernier tour"};
 inline constexpr Text RunningLapLabel{"Timing", "Temps"};
 inline constexpr Text PredictedLap{"Predicted ", "Prévu "};
 inline constexpr Text QuestionCaption{"Question", "Question"};

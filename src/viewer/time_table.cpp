@@ -16,6 +16,7 @@ TimeTableRow timeTableRow(int slot, int lapNumber, const std::string& recordingN
   row.cells[0] = std::to_string(lapNumber) + "-" + recordingName;
   row.cells[2].clear();
   row.sectors = sectorCells(timed.lap);
+  row.bound = boundCell(timed.lap);
   return row;
 }
 

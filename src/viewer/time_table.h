@@ -18,6 +18,7 @@
 struct TimeTableRow {
   std::array<std::string, 8> cells;
   std::vector<std::string> sectors;  // sector times after the eight, when the circuit has splits
+  std::string bound;                 // the lap time's bound, "+/-0.05", in the last column "+/-"
   int slot = 1;  // 1 or 2
   int lap = 0;   // within the slot, from 1
   bool operator==(const TimeTableRow&) const = default;
@@ -38,5 +39,5 @@ void fillDeltaColumn(std::vector<TimeTableRow>& rows, long bestLapTenths);
 // The lap box of a slot: "%ld - %s" with the lap number (from 1) and its time, per lap.
 std::vector<std::string> lapBoxEntries(const RecordingSlot& slot);
 
-// The 8 cells, then the sector cells, joined by ';'.
+// The 8 cells, then the sector cells, joined by ';' (the bound is not printed).
 std::string rowText(const TimeTableRow& row);

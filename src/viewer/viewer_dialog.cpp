@@ -213,18 +213,23 @@ void CViewerDialog::redoView() {
 
 void CViewerDialog::fillTable() {
   listDeleteAll(IdLapList);
-  // A column per sector after the eight, when the circuit has splits.
+  // A column per sector after the eight, when the circuit has splits, and the bound's
+  // column "+/-" last.
   std::size_t sectors = 0;
   for (const TimeTableRow& row : model.timeTable) sectors = std::max(sectors, row.sectors.size());
-  for (int c = listColumnCount(IdLapList); c < LapCellCount + static_cast<int>(sectors); ++c)
-    listInsertColumn(IdLapList, c, "S" + std::to_string(c - LapCellCount + 1), TimeTableColumnWidths[1],
+  if (listColumnCount(IdLapList) == LapCellCount)
+    listInsertColumn(IdLapList, LapCellCount, BoundColumnHeading, TimeTableColumnWidths[1], platform::Align::Right);
+  for (int c = listColumnCount(IdLapList); c < LapCellCount + static_cast<int>(sectors) + 1; ++c)
+    listInsertColumn(IdLapList, c - 1, "S" + std::to_string(c - LapCellCount), TimeTableColumnWidths[1],
                      platform::Align::Right);
+  const int boundColumn = listColumnCount(IdLapList) - 1;
   for (std::size_t i = 0; i < model.timeTable.size(); ++i) {
     const TimeTableRow& row = model.timeTable[i];
     const int r = listInsertItem(IdLapList, static_cast<int>(i), row.cells[0]);
     for (int c = 1; c < LapCellCount; ++c) listSetItemText(IdLapList, r, c, row.cells[static_cast<std::size_t>(c)]);
     for (std::size_t k = 0; k < row.sectors.size(); ++k)
       listSetItemText(IdLapList, r, LapCellCount + static_cast<int>(k), row.sectors[k]);
+    listSetItemText(IdLapList, r, boundColumn, row.bound);
   }
 }
 

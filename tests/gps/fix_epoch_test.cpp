@@ -174,14 +174,14 @@ TEST(FixQueue, ClearForgetsWhatWasQueuedAndTheParserOutlivesTheQueue) {
 namespace {
 
 // fields() names every field of GpsFix: a field added to GpsFix stops this from compiling
-// (34 bindings) until fields() and this count name it too.
+// (35 bindings) until fields() and this count name it too.
 TEST(GpsFixFields, ListsEveryFieldOnce) {
   GpsFix fix;
   auto& [a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17, a18, a19, a20, a21, a22, a23, a24,
-         a25, a26, a27, a28, a29, a30, a31, a32, a33, a34] = fix;
+         a25, a26, a27, a28, a29, a30, a31, a32, a33, a34, a35] = fix;
   (void)a1;
-  EXPECT_EQ(std::tuple_size_v<decltype(fix.fields())>, 34u);
-  EXPECT_EQ(&std::get<33>(fix.fields()), &fix.rmcCount);
+  EXPECT_EQ(std::tuple_size_v<decltype(fix.fields())>, 35u);
+  EXPECT_EQ(&std::get<34>(fix.fields()), &fix.rmcCount);
   EXPECT_EQ(&std::get<0>(fix.fields()), &fix.ggaHour);
 }
 

@@ -106,6 +106,7 @@ TEST(NmeaParser, EmptyFieldsKeepOrClearAsEachFieldSays) {
   CNmeaParser p;
   feed(p, nmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
   feed(p, Rmc);
+  EXPECT_TRUE(p.fix.rmcHasCourse);
   feed(p, nmeaSentence("GPGGA,123520,,,,,0,00,,,M,,M,,"));
   EXPECT_EQ(p.fix.ggaSecond, 20);
   EXPECT_DOUBLE_EQ(p.fix.latitude, 48.0 + 7.038 / 60.0);
@@ -118,6 +119,7 @@ TEST(NmeaParser, EmptyFieldsKeepOrClearAsEachFieldSays) {
   EXPECT_EQ(p.fix.status, 'V');
   EXPECT_DOUBLE_EQ(p.fix.speedKnots, 0);
   EXPECT_DOUBLE_EQ(p.fix.course, 0);
+  EXPECT_FALSE(p.fix.rmcHasCourse);  // the lap time's bound then leaves the course out
   EXPECT_DOUBLE_EQ(p.fix.magneticVariation, 0);
   EXPECT_DOUBLE_EQ(p.fix.rmcLatitude, 48.0 + 7.038 / 60.0);  // kept
   EXPECT_EQ(p.fix.day, 23);                                  // kept

@@ -1,6 +1,6 @@
 // The settings dialog on the real Qt host (offscreen platform), with real focus and keys:
-// the rollout box of the performance runs is reached with Tab, checked with Space, and OK
-// keeps it in the settings (Roulage).
+// the rollout box of the performance runs and the box of times to the hundredth are reached
+// with Tab, checked with Space, and OK keeps them in the settings (Roulage, Centiemes).
 
 #include <gtest/gtest.h>
 
@@ -68,6 +68,56 @@ TEST(SettingsDialogOnQt, RolloutBoxByKeys) {
   EXPECT_TRUE(checkedByKey);
   EXPECT_EQ(dialog.rollout, 1);
   const auto* stored = store.stored().find("Roulage");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->dword, 1u);
+}
+
+TEST(SettingsDialogOnQt, HundredthsBoxByKeys) {
+  int argc = 1;
+  char name[] = "settings_dialog_qt_test";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  platform::MemorySettingsStore store;
+  platform::FixedUserLocale french(platform::kLcidFrench);
+  platform::QtHost host;
+
+  CSettingsDialog dialog;
+  dialog.services.settingsStore = &store;
+  dialog.services.locale = &french;
+  dialog.loadSettings(true);
+  ASSERT_EQ(dialog.hundredths, 0);
+
+  std::string label;
+  bool focused = false, checkedByKey = false;
+  QTimer::singleShot(300, [&] {
+    QWidget* window = host.window(dialog);
+    auto* box = qobject_cast<QAbstractButton*>(host.controlWidget(dialog, IdHundredths));
+    auto* fullScreen = host.controlWidget(dialog, IdFullScreen);
+    auto* ok = qobject_cast<QAbstractButton*>(host.controlWidget(dialog, resources::IdOk));
+    if (!window || !box || !fullScreen || !ok) {
+      ADD_FAILURE() << "no hundredths box, full-screen box or OK";
+      dialog.endDialog(platform::IdCancel);
+      return;
+    }
+    window->activateWindow();
+    (void)QTest::qWaitForWindowActive(window);
+    label = box->text().toStdString();
+    fullScreen->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // the next box
+    focused = QApplication::focusWidget() == box;
+    QTest::keyClick(box, Qt::Key_Space);
+    checkedByKey = box->isChecked();
+    ok->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ok, Qt::Key_Space);
+  });
+  QTimer::singleShot(20000, [&] { dialog.endDialog(platform::IdCancel); });  // never hang
+  EXPECT_EQ(dialog.doModal(), platform::IdOk);
+
+  EXPECT_EQ(label, "Centièmes");
+  EXPECT_TRUE(focused);
+  EXPECT_TRUE(checkedByKey);
+  EXPECT_EQ(dialog.hundredths, 1);
+  const auto* stored = store.stored().find("Centiemes");
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->dword, 1u);
 }

@@ -20,6 +20,29 @@ TEST(LapTime, FormatFollowsThe59SecondRule) {
   }
 }
 
+// To the hundredth, with the tenths' rules: the 59 s threshold, minutes from there on.
+TEST(LapTime, HundredthsFollowTheSameRule) {
+  const struct {
+    long hundredths;
+    const char* text;
+    const char* signedText;
+  } cases[] = {
+      {0, "0''00", "+0''00"},           {7, "0''07", "+0''07"},           {5083, "50''83", "+50''83"},
+      {5899, "58''99", "+58''99"},      {5900, "0'59''00", "+0'59''00"},  {5999, "0'59''99", "+0'59''99"},
+      {6000, "1'00''00", "+1'00''00"},  {6127, "1'01''27", "+1'01''27"}, {360000, "60'00''00", "+60'00''00"},
+      {-42, "0''-42", "-0''42"},  // C's integer division, as the tenths
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hundredths);
+    EXPECT_EQ(kartivo::formatLapTimeHundredths(c.hundredths), c.text);
+    EXPECT_EQ(kartivo::formatSignedLapTimeHundredths(c.hundredths), c.signedText);
+  }
+  // Shown either way from the same hundredths: the tenths text is the table's rounding.
+  EXPECT_EQ(kartivo::formatShownLapTime(5895, false), "0'59''0");
+  EXPECT_EQ(kartivo::formatShownLapTime(5895, true), "58''95");
+  EXPECT_EQ(kartivo::formatShownLapTime(6127, false), "1'01''3");
+}
+
 TEST(LapTime, ParseGivesHundredths) {
   EXPECT_EQ(kartivo::lapTimeHundredths("1'05''3"), 6530);
   EXPECT_EQ(kartivo::lapTimeHundredths("58''7"), 5870);

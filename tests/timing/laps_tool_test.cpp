@@ -5,6 +5,8 @@
 #include <tuple>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <numeric>
@@ -296,6 +298,27 @@ TEST(LapsRealSession, OrlandoKartCenter) {
   // The receiver sends no GSA: its satellites in use come from GGA (7 or 8 during the laps),
   // so the signal check passes and times the very same laps.
   EXPECT_EQ(runTool("--track " + folder + "okc.resultat.txt " + path).out, r.out);
+  // To the hundredth and with each lap's bound: the same laps, each time rounding to its
+  // tenths text, every bound within what a kart at 65 km/h and HDOP 0.9 to 1.2 allows.
+  const ToolResult h = runTool("--no-check-signal --hundredths --uncertainty --csv --track " + folder +
+                               "okc.resultat.txt " + path);
+  ASSERT_EQ(h.status, 0) << h.err;
+  const auto precise = outputLines(h.out);
+  ASSERT_EQ(precise.size(), rows.size() + 1);
+  EXPECT_EQ(precise[0], "#;Time;Delta;MaxSp;AvrSp;Distance;Start;Finish;+/-");
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(precise[i + 1]);
+    const auto cells = split(precise[i + 1]);
+    const auto tenths = split(rows[i]);
+    ASSERT_EQ(cells.size(), 9u);
+    ASSERT_EQ(cells[1].size(), 6u);  // 55''39
+    const long hundredths = std::stol(cells[1].substr(0, 2)) * 100 + std::stol(cells[1].substr(4));
+    EXPECT_EQ(kartivo::formatLapTime(kartivo::hundredthsToTenths(hundredths)), tenths[1]);
+    EXPECT_EQ(std::vector<std::string>(cells.begin() + 3, cells.begin() + 8),
+              std::vector<std::string>(tenths.begin() + 3, tenths.end()));
+    EXPECT_GE(cells[8], "+/-0.08");
+    EXPECT_LE(cells[8], "+/-0.15");
+  }
 }
 
 // The simulator's bundled session on its bundled track file, against its crossing report.
@@ -394,6 +417,66 @@ TEST(LapsSimulatedSession, GenetsCircuit) {
       const double seconds = static_cast<double>(*kartivo::lapTimeHundredths(table[newest].cells[1])) / 100;
       EXPECT_NEAR(seconds, crossings[6 - newest].lapSeconds, 0.1);
     }
+  }
+}
+
+// Each lap's bound against the exact lap time of the simulator's crossings: 40 laps with
+// 1 m of position noise and a 3 % lap spread, at 1, 5 and 10 Hz.
+TEST(LapsSimulatedSession, BoundHoldsTheExactLapTime) {
+  gpssim::Circuit circuit;
+  std::string error;
+  ASSERT_TRUE(gpssim::loadCircuit(KARTIVO_SOURCE_DIR "/samples/genets.circuit", circuit, error)) << error;
+  gpssim::GeoPoint a, b;
+  gpssim::startLine(circuit, a, b);
+  const std::string folder = timingtest::scratchFolder("bound");
+  TrackDefinition track;
+  track.start = {a.latitude, a.longitude, b.latitude, b.longitude, circuit.altitude.value_or(100)};
+  ASSERT_TRUE(writeTrackFile(folder + "genets.resultat.txt", track));
+  for (int rate : {1, 5, 10}) {
+    SCOPED_TRACE(rate);
+    gpssim::SimOptions options;
+    options.rateHz = rate;
+    options.laps = 41;  // the run starts at the first crossing after the first fix, on the line
+    options.noiseMetres = 1;
+    options.lapSpreadPercent = 3;
+    options.seed = 11;
+    std::string nmea;
+    std::vector<gpssim::Crossing> crossings;
+    ASSERT_TRUE(gpssim::simulateSession(circuit, options, nmea, &crossings, error)) << error;
+
+    laps::LapsOptions lapsOptions;
+    lapsOptions.trackPath = folder + "genets.resultat.txt";
+    laps::ToolMessages messages({});
+    laps::CLapsRun run(lapsOptions, messages);
+    ASSERT_TRUE(run.begin(error)) << error;
+    run.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
+    const auto& table = run.model().laps.lapTable;
+    ASSERT_GE(table.size(), 40u);
+
+    // Each row is the lap whose end crossing is nearest its finish time.
+    const double firstFix = static_cast<double>(options.startTenths) / 10;
+    int inside = 0;
+    std::vector<int> bounds;
+    for (const LapRow& row : table) {
+      SCOPED_TRACE(row.cells[0]);
+      ASSERT_TRUE(row.lap.boundHundredths);
+      const ClockTime& f = row.lap.finish;
+      const double finish = f.hour * 3600.0 + f.minute * 60.0 + f.second + f.hundredths / 100.0 - firstFix;
+      const auto end = std::min_element(crossings.begin() + 1, crossings.end(), [&](const auto& x, const auto& y) {
+        return std::fabs(x.seconds - finish) < std::fabs(y.seconds - finish);
+      });
+      ASSERT_LT(std::fabs(end->seconds - finish), 1.0);
+      const double error = static_cast<double>(row.lap.hundredths) / 100 - end->lapSeconds;
+      if (std::fabs(error) <= *row.lap.boundHundredths / 100.0 + 1e-9) ++inside;
+      bounds.push_back(*row.lap.boundHundredths);
+    }
+    std::sort(bounds.begin(), bounds.end());
+    const double coverage = static_cast<double>(inside) / static_cast<double>(table.size());
+    const int median = bounds[bounds.size() / 2];
+    std::printf("%d Hz: %d of %zu laps inside their bound (%.0f %%), median bound +/-%.2f s\n", rate, inside,
+                table.size(), coverage * 100, median / 100.0);
+    EXPECT_GE(coverage, 0.9);
+    EXPECT_LE(median, 15);
   }
 }
 

@@ -472,6 +472,48 @@ TEST(TimingScreenSession, RealKartSessionOnItsCircuitLine) {
     EXPECT_LE(lapSeconds(row[1]), 57.0);
   }
   EXPECT_EQ(b.host.messageBoxes().size(), 1u);  // the reload question
+
+  // With times to the hundredth: the screen shows what kartivo-laps --hundredths
+  // --uncertainty prints of the same bytes, bounds included; the files keep the tenths.
+  const std::string tool = std::string(KARTIVO_BINARY_DIR) +
+                           "/tools/kartivo-laps/kartivo-laps --no-check-signal --hundredths --uncertainty --track " +
+                           b.folder + "track.resultat.txt " KARTIVO_SOURCE_DIR
+                           "/../shared/data/sessions/okc-tillotson-plain.nmea >" + b.folder + "tool.out";
+  ASSERT_EQ(std::system(tool.c_str()), 0);
+  std::vector<std::string> toolRows;
+  {
+    std::istringstream out(timingtest::readFile(b.folder + "tool.out"));
+    for (std::string row; std::getline(out, row);) toolRows.push_back(row);
+  }
+  ASSERT_EQ(toolRows.size(), rows.size());
+  Bench h("real-hundredths");
+  h.set("SignalFiable", 0u);
+  h.set("Centiemes", 1u);
+  timingtest::writeFile(h.folder + "track.resultat.txt", line + "\r\n");
+  h.host.answer(MessageResult::Yes);
+  ScreenUnderTest& t = h.open();
+  atMs = 0;
+  for (const gpssim::ReplayChunk& chunk : gpssim::replaySchedule(nmea)) {
+    const std::int64_t dueMs = std::llround(chunk.dueSeconds * 1000) / 10 * 10;
+    if (dueMs > atMs) {
+      h.run(dueMs - atMs);
+      atMs = dueMs;
+    }
+    h.send(h.gps, nmea.substr(chunk.begin, chunk.end - chunk.begin));
+  }
+  h.run(1000);
+  ASSERT_EQ(t.listCount(IdLapList), static_cast<int>(rows.size()));
+  ASSERT_EQ(t.listColumnCount(IdLapList), 9);
+  for (int r = 0; r < t.listCount(IdLapList); ++r) {
+    std::string row;
+    for (int c = 0; c < 9; ++c) row += (c ? ";" : "") + t.listItemText(IdLapList, r, c);
+    EXPECT_EQ(row, toolRows[static_cast<std::size_t>(r)]);
+  }
+  const std::string newest = toolRows.front();
+  EXPECT_EQ(t.text(IdLastLap), t.listItemText(IdLapList, 0, 1));
+  EXPECT_EQ(t.text(IdLastLap).size(), 6u);  // 55''39
+  EXPECT_EQ(t.text(IdLastLapLabel), "Last lap " + newest.substr(newest.rfind(';') + 1));
+  EXPECT_EQ(t.timing.laps.lapTable.front().cells[1].size(), 5u);  // the tenths, as saved: 55''4
 }
 
 // The screen and kartivo-laps on the very same bytes: a simulated session at 1, 5, 10 and
@@ -556,22 +598,23 @@ TEST(TimingScreenSession, SavesWhatTheToolSavesAtEveryRateAndReplaySpeed) {
     ASSERT_GE(s.listCount(IdLapList), 2);  // three with a noisy first fix before the line
     b.host.click(s, IdSave);
 
-    const std::string tool = std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-laps/kartivo-laps --track " + b.folder +
+    const std::string tool = std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-laps/kartivo-laps --uncertainty --track " + b.folder +
                              "lines.resultat.txt --results " + b.folder + "tool.resultat.txt --log " + b.folder +
                              "tool.log.txt --delta " + b.folder + "tool.delta.txt " + b.folder + "session.nmea >" +
                              b.folder + "tool.out";
     ASSERT_EQ(std::system(tool.c_str()), 0);
-    // The same lap table with its sectors, the same ideal lap and the same live delta.
+    // The same lap table with its sectors and bounds, the same ideal lap and the same live delta.
     std::vector<std::string> toolRows;
     {
       std::istringstream out(timingtest::readFile(b.folder + "tool.out"));
       for (std::string line; std::getline(out, line);) toolRows.push_back(line);
     }
     ASSERT_EQ(toolRows.size(), static_cast<std::size_t>(s.listCount(IdLapList)) + 1);
-    ASSERT_EQ(s.listColumnCount(IdLapList), 11);
+    ASSERT_EQ(s.listColumnCount(IdLapList), 12);
+    EXPECT_EQ(s.listColumn(IdLapList, 11).title, "+/-");
     for (int r = 0; r < s.listCount(IdLapList); ++r) {
       std::string row;
-      for (int col = 0; col < 11; ++col) row += (col ? ";" : "") + s.listItemText(IdLapList, r, col);
+      for (int col = 0; col < 12; ++col) row += (col ? ";" : "") + s.listItemText(IdLapList, r, col);
       EXPECT_EQ(row, toolRows[static_cast<std::size_t>(r)]);
     }
     EXPECT_EQ(toolRows.back(), laps::idealLine(s.timing.laps));

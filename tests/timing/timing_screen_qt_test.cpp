@@ -343,8 +343,13 @@ TEST(TimingScreenOnQt, LapsReachTheScreenFromAPseudoTerminal) {
     EXPECT_TRUE(tableShownByKey);
     ASSERT_GE(sectorsShown.size(), 3u);
     EXPECT_EQ(sectorsShown[0].rfind("S1 ", 0), 0u) << sectorsShown[0];
-    ASSERT_EQ(screen.listColumnCount(IdLapList), 11);
+    // Then each lap's bound, the last lap's also beside its figure: "Last lap +/-0.07".
+    ASSERT_EQ(screen.listColumnCount(IdLapList), 12);
+    EXPECT_EQ(screen.text(IdLastLapLabel), "Last lap " + screen.listItemText(IdLapList, 0, 11));
     for (int row = 0; row < screen.listCount(IdLapList); ++row) {
+      const std::string bound = screen.listItemText(IdLapList, row, 11);
+      EXPECT_EQ(bound.rfind("+/-0.", 0), 0u) << bound;
+      EXPECT_EQ(bound.size(), 7u) << bound;
       long sum = 0;
       for (int c = 8; c < 11; ++c) {
         const auto sector = kartivo::lapTimeHundredths(screen.listItemText(IdLapList, row, c));

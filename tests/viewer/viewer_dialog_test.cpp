@@ -299,8 +299,11 @@ TEST(ViewerScreen, ViewMenuCaptionsAndControls) {
     EXPECT_FALSE(v.isVisible(IdCursorSlider));
     EXPECT_EQ(v.listCount(IdLapList), static_cast<int>(v.model.timeTable.size()));
     EXPECT_EQ(v.listItemText(IdLapList, 0, 0), v.model.timeTable[0].cells[0]);
-    ASSERT_EQ(v.listColumnCount(IdLapList), 8);
-    for (int c = 0; c < 8; ++c) EXPECT_EQ(v.listColumn(IdLapList, c).align, platform::Align::Right) << c;
+    // The eight, then the bound of each lap time ("+/-0.07", from the log's speeds).
+    ASSERT_EQ(v.listColumnCount(IdLapList), 9);
+    for (int c = 0; c < 9; ++c) EXPECT_EQ(v.listColumn(IdLapList, c).align, platform::Align::Right) << c;
+    EXPECT_EQ(v.listColumn(IdLapList, 8).title, "+/-");
+    EXPECT_EQ(v.listItemText(IdLapList, 0, 8).substr(0, 5), "+/-0.");
     screen.choose(CmdTrack);
     EXPECT_EQ(v.caption(), french ? "Visualisation-Circuit" : "View-Track");
     EXPECT_FALSE(v.isVisible(IdLapList));
@@ -425,7 +428,9 @@ TEST(ViewerSplits, PlacedAtTheCursorInDrivingOrderAndRemoved) {
     // The first sector is about a third of the lap: the split placed second comes first.
     EXPECT_NEAR(*kartivo::lapTimeHundredths(row.sectors[0]) / 100.0, run.lapSeconds / 3, 1.5) << row.cells[0];
   }
-  EXPECT_EQ(v.listColumnCount(IdLapList), 11);
+  EXPECT_EQ(v.listColumnCount(IdLapList), 12);  // the eight, three sectors, the bound last
+  EXPECT_EQ(v.listColumn(IdLapList, 10).title, "S3");
+  EXPECT_EQ(v.listColumn(IdLapList, 11).title, "+/-");
   screen.choose(CmdClearSplits);
   EXPECT_FALSE(std::filesystem::exists(folder + "oval.splits.txt"));
   for (const TimeTableRow& row : v.model.timeTable) EXPECT_TRUE(row.sectors.empty());

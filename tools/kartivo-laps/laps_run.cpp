@@ -133,29 +133,31 @@ std::string deltaRow(const CTimingPresenter::LiveFigures& f) {
          kartivo::formatFixed(f.predictedSeconds, 3) + "\n";
 }
 
-std::string rowText(const LapRow& row) {
+std::string rowText(const LapRow& row, const RowFormat& format, std::optional<long> bestHundredths) {
+  std::vector<std::string> cells = shownLapCells(row, bestHundredths, format.hundredths);
+  if (!format.uncertainty) cells.pop_back();
   std::string text;
-  for (std::size_t i = 0; i < row.cells.size(); ++i) {
+  for (std::size_t i = 0; i < cells.size(); ++i) {
     if (i > 0) text += ';';
-    text += row.cells[i];
+    text += cells[i];
   }
-  for (const std::string& cell : sectorCells(row.lap)) text += ";" + cell;
   return text;
 }
 
-std::string csvHeader(std::size_t sectors) {
+std::string csvHeader(std::size_t sectors, const RowFormat& format) {
   std::string text;
   for (int i = 0; i < LapCellCount; ++i) {
     if (i > 0) text += ';';
     text += timing_text::LapColumns[i].english;
   }
   for (std::size_t i = 1; i <= sectors; ++i) text += ";S" + std::to_string(i);
+  if (format.uncertainty) text += std::string(";") + BoundColumnHeading;
   return text;
 }
 
-std::string idealLine(const CLapTimer& laps) {
+std::string idealLine(const CLapTimer& laps, const RowFormat& format) {
   const std::optional<long> ideal = laps.idealLapHundredths();
-  return std::string("ideal;") + (ideal ? kartivo::formatLapTime(kartivo::hundredthsToTenths(*ideal)) : "-");
+  return std::string("ideal;") + (ideal ? kartivo::formatShownLapTime(*ideal, format.hundredths) : "-");
 }
 
 }  // namespace laps

@@ -91,13 +91,21 @@ class CLapsRun {
 // A row of --delta.
 std::string deltaRow(const CTimingPresenter::LiveFigures& figures);
 
-// One output row: the eight cells, then the sector cells when the circuit has splits,
-// joined by ';'.
-std::string rowText(const LapRow& row);
-// The header line of --csv, with `sectors` columns S1, S2 ... after the eight.
-std::string csvHeader(std::size_t sectors = 0);
+// How rows are printed: times to the hundredth (--hundredths), the bound cell last
+// (--uncertainty).
+struct RowFormat {
+  bool hundredths = false;
+  bool uncertainty = false;
+};
+
+// One output row: the eight cells, then the sector cells when the circuit has splits, then
+// the bound ("+/-0.05") when asked, joined by ';'. `bestHundredths`: the Delta's reference
+// when times are to the hundredth.
+std::string rowText(const LapRow& row, const RowFormat& format = {}, std::optional<long> bestHundredths = {});
+// The header line of --csv, with `sectors` columns S1, S2 ... after the eight, then "+/-".
+std::string csvHeader(std::size_t sectors = 0, const RowFormat& format = {});
 // The last line when the circuit has splits: "ideal;TIME" ("ideal;-" while a sector has no
 // time in any complete lap).
-std::string idealLine(const CLapTimer& laps);
+std::string idealLine(const CLapTimer& laps, const RowFormat& format = {});
 
 }  // namespace laps

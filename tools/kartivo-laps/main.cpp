@@ -64,6 +64,12 @@ const char* const usage =
     "  --delta FILE        write the live delta of every recorded fix to FILE, as the timing\n"
     "                      screen shows it against the session's best lap (matched by\n"
     "                      position): lap;elapsed_s;reference_fraction;delta_s;predicted_s\n"
+    "  --hundredths        lap, delta, sector and ideal times to the hundredth (50''83,\n"
+    "                      1'01''27) instead of the tenth; --results files keep the tenths\n"
+    "  --uncertainty       end each row with the bound of its lap time at 95 %, +/-0.05:\n"
+    "                      from the speeds, fix interval, course change and HDOP at its two\n"
+    "                      crossings (a fix without HDOP counts as HDOP 2, one without a\n"
+    "                      course leaves the course out); - for laps loaded by --track\n"
     "  --csv               print a header line first\n"
     "  --help              this text\n"
     "  --version           the version\n"
@@ -122,6 +128,7 @@ int fail(const std::string& message) {
 int main(int argc, char** argv) {
   laps::LapsOptions options;
   bool csv = false;
+  laps::RowFormat format;
   const char* session = nullptr;
 
   for (int i = 1; i < argc; ++i) {
@@ -151,6 +158,10 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "--csv") {
       csv = true;
+    } else if (arg == "--hundredths") {
+      format.hundredths = true;
+    } else if (arg == "--uncertainty") {
+      format.uncertainty = true;
     } else if (arg == "--no-check-signal") {
       options.checkSignal = false;
     } else if (takesValue) {
@@ -312,10 +323,11 @@ int main(int argc, char** argv) {
   const CLapTimer& timer = run.model().laps;
   const std::size_t sectors = timer.splits().empty() ? 0 : timer.splits().size() + 1;
   std::string out;
-  if (csv) out += laps::csvHeader(sectors) + "\n";
-  for (const LapRow& row : timer.lapTable) out += laps::rowText(row) + "\n";
+  if (csv) out += laps::csvHeader(sectors, format) + "\n";
+  const std::optional<long> best = bestLapHundredths(timer.lapTable);
+  for (const LapRow& row : timer.lapTable) out += laps::rowText(row, format, best) + "\n";
   if (sectors > 0) {
-    out += laps::idealLine(timer) + "\n";
+    out += laps::idealLine(timer, format) + "\n";
     if (const auto spacing = timer.shortestSplitSpacing(); spacing && *spacing < 100)
       std::fprintf(stderr,
                    "kartivo-laps: a sector of %.0f m: sectors under 100 m make the ideal lap flatter than any "

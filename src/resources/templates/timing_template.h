@@ -21,7 +21,8 @@ inline constexpr ControlTemplate controls[] = {
     {IdStopGo, ControlKind::Button, 0, 81, 89, 29, "&Stop !", StyleHidden | StyleDisabled},
     {IdClose, ControlKind::DefaultButton, 94, 81, 43, 29, "&Fermer", StyleNone},
     {IdFinish, ControlKind::Button, 0, 81, 89, 29, "&Arrivée", StyleHidden | StyleDisabled},
-    {IdLastLapLabel, ControlKind::Label, 18, 15, 38, 8, "Dernier tour", StyleNone},
+    // Wide enough for the last lap's bound beside it: "Dernier tour +/-0.05".
+    {IdLastLapLabel, ControlKind::Label, 5, 15, 65, 8, "Dernier tour", StyleCenter},
     {IdLastLap, ControlKind::Label, 5, 24, 65, 16, "-", StyleNone},
     // Wide enough for the ideal lap beside the best lap: "Meilleur tour - idéal 50''9".
     {IdBestLapLabel, ControlKind::Label, 5, 42, 65, 8, "Meilleur tour", StyleCenter},
