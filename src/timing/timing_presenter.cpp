@@ -294,6 +294,12 @@ bool CTimingPresenter::loadResults() {
                    platform::MessageIcon::Error);
     return false;
   }
+  if (file->linesRefused) {
+    std::string text = tt::BadLinesRecord.in(frenchUi);
+    text.replace(text.find("%s"), 2, resultsFileName());
+    messages_.show(tt::ErrorCaption.in(frenchUi), text, platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    return false;
+  }
   if (file->skippedRows > 0) {
     std::string text = tt::RowsSkipped.in(frenchUi);
     text.replace(text.find("%s"), 2, resultsFileName());

@@ -80,6 +80,14 @@ bool CViewerModel::readLinesFromResults(const std::string& name) {
     fileError(path);
     return false;
   }
+  if (file->linesRefused) {
+    errorText(viewer_text::BadLinesRecord.in(frenchUi), path);
+    return false;
+  }
+  if (file->lines.start.isUndefined()) {
+    errorText(viewer_text::NoTimingLine.in(frenchUi), path);
+    return false;
+  }
   startLine = file->lines.start;
   finishLine = file->lines.finish;
   lineDefinition = file->lines.definition;
