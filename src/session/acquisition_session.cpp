@@ -17,7 +17,8 @@ constexpr std::uint8_t ObdEngineSpeed = 0x0C;
 // Line settings of both ports: no parity, 8 data bits, one stop bit, errors shown.
 constexpr int NoParity = 0, DataBits = 8, OneStopBit = 0;
 
-int decimal(const std::string& text) { return static_cast<int>(kartivo::textToLong(text.c_str())); }
+// A rate beyond int saturates, so the port refuses it rather than opening at a wrapped one.
+int decimal(const std::string& text) { return kartivo::textToInt(text.c_str()); }
 
 }  // namespace
 
