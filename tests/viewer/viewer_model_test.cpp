@@ -148,6 +148,34 @@ TEST(Slots, TwoRecordings) {
 
 // A second recording that is missing, or has no completed lap: its lap index is -1 and no
 // lap of it is usable.
+// Two recordings made on circuits 500 km apart would share one frame as two dots: the
+// viewer says that the circuits differ, and times both.
+TEST(Slots, RecordingsOnCircuitsFarApartAreSaid) {
+  const std::string folder = viewertest::scratchFolder("far");
+  LoggingScreen first(folder, "genets");
+  first.run(RunScript{lapsOf(ThreeLaps)});
+  LoggingScreen second(folder, "far");
+  nmeatest::StreamOptions o;
+  o.rateHz = 10;
+  o.latitude = 47 + 4.5;  // 500 km further north
+  second.run(RunScript{nmeatest::fourLapRun().stream(o)});
+
+  for (bool french : {false, true}) {
+    const Viewer v(folder, "genets", "far", french);
+    ASSERT_EQ(v.errors.size(), 1u);
+    const std::string said = french ? "Erreur: genets et far n'ont pas été enregistrés sur le même circuit (à "
+                                    : "Error: genets and far were not recorded on the same circuit (";
+    ASSERT_EQ(v.errors[0].substr(0, said.size()), said);
+    // The gap in the plane the track view draws.
+    const long km = std::atol(v.errors[0].c_str() + said.size());
+    EXPECT_GT(km, 300);
+    EXPECT_LT(km, 600);
+    EXPECT_EQ(v.model.timeTable.size(), 7u);
+  }
+  // The same recording in both boxes, or one alone, says nothing of the kind.
+  EXPECT_EQ(Viewer(folder, "far", "far").errors, std::vector<std::string>{});
+}
+
 TEST(Slots, SecondRecordingWithoutLaps) {
   const std::string folder = viewertest::scratchFolder("missing");
   LoggingScreen screen(folder, "genets");
