@@ -48,6 +48,8 @@ constexpr int IdPerformanceMode = 1062;
 constexpr int IdFullScreen = 1102;
 constexpr int IdRollout = 1170;  // performance runs timed after 0.3 m
 constexpr int IdObd = 1127;
+constexpr int IdDayMode = 1190;   // high-contrast screens
+constexpr int IdUbloxRate = 1191;  // sets the receiver on the port to 10 Hz
 }  // namespace settings
 
 // Dialog 102, the timing screen.

@@ -92,6 +92,8 @@ constexpr StringEntry stringTable[] = {
     {1170, "Rollout 0.3 m"},
     {1171, "+Split"},
     {1172, "0 splits"},
+    {1190, "Day mode"},
+    {1191, "u-blox 10 Hz"},
 };
 
 constexpr bool sortedByNumber() {

@@ -16,7 +16,8 @@ namespace {
 constexpr int EnglishControls[] = {IdPortLabel,    IdBaudLabel,      IdFileLabel,     IdNewLog,
                                    IdAppendLog,    IdSeparateFinish, resources::IdOk, resources::IdCancel,
                                    IdRecordTracks, IdResetAll,       IdFullScreen,    IdPerformanceMode,
-                                   IdCheckSignal,  IdLines,          IdRollout};
+                                   IdCheckSignal,  IdLines,          IdRollout,       IdDayMode,
+                                   IdUbloxRate};
 
 constexpr const char* BaudRates[] = {"4800", "9600", "19200", "38400", "57600", "115200", "128000"};
 
@@ -74,6 +75,7 @@ void CSettingsDialog::copyFieldsToControls() {
   setCheck(IdPerformanceMode, performanceMode);
   setCheck(IdCheckSignal, checkSignal);
   setCheck(IdRollout, rollout);
+  setCheck(IdDayMode, dayMode);
 }
 
 void CSettingsDialog::takeFieldsFromControls() {
@@ -93,6 +95,7 @@ void CSettingsDialog::takeFieldsFromControls() {
   performanceMode = check(IdPerformanceMode);
   checkSignal = check(IdCheckSignal);
   rollout = check(IdRollout);
+  dayMode = check(IdDayMode);
 }
 
 void CSettingsDialog::enableLogModeButtons() {

@@ -45,6 +45,7 @@ bool loadGeneralSettings(platform::SettingsStore& store, SettingsFields& fields,
   readFlag(store, settings::kPerformanceMode, fields.performanceMode);
   readFlag(store, settings::kCheckSignal, fields.checkSignal);
   readFlag(store, settings::kRollout, fields.rollout);
+  readFlag(store, settings::kDayMode, fields.dayMode);
   readFlag(store, settings::kLog, fields.recordTracks);
   readFlag(store, settings::kAppend, fields.appendLog);
   if (auto v = store.readString(settings::kTrackName)) {
@@ -74,6 +75,7 @@ bool saveGeneralSettings(platform::SettingsStore& store, const SettingsFields& f
   store.writeDword(settings::kCheckSignal, dword(fields.checkSignal));
   store.writeDword(settings::kFullScreen, dword(fields.fullScreen));
   store.writeDword(settings::kRollout, dword(fields.rollout));
+  store.writeDword(settings::kDayMode, dword(fields.dayMode));
   return store.close();
 }
 

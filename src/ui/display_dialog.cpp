@@ -96,6 +96,13 @@ void CDisplayDialog::expandToScreen() {
   update();
 }
 
+void CDisplayDialog::adjustControlColors(int /*id*/, platform::ControlColors& colors) {
+  if (!dayMode || !dayMode()) return;
+  colors.text = platform::black;
+  if (!colors.background) colors.background = platform::white;
+  if (colors.font) colors.font->weight = DayFigureWeight;
+}
+
 int CDisplayDialog::scaled(int designPixels) const {
   return static_cast<int>(std::lround(designPixels * fontScale()));
 }

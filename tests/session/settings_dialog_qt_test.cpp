@@ -72,4 +72,55 @@ TEST(SettingsDialogOnQt, RolloutBoxByKeys) {
   EXPECT_EQ(stored->dword, 1u);
 }
 
+// Day mode: the box after Cancel in Tab order, checked with Space; OK keeps it (ModeJour).
+TEST(SettingsDialogOnQt, DayModeBoxByKeys) {
+  int argc = 1;
+  char name[] = "settings_dialog_qt_test";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  platform::MemorySettingsStore store;
+  platform::FixedUserLocale french(platform::kLcidFrench);
+  platform::QtHost host;
+
+  CSettingsDialog dialog;
+  dialog.services.settingsStore = &store;
+  dialog.services.locale = &french;
+  dialog.loadSettings(true);
+  ASSERT_EQ(dialog.dayMode, 0);
+
+  std::string label;
+  bool focused = false, checkedByKey = false;
+  QTimer::singleShot(300, [&] {
+    QWidget* window = host.window(dialog);
+    auto* box = qobject_cast<QAbstractButton*>(host.controlWidget(dialog, IdDayMode));
+    auto* cancel = host.controlWidget(dialog, resources::IdCancel);
+    auto* ok = qobject_cast<QAbstractButton*>(host.controlWidget(dialog, resources::IdOk));
+    if (!window || !box || !cancel || !ok) {
+      ADD_FAILURE() << "no day mode box, Cancel or OK";
+      dialog.endDialog(platform::IdCancel);
+      return;
+    }
+    window->activateWindow();
+    (void)QTest::qWaitForWindowActive(window);
+    label = box->text().toStdString();
+    cancel->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    focused = QApplication::focusWidget() == box;
+    QTest::keyClick(box, Qt::Key_Space);
+    checkedByKey = box->isChecked();
+    ok->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ok, Qt::Key_Space);
+  });
+  QTimer::singleShot(20000, [&] { dialog.endDialog(platform::IdCancel); });  // never hang
+  EXPECT_EQ(dialog.doModal(), platform::IdOk);
+
+  EXPECT_EQ(label, "Mode jour");
+  EXPECT_TRUE(focused);
+  EXPECT_TRUE(checkedByKey);
+  EXPECT_EQ(dialog.dayMode, 1);
+  const auto* stored = store.stored().find("ModeJour");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->dword, 1u);
+}
+
 }  // namespace

@@ -1415,3 +1415,34 @@ TEST(TimingScreenGps, OnlyItsOwnReceiverComesBackAndAJumpStartsOver) {
     EXPECT_TRUE(s.timing.laps.waitingForStart);
   }
 }
+
+namespace {
+
+// Day mode (ModeJour): every control of the screen black on white, lap colours kept, the
+// figures heavy; off, the screen's own colours.
+TEST(TimingScreenOpening, DayModeIsBlackOnWhiteWithHeavyFigures) {
+  for (bool day : {false, true}) {
+    SCOPED_TRACE(day ? "day" : "normal");
+    Bench b(day ? "day-mode" : "normal-mode");
+    if (day) b.set("ModeJour", 1u);
+    ScreenUnderTest& s = b.open();
+    const platform::ControlColors status = s.controlColors(IdStatus);
+    const platform::ControlColors best = s.controlColors(IdBestLap);
+    if (!day) {
+      EXPECT_EQ(status, platform::ControlColors{});
+      EXPECT_EQ(best.font, s.bigFont);
+      continue;
+    }
+    for (int id : {IdStatus, IdSpeedLabel, IdSave, IdBestLap, IdSpeed, IdLapList}) {
+      const platform::ControlColors c = s.controlColors(id);
+      EXPECT_EQ(c.text, platform::black) << id;
+      EXPECT_EQ(c.background, platform::white) << id;
+    }
+    ASSERT_TRUE(best.font.has_value());
+    EXPECT_EQ(best.font->weight, CDisplayDialog::DayFigureWeight);
+    EXPECT_EQ(best.font->height, s.bigFont.height);
+    EXPECT_FALSE(status.font.has_value());
+  }
+}
+
+}  // namespace
