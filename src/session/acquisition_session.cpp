@@ -35,6 +35,13 @@ CAcquisitionSession::CAcquisitionSession(platform::Dialog& screen, SessionScreen
   settingsDialog.services = services_;
   settingsDialog.obdSettings.services = services_;
   settingsDialog.obdSettings.obdLink = &obdLink;
+  // The u-blox set-up of the settings runs on the receiver this session holds open, when
+  // that is the port asked for: the port is locked, a second opening would be refused.
+  settingsDialog.receiverSource = [this](const std::string& port) -> GpsByteSource* {
+    const std::string open =
+        gpsPort.portText.empty() ? std::to_string(static_cast<long>(gpsPort.portNumber)) : gpsPort.portText;
+    return !usesGpsd_ && gpsPort.isOpen() && port == open ? &gpsPort : nullptr;
+  };
   gpsPort.device.setSettingsStore(&services_.store());
   obdLink.device.setSettingsStore(&services_.store());
   obdLink.setClock(&services_.deviceClock());
