@@ -103,6 +103,11 @@ void CDisplayDialog::adjustControlColors(int /*id*/, platform::ControlColors& co
   if (colors.font) colors.font->weight = DayFigureWeight;
 }
 
+std::optional<platform::Color> CDisplayDialog::windowBackground() {
+  if (dayMode && dayMode()) return platform::white;
+  return std::nullopt;
+}
+
 int CDisplayDialog::scaled(int designPixels) const {
   return static_cast<int>(std::lround(designPixels * fontScale()));
 }

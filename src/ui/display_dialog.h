@@ -60,6 +60,8 @@ class CDisplayDialog : public platform::Dialog {
   // white (a lap's green or red stays: black on it reads as well), and a control with a
   // font of its own (the figures) gets it heavy.
   void adjustControlColors(int id, platform::ControlColors& colors) override;
+  // White in day mode.
+  std::optional<platform::Color> windowBackground() override;
 
  private:
   // Every control from its rectangle at opening to a client area of width x height:

@@ -1428,6 +1428,7 @@ TEST(TimingScreenOpening, DayModeIsBlackOnWhiteWithHeavyFigures) {
     ScreenUnderTest& s = b.open();
     const platform::ControlColors status = s.controlColors(IdStatus);
     const platform::ControlColors best = s.controlColors(IdBestLap);
+    EXPECT_EQ(s.windowBackground(), day ? std::optional<platform::Color>(platform::white) : std::nullopt);
     if (!day) {
       EXPECT_EQ(status, platform::ControlColors{});
       EXPECT_EQ(best.font, s.bigFont);
