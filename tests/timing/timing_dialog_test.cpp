@@ -1447,3 +1447,17 @@ TEST(TimingScreenOpening, DayModeIsBlackOnWhiteWithHeavyFigures) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Baud in the settings file beyond int never wraps into a rate that opens (4294976896 is
+// 2^32 + 9600): it saturates, so a serial line refuses it (a pseudo-terminal takes any rate).
+TEST(TimingScreenOpening, BaudBeyondIntDoesNotWrap) {
+  Bench b("baud-beyond-int");
+  b.set("Baud", "4294976896");
+  ScreenUnderTest& s = b.open();
+  EXPECT_EQ(s.session.gpsPort.baudRate, 2147483647);
+  EXPECT_NE(s.session.gpsPort.baudRate, 9600);
+}
+
+}  // namespace
