@@ -100,7 +100,13 @@ void CDisplayDialog::adjustControlColors(int /*id*/, platform::ControlColors& co
   if (!dayMode || !dayMode()) return;
   colors.text = platform::black;
   if (!colors.background) colors.background = platform::white;
-  if (colors.font) colors.font->weight = DayFigureWeight;
+  if (colors.font) {
+    colors.font->weight = DayFigureWeight;
+  } else if (!dialogFont().empty()) {
+    platform::Font bold = dialogFont();
+    bold.weight = DayTextWeight;
+    colors.font = bold;
+  }
 }
 
 std::optional<platform::Color> CDisplayDialog::windowBackground() {

@@ -31,7 +31,8 @@ class CDisplayDialog : public platform::Dialog {
   // Day mode, asked at every paint: black on white and thick figures, for a screen in
   // sunlight. Unset: the screen's own colours.
   std::function<bool()> dayMode;
-  static constexpr int DayFigureWeight = 900;
+  static constexpr int DayFigureWeight = 900;  // the figures, which have a font of their own
+  static constexpr int DayTextWeight = 700;    // every other text, in the dialog's font
   int expanded = 0;        // 1 once the expansion has run
   int designWidth = 0;     // dialog window when it opened, pixels
   int screenWidth = 0;     // the display the window is on, pixels
@@ -57,8 +58,8 @@ class CDisplayDialog : public platform::Dialog {
   void hideSoftKeyboard();
 
   // In day mode every control's text is black, a control without a colour of its own is
-  // white (a lap's green or red stays: black on it reads as well), and a control with a
-  // font of its own (the figures) gets it heavy.
+  // white (a lap's green or red stays: black on it reads as well), a control with a font
+  // of its own (the figures) gets it heavy and every other one the dialog's font in bold.
   void adjustControlColors(int id, platform::ControlColors& colors) override;
   // White in day mode.
   std::optional<platform::Color> windowBackground() override;

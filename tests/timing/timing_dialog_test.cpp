@@ -1442,7 +1442,9 @@ TEST(TimingScreenOpening, DayModeIsBlackOnWhiteWithHeavyFigures) {
     ASSERT_TRUE(best.font.has_value());
     EXPECT_EQ(best.font->weight, CDisplayDialog::DayFigureWeight);
     EXPECT_EQ(best.font->height, s.bigFont.height);
-    EXPECT_FALSE(status.font.has_value());
+    ASSERT_TRUE(status.font.has_value());
+    EXPECT_EQ(status.font->weight, CDisplayDialog::DayTextWeight);
+    EXPECT_EQ(status.font->height, s.dialogFont().height);
   }
 }
 
