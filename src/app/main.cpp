@@ -1,6 +1,7 @@
 // kartivo: the lap timer. Reads PleinEcran and ModePerf from the settings and runs the
 // chosen screen modally; the program ends when that screen closes.
 #include <QApplication>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "platform/program_folder.h"
 #include "platform/qt/qt_host.h"
 #include "platform/qt/qt_sound.h"
+#include "platform/settings_store.h"
 
 namespace {
 
@@ -80,6 +82,17 @@ bool hasDisplay() {
   return (x && *x) || (wayland && *wayland);
 }
 
+// The first part of `folder` that exists and is no folder; empty when there is none.
+std::string fileInPath(const std::string& folder) {
+  for (std::size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+    const std::string part = folder.substr(0, at);
+    struct stat st {};
+    if (::stat(part.c_str(), &st) != 0) return "";
+    if (!S_ISDIR(st.st_mode)) return part;
+    if (at == std::string::npos) return "";
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +116,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kartivo: unknown argument %s\n%s", rest[1].c_str(), usage);
     return 2;
   }
+  // A file where the settings folder should be: nothing would be read or kept, silently.
+  if (const std::string file = fileInPath(platform::configFolder()); !file.empty())
+    std::fprintf(stderr, "kartivo: the settings folder %s cannot be used (%s is a file): the settings will be neither read nor kept\n",
+                 platform::configFolder().c_str(), file.c_str());
   if (!hasDisplay()) {
     std::fputs(
         "kartivo: no display (DISPLAY and WAYLAND_DISPLAY are not set). Run it in a desktop\n"

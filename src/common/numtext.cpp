@@ -79,6 +79,13 @@ long textToLong(const char* text, std::size_t length) {
   return negative ? -value : value;
 }
 
+int textToInt(const char* text) {
+  const long value = textToLong(text);
+  if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(value);
+}
+
 std::size_t formatFixed(char* out, std::size_t capacity, double value, int decimals) {
   char buffer[400];  // the longest double in fixed notation with up to 40 decimals fits
   if (decimals < 0) decimals = 6;

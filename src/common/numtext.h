@@ -20,6 +20,8 @@ double textToDouble(const char* text, std::size_t length);
 // Saturates instead of overflowing.
 long textToLong(const char* text);
 long textToLong(const char* text, std::size_t length);
+// The same, saturated to the range of int (a rate of 4294976896 never wraps to 9600).
+int textToInt(const char* text);
 
 // As snprintf("%.*f", decimals, value) in the "C" locale. Writes at most capacity - 1
 // characters and a terminating zero; returns the length it would have had.

@@ -72,7 +72,9 @@ std::uint32_t utcHundredths(const platform::UtcTimeOfDay& t) {
 CPerformanceDialog::CPerformanceDialog(const ScreenServices& services, platform::Dialog* parent)
     : CDisplayDialog(resources::DialogPerformance, parent),
       messages_(*this),
-      session(*this, *this, services, messages_, SleepGapSeconds) {}
+      session(*this, *this, services, messages_, SleepGapSeconds) {
+  dayMode = [this] { return session.settingsDialog.dayMode == 1; };
+}
 
 CPerformanceDialog::~CPerformanceDialog() = default;
 

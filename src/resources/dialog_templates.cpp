@@ -24,7 +24,7 @@ constexpr int fontPoints = 8;
 
 // Sorted by resource number.
 constexpr DialogTemplate dialogTemplates[] = {
-    {DialogSettings, "Paramétrages", 140, 107, fontFace, fontPoints, detail::settingsDialog::controls},
+    {DialogSettings, "Paramétrages", 140, 120, fontFace, fontPoints, detail::settingsDialog::controls},
     {DialogTiming, "Kartivo !", 137, 110, fontFace, fontPoints, detail::timingDialog::controls},
     {DialogViewer, "Visualisation", 137, 110, fontFace, fontPoints, detail::viewerDialog::controls},
     {DialogPerformance, "Performances", 137, 110, fontFace, fontPoints, detail::performanceDialog::controls},

@@ -49,6 +49,8 @@ constexpr int IdFullScreen = 1102;
 constexpr int IdRollout = 1170;  // performance runs timed after 0.3 m
 constexpr int IdHundredths = 1180;  // lap times shown to the hundredth
 constexpr int IdObd = 1127;
+constexpr int IdDayMode = 1190;   // high-contrast screens
+constexpr int IdUbloxRate = 1191;  // sets the receiver on the port to 10 Hz
 }  // namespace settings
 
 // Dialog 102, the timing screen.

@@ -93,6 +93,8 @@ constexpr StringEntry stringTable[] = {
     {1171, "+Split"},
     {1172, "0 splits"},
     {1180, "Hundredths"},
+    {1190, "Day mode"},
+    {1191, "u-blox 10 Hz"},
 };
 
 constexpr bool sortedByNumber() {

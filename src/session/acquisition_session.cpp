@@ -17,7 +17,8 @@ constexpr std::uint8_t ObdEngineSpeed = 0x0C;
 // Line settings of both ports: no parity, 8 data bits, one stop bit, errors shown.
 constexpr int NoParity = 0, DataBits = 8, OneStopBit = 0;
 
-int decimal(const std::string& text) { return static_cast<int>(kartivo::textToLong(text.c_str())); }
+// A rate beyond int saturates, so the port refuses it rather than opening at a wrapped one.
+int decimal(const std::string& text) { return kartivo::textToInt(text.c_str()); }
 
 }  // namespace
 
@@ -34,6 +35,13 @@ CAcquisitionSession::CAcquisitionSession(platform::Dialog& screen, SessionScreen
   settingsDialog.services = services_;
   settingsDialog.obdSettings.services = services_;
   settingsDialog.obdSettings.obdLink = &obdLink;
+  // The u-blox set-up of the settings runs on the receiver this session holds open, when
+  // that is the port asked for: the port is locked, a second opening would be refused.
+  settingsDialog.receiverSource = [this](const std::string& port) -> GpsByteSource* {
+    const std::string open =
+        gpsPort.portText.empty() ? std::to_string(static_cast<long>(gpsPort.portNumber)) : gpsPort.portText;
+    return !usesGpsd_ && gpsPort.isOpen() && port == open ? &gpsPort : nullptr;
+  };
   gpsPort.device.setSettingsStore(&services_.store());
   obdLink.device.setSettingsStore(&services_.store());
   obdLink.setClock(&services_.deviceClock());

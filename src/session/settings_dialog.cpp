@@ -1,5 +1,11 @@
 #include "session/settings_dialog.h"
 
+#include <chrono>
+#include <thread>
+
+#include "common/numtext.h"
+#include "gps/serial_port.h"
+#include "gps/ublox.h"
 #include "platform/program_folder.h"
 #include "platform/serial_device.h"
 #include "platform/settings_store.h"
@@ -16,11 +22,20 @@ namespace {
 constexpr int EnglishControls[] = {IdPortLabel,    IdBaudLabel,      IdFileLabel,     IdNewLog,
                                    IdAppendLog,    IdSeparateFinish, resources::IdOk, resources::IdCancel,
                                    IdRecordTracks, IdResetAll,       IdFullScreen,    IdPerformanceMode,
-                                   IdCheckSignal,  IdLines,          IdRollout,       IdHundredths};
+                                   IdCheckSignal,  IdLines,          IdRollout,       IdHundredths,
+                                   IdDayMode,      IdUbloxRate};
 
 constexpr const char* BaudRates[] = {"4800", "9600", "19200", "38400", "57600", "115200", "128000"};
 
 constexpr const char* PerformanceSuffix = ".rel.txt";
+
+class SteadyUbloxClock : public UbloxClock {
+ public:
+  double now() override {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  }
+  void sleep(double seconds) override { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+};
 
 }  // namespace
 
@@ -75,6 +90,7 @@ void CSettingsDialog::copyFieldsToControls() {
   setCheck(IdCheckSignal, checkSignal);
   setCheck(IdRollout, rollout);
   setCheck(IdHundredths, hundredths);
+  setCheck(IdDayMode, dayMode);
 }
 
 void CSettingsDialog::takeFieldsFromControls() {
@@ -95,6 +111,7 @@ void CSettingsDialog::takeFieldsFromControls() {
   checkSignal = check(IdCheckSignal);
   rollout = check(IdRollout);
   hundredths = check(IdHundredths);
+  dayMode = check(IdDayMode);
 }
 
 void CSettingsDialog::enableLogModeButtons() {
@@ -123,6 +140,30 @@ void CSettingsDialog::runTrackDialog() {
   }
 }
 
+// Blocks for the set-up and its measurement (a few seconds), as the OBD test does.
+void CSettingsDialog::setUbloxRate() {
+  const bool frenchUi = services.frenchUi();
+  const std::string port = text(IdPort);
+  const int baud = kartivo::textToInt(text(IdBaud).c_str());
+  GpsByteSource* source = receiverSource ? receiverSource(port) : nullptr;
+  CSerialPort own;
+  if (!source) {
+    if (!own.open(port, baud, true)) {
+      ubloxResult = own.device.lastOpenProblem();
+      messageBox(ubloxResult, frenchUi ? "Erreur" : "Error", platform::MessageButtons::Ok, platform::MessageIcon::Error);
+      return;
+    }
+    source = &own;
+  }
+  SteadyUbloxClock clock;
+  UbloxRequest request;
+  request.rateHz = UbloxButtonRate;
+  const UbloxOutcome outcome = ::setUbloxRate(*source, clock, request);
+  ubloxResult = outcome.text;
+  messageBox(ubloxResult, "u-blox", platform::MessageButtons::Ok,
+             outcome.result == UbloxOutcome::Applied ? platform::MessageIcon::Information : platform::MessageIcon::Error);
+}
+
 void CSettingsDialog::onCommand(int id, Notification code) {
   if (id == IdPort || id == IdBaud || id == IdTrackName) {
     if (code == Notification::FocusGained) showSoftKeyboard(*this);
@@ -141,6 +182,7 @@ void CSettingsDialog::onCommand(int id, Notification code) {
       copyFieldsToControls();
       break;
     case IdLines: runTrackDialog(); break;
+    case IdUbloxRate: setUbloxRate(); break;
     case IdObd:
       shareStore();
       if (runObdSettings) runObdSettings(*this);

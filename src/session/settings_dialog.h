@@ -1,7 +1,9 @@
 #pragma once
 // The settings dialog (resource 101): GPS port and baud rate, the current track name, the
 // trajectory log and its mode, separate finish line, reset, signal check, performance mode
-// and its rollout, full screen and times to the hundredth. It reaches the track definition dialog ("Dep/Arr") and the OBD settings.
+// and its rollout, full screen, times to the hundredth and day mode. It reaches the track
+// definition dialog ("Dep/Arr") and the OBD settings, and sets a u-blox receiver on the port
+// to 10 Hz.
 //
 // Each main screen embeds one for its whole life: the fields (those of SettingsFields, a
 // base, so the screen reads them as members) are the settings in force. The screen loads
@@ -19,6 +21,7 @@
 #include "settings/settings.h"
 
 class CNmeaParser;
+class GpsByteSource;
 
 class CSettingsDialog : public platform::Dialog, public SettingsFields {
  public:
@@ -36,6 +39,15 @@ class CSettingsDialog : public platform::Dialog, public SettingsFields {
   // general values: obdSettings unless replaced. Unset: nothing happens.
   std::function<void(platform::Dialog& owner)> runObdSettings;
   std::function<void()> loadObdSettings;
+
+  // "u-blox 10 Hz" (1191): the receiver on the port and baud rate of the controls is set to
+  // UbloxButtonRate and the rate it then delivers is said in a message box. The source it
+  // runs on: `receiverSource` when it gives one for that port (the owning screen's open
+  // port), else the dialog opens the port itself for the set-up.
+  static constexpr int UbloxButtonRate = 10;
+  std::function<GpsByteSource*(const std::string& portText)> receiverSource;
+  // What the last set-up said ("10.0 Hz", "rate not applied: 1.0 Hz", ...).
+  std::string ubloxResult;
 
   // The owning screen's services: where OK saves and loadSettings reads, the program
   // folder of the track names, the language; handed to the OBD and track dialogs.
@@ -69,4 +81,5 @@ class CSettingsDialog : public platform::Dialog, public SettingsFields {
   platform::SettingsStore& settingsStore() const;
   void shareStore();
   void runTrackDialog();
+  void setUbloxRate();
 };

@@ -46,6 +46,7 @@ bool loadGeneralSettings(platform::SettingsStore& store, SettingsFields& fields,
   readFlag(store, settings::kCheckSignal, fields.checkSignal);
   readFlag(store, settings::kRollout, fields.rollout);
   readFlag(store, settings::kHundredths, fields.hundredths);
+  readFlag(store, settings::kDayMode, fields.dayMode);
   readFlag(store, settings::kLog, fields.recordTracks);
   readFlag(store, settings::kAppend, fields.appendLog);
   if (auto v = store.readString(settings::kTrackName)) {
@@ -76,6 +77,7 @@ bool saveGeneralSettings(platform::SettingsStore& store, const SettingsFields& f
   store.writeDword(settings::kFullScreen, dword(fields.fullScreen));
   store.writeDword(settings::kRollout, dword(fields.rollout));
   store.writeDword(settings::kHundredths, dword(fields.hundredths));
+  store.writeDword(settings::kDayMode, dword(fields.dayMode));
   return store.close();
 }
 

@@ -14,6 +14,7 @@
 //   PleinEcran  DWORD   1          expand the screen to full screen
 //   Roulage     DWORD   0          performance runs timed after a rollout of 0.3 m
 //   Centiemes   DWORD   0          lap, delta, sector and ideal times shown to the hundredth
+//   ModeJour    DWORD   0          day mode: the screens in black on white, thick figures
 // Read and written by their own dialogs:
 //   OBD         DWORD   0          use the OBD-II interface
 //   ParamOBD    bytes   (none)     selected parameter codes in selection order, at most 50
@@ -46,6 +47,7 @@ inline constexpr const char* kCheckSignal = "SignalFiable";
 inline constexpr const char* kFullScreen = "PleinEcran";
 inline constexpr const char* kRollout = "Roulage";
 inline constexpr const char* kHundredths = "Centiemes";
+inline constexpr const char* kDayMode = "ModeJour";
 inline constexpr const char* kObd = "OBD";
 inline constexpr const char* kObdParams = "ParamOBD";
 inline constexpr const char* kObdPort = "PortOBD";
@@ -70,6 +72,7 @@ struct SettingsFields {
   int checkSignal = 1;
   int rollout = 0;
   int hundredths = 0;
+  int dayMode = 0;  // 1: high contrast for a screen in sunlight
 
   bool operator==(const SettingsFields&) const = default;
 };

@@ -59,6 +59,7 @@ ResultsFile parseResultsFile(kartivo::TextLineReader& reader) {
   if (!ended && line.empty()) return file;
   file.hasLines = true;
   file.lines = parseTrackFileLine(line);
+  file.linesRefused = !isLinesRecord(line);
   ended = reader.readLine(line);
   while (!line.empty()) {
     const kartivo::TextFields f(line);

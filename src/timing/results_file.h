@@ -20,6 +20,9 @@
 struct ResultsFile {
   bool hasLines = false;     // line 1 was read
   TrackLines lines;          // all zero without line 1
+  // Line 1 was read but is not the eight numbers of the lines (cut, text, NaN): `lines`
+  // times nothing right, and readers refuse the file.
+  bool linesRefused = false;
   std::vector<LapRow> laps;  // file order (newest first); Delta cells empty
   // Rows whose lap time is no lap time (text, a damaged number, a day or more): left out,
   // so that they become no best lap and shift no Delta.

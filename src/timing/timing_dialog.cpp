@@ -61,6 +61,7 @@ CTimingDialog::CTimingDialog(const ScreenServices& services, platform::Dialog* p
   timing.obdSource = &session.obdLink;
   session.pollObdOnAnswer = true;  // the log's OBD values as fresh as the adapter gives them
   timing.settings.programFolder = session.services().programFolder;
+  dayMode = [this] { return session.settingsDialog.dayMode == 1; };
 }
 
 CTimingDialog::~CTimingDialog() { timing.closeLog(); }

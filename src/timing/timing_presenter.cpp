@@ -224,7 +224,7 @@ void CTimingPresenter::openLog() {
   const bool append = settings.appendLog || logOpenedInRun_ ||
                       !ask(tt::DeleteRecordsQuestion.in(frenchUi), platform::MessageButtons::YesNoDefaultNo);
   if (!log_.open(logFileName(), append)) {
-    messages_.show(tt::InformationCaption.in(frenchUi), tt::CannotRecord.in(frenchUi), platform::MessageButtons::Ok,
+    messages_.show(tt::InformationCaption.in(frenchUi), cannotRecordText(), platform::MessageButtons::Ok,
                    platform::MessageIcon::Information);
     settings.recordTracks = false;  // for this run only; the stored setting is unchanged
     return;
@@ -237,8 +237,19 @@ void CTimingPresenter::writeRecord(const std::string& record) {
   logWriteFailed_ = true;
   if (logFailureShown_) return;
   logFailureShown_ = true;
-  statusText = tt::CannotRecord.in(frenchUi);
+  statusText = cannotRecordText();
   screen_.refresh();
+}
+
+// The system's own text, then the log's path and why it failed.
+std::string CTimingPresenter::cannotRecordText() const {
+  const int error = log_.error();
+  std::string text = std::string(tt::CannotRecord.in(frenchUi)) + " " + logFileName() + (frenchUi ? " : " : ": ");
+  if (error == ELOOP)  // opened without following links
+    text += frenchUi ? "un lien symbolique" : "a symbolic link";
+  else
+    text += std::strerror(error);
+  return text;
 }
 
 void CTimingPresenter::lineRecords(const TrackLine& line, LineKind kind) { writeRecord(formatLineRecords(line, kind)); }
@@ -310,6 +321,12 @@ bool CTimingPresenter::loadResults() {
     if (tellUnreadableResults()) return false;
     messages_.show(tt::ErrorCaption.in(frenchUi), tt::NoResultFile.in(frenchUi), platform::MessageButtons::Ok,
                    platform::MessageIcon::Error);
+    return false;
+  }
+  if (file->linesRefused) {
+    std::string text = tt::BadLinesRecord.in(frenchUi);
+    text.replace(text.find("%s"), 2, resultsFileName());
+    messages_.show(tt::ErrorCaption.in(frenchUi), text, platform::MessageButtons::Ok, platform::MessageIcon::Error);
     return false;
   }
   if (file->skippedRows > 0) {

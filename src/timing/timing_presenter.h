@@ -51,6 +51,8 @@ class CTimingPresenter {
   // A record, when logging is on and the log is open. The first record that cannot be
   // written (a full card) is told in the status line, once per opening of the log.
   void writeRecord(const std::string& record);
+  // "Impossible to record the ways !" followed by the log's path and the reason.
+  std::string cannotRecordText() const;
   // A record could not be written since the program started.
   bool logWriteFailed() const { return logWriteFailed_; }
   // The fix record of a sample of `fix`, with the OBD pairs.

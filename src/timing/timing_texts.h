@@ -34,6 +34,9 @@ inline constexpr Text ReloadQuestion{"Do you want to reload previous timing (%s)
 inline constexpr Text EraseResultsQuestion{"Do you want to erase previous timing file ?",
                                            "Confirmez-vous l'effacement du fichier de chronométrage ?"};
 inline constexpr Text NoResultFile{"No result file", "Pas de fichier résultat"};
+// %s: the file.
+inline constexpr Text BadLinesRecord{"%s: the first line is not the eight numbers of the timing lines",
+                                     "%s : la première ligne n'est pas faite des huit nombres des lignes de chronométrage"};
 inline constexpr Text WarningCaption{"Warning", "Avertissement"};
 // %s: the file; %d: how many rows.
 inline constexpr Text RowsSkipped{"%s: %d rows that are no lap rows were skipped",

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "common/numtext.h"
@@ -118,6 +119,7 @@ bool TrajectoryLogWriter::open(const std::string& path, bool append) {
   fd_ =
       append ? ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW) : ::open(path.c_str(), Create, 0666);
   if (fd_ < 0) fd_ = ::open(path.c_str(), Create, 0666);
+  error_ = fd_ >= 0 ? 0 : errno;
   return fd_ >= 0;
 }
 
@@ -136,6 +138,7 @@ bool TrajectoryLogWriter::write(std::string_view record) {
   }
   std::size_t written = 0;
   if (kartivo::writeAll(fd_, record, &written)) return true;
+  error_ = errno;
   failed_ = true;
   if (written == 0) return false;
   // The part that went out is taken back, so every record in the file is whole or absent:

@@ -81,9 +81,12 @@ class TrajectoryLogWriter {
   bool write(std::string_view record);
   // A write failed since the log was opened.
   bool failed() const { return failed_; }
+  // The errno of the last open or write that failed; 0 when none has.
+  int error() const { return error_; }
 
  private:
   int fd_ = -1;
+  int error_ = 0;
   bool torn_ = false;  // the last record was cut: a line end is owed
   bool failed_ = false;
 };

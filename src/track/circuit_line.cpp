@@ -1,5 +1,8 @@
 #include "track/circuit_line.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "common/numtext.h"
 #include "common/text_records.h"
 
@@ -13,6 +16,18 @@ std::string joinFields(const double* fields, int count) {
   }
   line += "\r\n";
   return line;
+}
+
+bool isFiniteNumberText(std::string_view field) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!field.empty() && blank(field.front())) field.remove_prefix(1);
+  while (!field.empty() && blank(field.back())) field.remove_suffix(1);
+  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+  if (field.empty()) return false;
+  double value = 0;
+  const char* end = field.data() + field.size();
+  const auto result = std::from_chars(field.data(), end, value, std::chars_format::general);
+  return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
 }
 
 }  // namespace
@@ -88,4 +103,13 @@ TrackLines parseTrackFileLine(std::string_view line) {
     lines.definition = d;
   }
   return lines;
+}
+
+bool isLinesRecord(std::string_view line) {
+  const kartivo::TextFields f(line);
+  constexpr std::size_t PlanarFields = 8;
+  if (f.size() < PlanarFields) return false;
+  for (std::size_t i = 0; i < PlanarFields; ++i)
+    if (!isFiniteNumberText(f[i])) return false;
+  return true;
 }

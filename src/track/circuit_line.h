@@ -56,3 +56,7 @@ std::string trackFileLine(const TrackDefinition& track);
 // Reads line 1 (fields 1-8, and the definition when fields 9-20 are there too); missing
 // or empty fields are 0.
 TrackLines parseTrackFileLine(std::string_view line);
+
+// Whether line 1 starts with the eight planar fields, each a finite number and nothing else.
+// A line cut short, or one of text or NaN, times nothing right and is refused by its readers.
+bool isLinesRecord(std::string_view line);

@@ -96,6 +96,24 @@ void CDisplayDialog::expandToScreen() {
   update();
 }
 
+void CDisplayDialog::adjustControlColors(int /*id*/, platform::ControlColors& colors) {
+  if (!dayMode || !dayMode()) return;
+  colors.text = platform::black;
+  if (!colors.background) colors.background = platform::white;
+  if (colors.font) {
+    colors.font->weight = DayFigureWeight;
+  } else if (!dialogFont().empty()) {
+    platform::Font bold = dialogFont();
+    bold.weight = DayTextWeight;
+    colors.font = bold;
+  }
+}
+
+std::optional<platform::Color> CDisplayDialog::windowBackground() {
+  if (dayMode && dayMode()) return platform::white;
+  return std::nullopt;
+}
+
 int CDisplayDialog::scaled(int designPixels) const {
   return static_cast<int>(std::lround(designPixels * fontScale()));
 }

@@ -9,6 +9,7 @@
 // in the corner zone: a tap there is always the full-screen tap. The language rule and the
 // soft keyboard that every dialog follows are in dialog_language.h.
 
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <vector>
@@ -27,6 +28,11 @@ class CDisplayDialog : public platform::Dialog {
   CDisplayDialog(const platform::DialogTemplate* tmpl, platform::Dialog* parent);
 
   int autoFullScreen = 1;  // 1 = expand automatically
+  // Day mode, asked at every paint: black on white and thick figures, for a screen in
+  // sunlight. Unset: the screen's own colours.
+  std::function<bool()> dayMode;
+  static constexpr int DayFigureWeight = 900;  // the figures, which have a font of their own
+  static constexpr int DayTextWeight = 700;    // every other text, in the dialog's font
   int expanded = 0;        // 1 once the expansion has run
   int designWidth = 0;     // dialog window when it opened, pixels
   int screenWidth = 0;     // the display the window is on, pixels
@@ -50,6 +56,13 @@ class CDisplayDialog : public platform::Dialog {
 
   void showSoftKeyboard();
   void hideSoftKeyboard();
+
+  // In day mode every control's text is black, a control without a colour of its own is
+  // white (a lap's green or red stays: black on it reads as well), a control with a font
+  // of its own (the figures) gets it heavy and every other one the dialog's font in bold.
+  void adjustControlColors(int id, platform::ControlColors& colors) override;
+  // White in day mode.
+  std::optional<platform::Color> windowBackground() override;
 
  private:
   // Every control from its rectangle at opening to a client area of width x height:

@@ -2,7 +2,9 @@
 
 #include "track/splits_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 #include "common/text_records.h"
 #include "export/vbo_file.h"
@@ -29,7 +31,10 @@ void CViewerModel::reload() {
   if (!read.error.empty() && showError) showError(viewer_text::ErrorCaption.in(frenchUi), read.error);
   const bool first = loadRecording(recordingName1, firstSlot);
   linesOfLastRun(firstSlot);
-  if (secondSlotHoldsOwnRecording()) loadRecording(recordingName2, secondSlot);
+  if (secondSlotHoldsOwnRecording()) {
+    loadRecording(recordingName2, secondSlot);
+    sayWhenCircuitsDiffer();
+  }
   // A recording read but empty has been told; its results file would time nothing.
   const bool emptyRecording = first && firstSlot.sampleCount() == 0;
   if (startLine.isUndefined() && !emptyRecording && vboLines &&
@@ -91,6 +96,41 @@ void CViewerModel::errorText(const std::string& text, const std::string& path) {
   if (showError) showError(viewer_text::ErrorCaption.in(frenchUi), t);
 }
 
+namespace {
+
+struct PlanarBox {
+  double minX = 0, maxX = 0, minY = 0, maxY = 0;
+};
+
+PlanarBox boxOf(const RecordingSlot& slot) {
+  PlanarBox b{slot.x.front(), slot.x.front(), slot.y.front(), slot.y.front()};
+  for (std::size_t i = 1; i < slot.x.size() && i < slot.y.size(); ++i) {
+    b.minX = std::min(b.minX, slot.x[i]);
+    b.maxX = std::max(b.maxX, slot.x[i]);
+    b.minY = std::min(b.minY, slot.y[i]);
+    b.maxY = std::max(b.maxY, slot.y[i]);
+  }
+  return b;
+}
+
+}  // namespace
+
+// Two tracks kilometres apart share one frame as two dots: say that the circuits differ.
+void CViewerModel::sayWhenCircuitsDiffer() {
+  if (firstSlot.x.empty() || firstSlot.y.empty() || secondSlot.x.empty() || secondSlot.y.empty()) return;
+  const PlanarBox a = boxOf(firstSlot), b = boxOf(secondSlot);
+  const double gapX = std::max({0.0, b.minX - a.maxX, a.minX - b.maxX});
+  const double gapY = std::max({0.0, b.minY - a.maxY, a.minY - b.maxY});
+  const double gap = std::hypot(gapX, gapY);
+  constexpr double SameCircuitGapMetres = 20000;  // wider than any gap between parts of one track
+  if (!(gap > SameCircuitGapMetres)) return;
+  std::string text = viewer_text::CircuitsDiffer.in(frenchUi);
+  text.replace(text.find("%s"), 2, recordingName1);
+  text.replace(text.find("%s"), 2, recordingName2);
+  text.replace(text.find("%d"), 2, std::to_string(static_cast<long long>(std::min(gap, 1e9) / 1000 + 0.5)));
+  if (showError) showError(viewer_text::ErrorCaption.in(frenchUi), text);
+}
+
 void CViewerModel::linesOfLastRun(const RecordingSlot& slot) {
   const std::vector<RecordedRun> runs = recordedRuns(slot);
   if (runs.empty()) return;
@@ -103,6 +143,14 @@ bool CViewerModel::readLinesFromResults(const std::string& name) {
   const auto file = readResultsFile(path);
   if (!file) {
     fileError(path);
+    return false;
+  }
+  if (file->linesRefused) {
+    errorText(viewer_text::BadLinesRecord.in(frenchUi), path);
+    return false;
+  }
+  if (file->lines.start.isUndefined()) {
+    errorText(viewer_text::NoTimingLine.in(frenchUi), path);
     return false;
   }
   startLine = file->lines.start;

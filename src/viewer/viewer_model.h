@@ -69,6 +69,9 @@ class CViewerModel {
   // when it cannot be read, the slot empty.
   // A log read without any fix record is told too, naming it.
   bool loadRecording(const std::string& name, RecordingSlot& slot);
+  // Both slots hold their own recordings whose tracks lie kilometres apart: the error box
+  // says that the circuits differ (one frame shows them as two dots).
+  void sayWhenCircuitsDiffer();
   // The lines of line 1 of a results file; false (and the error box) when it cannot be read.
   bool readLinesFromResults(const std::string& name);
   // The laps of one slot, and its rows at the top of the time table.

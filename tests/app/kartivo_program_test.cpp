@@ -21,7 +21,8 @@ struct ProgramRun {
 };
 
 // Runs the program with the environment less the display variables, plus `extra`.
-ProgramRun runKartivo(const std::vector<std::string>& extra) {
+ProgramRun runKartivo(const std::vector<std::string>& extra,
+                      const std::string& configDir = "/nonexistent/kartivo-test-config") {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -30,7 +31,7 @@ ProgramRun runKartivo(const std::vector<std::string>& extra) {
       continue;
     env.push_back(entry);
   }
-  env.push_back("KARTIVO_CONFIG_DIR=/nonexistent/kartivo-test-config");
+  env.push_back("KARTIVO_CONFIG_DIR=" + configDir);
   for (const std::string& e : extra) env.push_back(e);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
@@ -89,6 +90,24 @@ TEST(KartivoProgram, SaysWhenTheDisplayCannotBeReached) {
     EXPECT_NE(r.err.find("kartivo: cannot open the display " + c.named), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("xvfb-run"), std::string::npos) << r.err;
   }
+}
+
+// A file where the settings folder (or one of its parents) should be is named at start.
+TEST(KartivoProgram, NamesASettingsFolderThatIsAFile) {
+  const std::string file = testing::TempDir() + "kartivo-config-is-a-file";
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  for (const std::string& folder : {file, file + "/kartivo"}) {
+    SCOPED_TRACE(folder);
+    const ProgramRun r = runKartivo({}, folder);
+    EXPECT_EQ(r.status, 1) << r.err;  // no display
+    EXPECT_NE(r.err.find("kartivo: the settings folder " + folder + "/ cannot be used (" + file + " is a file)"),
+              std::string::npos)
+        << r.err;
+  }
+  // A folder that is only missing says nothing of the kind.
+  EXPECT_EQ(runKartivo({}).err.find("settings folder"), std::string::npos);
 }
 
 }  // namespace

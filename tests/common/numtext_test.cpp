@@ -35,6 +35,10 @@ TEST(NumText, ReadsIntegersAsAtolDoes) {
   const long expected[] = {12, -7, 8, 0, 0, 42, 9223372036854775807L};
   for (std::size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(textToLong(texts[i]), expected[i]) << texts[i];
   EXPECT_EQ(textToLong("1234", 2), 12);
+  // Into an int (a baud rate from the settings file): saturated, never wrapped.
+  const char* rates[] = {"9600", "4294976896", "-4294976896", "2147483647", "99999999999999999999999"};
+  const int asInt[] = {9600, 2147483647, -2147483647 - 1, 2147483647, 2147483647};
+  for (std::size_t i = 0; i < std::size(rates); ++i) EXPECT_EQ(kartivo::textToInt(rates[i]), asInt[i]) << rates[i];
 }
 
 TEST(NumText, FormatsAsPrintfDoes) {

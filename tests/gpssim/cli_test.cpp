@@ -146,6 +146,7 @@ TEST(SimulatorProgram, RefusesBadUse) {
       {{CircuitFile, CircuitFile}, 2, "one circuit at most"},
       {{"--write-track", dir / "t", "--pty", CircuitFile}, 2, "--write-track writes the track file only"},
       {{"/nonexistent/x.circuit"}, 1, "cannot open circuit /nonexistent/x.circuit"},
+      {{dir / ""}, 1, "is a folder, not a circuit file"},
       {{"--replay", "/nonexistent/x.nmea"}, 1, "cannot open /nonexistent/x.nmea"},
       {{"--speed", "0", "--output", "/nonexistent/out", CircuitFile}, 1, "cannot create /nonexistent/out"},
       {{"--speed", "0", offLine}, 1, "off.circuit: the start line does not cross the circuit"},

@@ -246,4 +246,40 @@ TEST(KartivoPerfProgram, PrintsTheScreensLines) {
   EXPECT_EQ(kartivoPerf("--test 0-100 --go-at 100000 " + session).out, "-\n");
 }
 
+// What the program says on standard error, with its standard output sent to `out`.
+Output kartivoPerfSays(const std::string& args, const std::string& out) {
+  const std::string command =
+      KARTIVO_BINARY_DIR "/tools/kartivo-perf/kartivo-perf " + args + " 2>&1 >" + out;
+  return [&] {
+    Output o;
+    std::FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return o;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) o.out.append(buffer, n);
+    const int status = ::pclose(p);
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return o;
+  }();
+}
+
+// A result that cannot be written is a failure said in words; an empty session is said to
+// hold no fix, not blamed on Go.
+TEST(KartivoPerfProgram, FullOutputAndEmptySessionAreSaid) {
+  const std::string folder = testing::TempDir() + "kartivo-perf-said/";
+  std::filesystem::create_directories(folder);
+  std::string nmea, error;
+  ASSERT_TRUE(gpssim::simulateLaunch(gpssim::LaunchOptions{}, nmea, error)) << error;
+  const std::string session = folder + "launch.nmea";
+  std::ofstream(session, std::ios::binary) << nmea;
+  const Output full = kartivoPerfSays("--test 0-100 " + session, "/dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.out, "kartivo-perf: cannot write the result: No space left on device\n");
+
+  const std::string empty = folder + "empty.nmea";
+  std::ofstream(empty, std::ios::binary) << "";
+  const Output none = kartivoPerfSays("--test 0-100 " + empty, "/dev/null");
+  EXPECT_EQ(none.out, "kartivo-perf: " + empty + " holds no fix\n");
+  EXPECT_EQ(none.out.find("Go was never pressed"), std::string::npos);
+}
+
 }  // namespace

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QSoundEffect>
 #include <QTest>
 #include <QTimer>
@@ -156,6 +158,66 @@ TEST(PerformanceScreenOnQt, KeysFocusAndALaunch) {
     QSoundEffect* beep = sound.effect(folder + "go.wav");
     ASSERT_NE(beep, nullptr);
     EXPECT_EQ(beep->source(), QUrl::fromLocalFile(QString::fromStdString(folder + "go.wav")));
+  }
+}
+
+// Day mode (ModeJour) on the real host: the window's free corner is white, and the status
+// line black on white in bold; off, neither.
+TEST(PerformanceScreenOnQt, DayModeIsBlackOnWhite) {
+  int argc = 1;
+  char name[] = "performance_screen_qt_test";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  for (std::uint32_t day : {0u, 1u}) {
+    SCOPED_TRACE(day);
+    const std::string folder = testing::TempDir() + "kartivo-qt-perf-day/";
+    std::filesystem::create_directories(folder);
+    platform::MemorySettingsStore store;
+    store.open();
+    store.writeString("Device1", "/nonexistent/kartivo-day-gps");
+    store.writeString("Port", "1");
+    store.writeDword("ModeJour", day);
+    store.close();
+    platform::FixedUserLocale english(platform::kLcidEnglishUs);
+    platform::QtHost host;
+    ScreenServices services;
+    services.settingsStore = &store;
+    services.locale = &english;
+    services.programFolder = folder;
+    CPerformanceDialog screen(services);
+    screen.autoFullScreen = 0;
+    QRgb corner = 0;
+    QColor statusText, statusBack;
+    int statusWeight = 0;
+    QTimer answering;  // the missing port's message box
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+    });
+    answering.start(20);
+    QTimer::singleShot(800, [&] {
+      QWidget* window = host.window(screen);
+      QWidget* status = host.controlWidget(screen, IdStatus);
+      if (!window || !status) {
+        ADD_FAILURE() << "no window or status line";
+      } else {
+        corner = window->grab().toImage().pixel(3, 3);
+        statusText = status->palette().color(QPalette::WindowText);
+        statusBack = status->palette().color(QPalette::Window);
+        statusWeight = status->font().weight();
+      }
+      screen.endDialog(platform::IdCancel);
+    });
+    QTimer::singleShot(20000, [&] { screen.endDialog(platform::IdCancel); });  // never hang
+    screen.doModal();
+    if (day) {
+      EXPECT_EQ(QColor(corner), QColor(Qt::white));
+      EXPECT_EQ(statusText, QColor(Qt::black));
+      EXPECT_EQ(statusBack, QColor(Qt::white));
+      EXPECT_GE(statusWeight, QFont::Bold);
+    } else {
+      EXPECT_LT(statusWeight, QFont::Bold);
+    }
   }
 }
 

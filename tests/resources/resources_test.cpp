@@ -307,7 +307,7 @@ TEST(DialogTemplates, CaptionsAndSizes) {
     int width, height;
   };
   const Case cases[] = {
-      {101, "Paramétrages", 140, 107},
+      {101, "Paramétrages", 140, 120},
       {102, "Kartivo !", 137, 110},
       {103, "Visualisation", 137, 110},
       {104, "Performances", 137, 110},

@@ -1,14 +1,17 @@
 // The settings dialog on the real Qt host (offscreen platform), with real focus and keys:
-// the rollout box of the performance runs and the box of times to the hundredth are reached
-// with Tab, checked with Space, and OK keeps them in the settings (Roulage, Centiemes).
+// the rollout box of the performance runs, the box of times to the hundredth and the day
+// mode box are reached with Tab, checked with Space, and OK keeps them in the settings
+// (Roulage, Centiemes, ModeJour); the u-blox button sets a simulated receiver.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
+#include "../gps/child_process.h"
 #include "platform/qt/qt_host.h"
 #include "platform/settings_store.h"
 #include "platform/user_locale.h"
@@ -120,6 +123,130 @@ TEST(SettingsDialogOnQt, HundredthsBoxByKeys) {
   const auto* stored = store.stored().find("Centiemes");
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->dword, 1u);
+}
+
+// Day mode: the box after Cancel in Tab order, checked with Space; OK keeps it (ModeJour).
+TEST(SettingsDialogOnQt, DayModeBoxByKeys) {
+  int argc = 1;
+  char name[] = "settings_dialog_qt_test";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  platform::MemorySettingsStore store;
+  platform::FixedUserLocale french(platform::kLcidFrench);
+  platform::QtHost host;
+
+  CSettingsDialog dialog;
+  dialog.services.settingsStore = &store;
+  dialog.services.locale = &french;
+  dialog.loadSettings(true);
+  ASSERT_EQ(dialog.dayMode, 0);
+
+  std::string label;
+  bool focused = false, checkedByKey = false;
+  QTimer::singleShot(300, [&] {
+    QWidget* window = host.window(dialog);
+    auto* box = qobject_cast<QAbstractButton*>(host.controlWidget(dialog, IdDayMode));
+    auto* cancel = host.controlWidget(dialog, resources::IdCancel);
+    auto* ok = qobject_cast<QAbstractButton*>(host.controlWidget(dialog, resources::IdOk));
+    if (!window || !box || !cancel || !ok) {
+      ADD_FAILURE() << "no day mode box, Cancel or OK";
+      dialog.endDialog(platform::IdCancel);
+      return;
+    }
+    window->activateWindow();
+    (void)QTest::qWaitForWindowActive(window);
+    label = box->text().toStdString();
+    cancel->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    focused = QApplication::focusWidget() == box;
+    QTest::keyClick(box, Qt::Key_Space);
+    checkedByKey = box->isChecked();
+    ok->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ok, Qt::Key_Space);
+  });
+  QTimer::singleShot(20000, [&] { dialog.endDialog(platform::IdCancel); });  // never hang
+  EXPECT_EQ(dialog.doModal(), platform::IdOk);
+
+  EXPECT_EQ(label, "Mode jour");
+  EXPECT_TRUE(focused);
+  EXPECT_TRUE(checkedByKey);
+  EXPECT_EQ(dialog.dayMode, 1);
+  const auto* stored = store.stored().find("ModeJour");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->dword, 1u);
+}
+
+// "u-blox 10 Hz", reached with Tab and pressed with Space, sets the simulator's u-blox
+// receiver on a pseudo-terminal and says the rate it then delivers (or that it refused).
+TEST(SettingsDialogOnQt, UbloxButtonSetsTheReceiverAndSaysTheRate) {
+  int argc = 1;
+  char name[] = "settings_dialog_qt_test";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  struct Case {
+    const char* label;
+    std::vector<std::string> receiver;
+    const char* said;
+  } cases[] = {
+      {"an M8", {"--ublox", "8"}, "10.0 Hz"},
+      {"a 9 that refuses", {"--ublox", "9", "--ublox-nak"}, "rate refused: 1.0 Hz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> simArgs{KARTIVO_BINARY_DIR "/tools/kartivo-gps-sim/kartivo-gps-sim", "--pty"};
+    simArgs.insert(simArgs.end(), c.receiver.begin(), c.receiver.end());
+    simArgs.push_back(KARTIVO_SOURCE_DIR "/samples/genets.circuit");
+    ChildProcess sim(simArgs);
+    ASSERT_TRUE(sim.started());
+    const std::string pty = sim.errLine("pty: ", 5);
+    ASSERT_FALSE(pty.empty()) << sim.err;
+
+    platform::MemorySettingsStore store;
+    platform::FixedUserLocale english(platform::kLcidEnglishUs);
+    platform::QtHost host;
+    CSettingsDialog dialog;
+    dialog.services.settingsStore = &store;
+    dialog.services.locale = &english;
+    dialog.loadSettings(false);
+    dialog.portText = pty;
+
+    std::vector<std::string> boxes;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        boxes.push_back(box->text().toStdString());
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+      }
+    });
+    answering.start(20);
+    std::string label;
+    bool focused = false;
+    QTimer::singleShot(300, [&] {
+      QWidget* window = host.window(dialog);
+      auto* button = qobject_cast<QAbstractButton*>(host.controlWidget(dialog, IdUbloxRate));
+      QWidget* day = host.controlWidget(dialog, IdDayMode);
+      if (!window || !button || !day) {
+        ADD_FAILURE() << "no u-blox button or day mode box";
+        dialog.endDialog(platform::IdCancel);
+        return;
+      }
+      window->activateWindow();
+      (void)QTest::qWaitForWindowActive(window);
+      label = button->text().toStdString();
+      day->setFocus(Qt::MouseFocusReason);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      focused = QApplication::focusWidget() == button;
+      QTest::keyClick(button, Qt::Key_Space);  // the set-up and its measurement, then the box
+      dialog.endDialog(platform::IdCancel);
+    });
+    QTimer::singleShot(30000, [&] { dialog.endDialog(platform::IdCancel); });  // never hang
+    dialog.doModal();
+
+    EXPECT_EQ(label, "u-blox 10 Hz");
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(dialog.ubloxResult, c.said);
+    EXPECT_EQ(boxes, std::vector<std::string>{c.said});
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ SettingsFields nonDefaultFields() {
   f.checkSignal = 0;
   f.rollout = 1;
   f.hundredths = 1;
+  f.dayMode = 1;
   return f;
 }
 
@@ -54,7 +55,7 @@ TEST(GeneralSettings, SaveThenLoadRoundTrip) {
   std::vector<std::string> names;
   for (const auto& e : store.stored().entries()) names.push_back(e.first);
   EXPECT_EQ(names, (std::vector<std::string>{"Port", "Baud", "Fichier", "ArriveDifferente", "Log", "Ajout", "ModePerf",
-                                             "SignalFiable", "PleinEcran", "Roulage", "Centiemes"}));
+                                             "SignalFiable", "PleinEcran", "Roulage", "Centiemes", "ModeJour"}));
   const auto* log = store.stored().find("Log");
   ASSERT_NE(log, nullptr);
   EXPECT_EQ(log->type, platform::SettingType::Dword);

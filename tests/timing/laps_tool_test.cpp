@@ -157,7 +157,10 @@ TEST_F(LapsTool, ClearErrors) {
       {"unreadable track", "--track " + folder + "none.txt " + session, "cannot read"},
       {"track is a folder", "--track " + folder + " " + session, "cannot read"},
       {"session is a folder", folder, "cannot read"},
+      {"NaN track", "--track " + folder + "nan.resultat.txt " + session,
+       "nan.resultat.txt: the first line is not the eight numbers of the timing lines"},
   };
+  timingtest::writeFile(folder + "nan.resultat.txt", "nan;nan;nan;nan;nan;nan;nan;nan\r\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const ToolResult r = runTool(c.arguments);

@@ -244,11 +244,10 @@ TEST(ResultsFile, LineRules) {
     EXPECT_EQ(rig.model.laps.finishLine.yB, 8.5);
   }
   {
-    SCOPED_TRACE("missing fields are empty or zero");
+    SCOPED_TRACE("missing cells of a lap row are empty");
     ResultsRig rig("short");
-    timingtest::writeFile(rig.path(), "1;2;3\r\n7;1'05''3\r\n");
+    timingtest::writeFile(rig.path(), line1 + "\r\n7;1'05''3\r\n");
     ASSERT_TRUE(rig.model.loadResults());
-    EXPECT_EQ(rig.model.laps.finishLine.xA, 0.0);
     ASSERT_EQ(rig.model.laps.lapTable.size(), 1u);
     EXPECT_EQ(rig.model.laps.lapTable[0].cells,
               (std::array<std::string, 8>{"7", "1'05''3", "0''0", "", "", "", "", ""}));
@@ -266,6 +265,42 @@ TEST(ResultsFile, LineRules) {
     EXPECT_EQ(rig.messages.beeps, 1);
     EXPECT_EQ(crlfLines(readFile(rig.path())).size(), 2u);
   }
+}
+
+// A line 1 that is not eight numbers would time every lap on wrong lines: Load refuses
+// the file, names it, and leaves the screen as it was.
+TEST(ResultsFile, LoadRefusesALine1ThatIsNotEightNumbers) {
+  const struct {
+    const char* label;
+    std::string line1;
+  } cases[] = {
+      {"cut after X;Y", "4355000.5;114033.25"},
+      {"cut inside the finish line", "1.5;2.5;3.5;4.5;5.5;6.5;7.5"},
+      {"NaN", "nan;2.5;3.5;4.5;5.5;6.5;7.5;8.5"},
+      {"infinite", "1.5;2.5;inf;4.5;5.5;6.5;7.5;8.5"},
+      {"text", "Monza;2.5;3.5;4.5;5.5;6.5;7.5;8.5"},
+      {"a number followed by text", "1.5;2.5km;3.5;4.5;5.5;6.5;7.5;8.5"},
+      {"an empty field", "1.5;;3.5;4.5;5.5;6.5;7.5;8.5"},
+      {"beyond a double", "1e400;2.5;3.5;4.5;5.5;6.5;7.5;8.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_FALSE(isLinesRecord(c.line1));
+    ResultsRig rig("badline1");
+    rig.model.startRun();
+    rig.model.laps.lapTable.push_back(LapRow{{"1", "1'00''0", "0''0", "90", "60", "1000", "a", "b"}, {}});
+    timingtest::writeFile(rig.path(), c.line1 + "\r\n3;1'05''3;90;60;1000;a;b\r\n");
+    ASSERT_FALSE(rig.model.loadResults());
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.messages.shown[0].caption, "Error");
+    EXPECT_EQ(rig.messages.shown[0].text,
+              rig.path() + ": the first line is not the eight numbers of the timing lines");
+    EXPECT_EQ(rig.column(1), std::vector<std::string>{"1'00''0"});
+    EXPECT_FALSE(rig.model.laps.stopped);
+  }
+  for (const char* good : {"1.5;2.5;3.5;4.5;5.5;6.5;7.5;8.5", "-1;+2;3e2;4;5;6;7;8\r",
+                           "0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000"})
+    EXPECT_TRUE(isLinesRecord(good)) << good;
 }
 
 TEST(ResultsFile, EveryCellKeepsItsColumn) {

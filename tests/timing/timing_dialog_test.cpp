@@ -1458,3 +1458,51 @@ TEST(TimingScreenGps, OnlyItsOwnReceiverComesBackAndAJumpStartsOver) {
     EXPECT_TRUE(s.timing.laps.waitingForStart);
   }
 }
+
+namespace {
+
+// Day mode (ModeJour): every control of the screen black on white, lap colours kept, the
+// figures heavy; off, the screen's own colours.
+TEST(TimingScreenOpening, DayModeIsBlackOnWhiteWithHeavyFigures) {
+  for (bool day : {false, true}) {
+    SCOPED_TRACE(day ? "day" : "normal");
+    Bench b(day ? "day-mode" : "normal-mode");
+    if (day) b.set("ModeJour", 1u);
+    ScreenUnderTest& s = b.open();
+    const platform::ControlColors status = s.controlColors(IdStatus);
+    const platform::ControlColors best = s.controlColors(IdBestLap);
+    EXPECT_EQ(s.windowBackground(), day ? std::optional<platform::Color>(platform::white) : std::nullopt);
+    if (!day) {
+      EXPECT_EQ(status, platform::ControlColors{});
+      EXPECT_EQ(best.font, s.bigFont);
+      continue;
+    }
+    for (int id : {IdStatus, IdSpeedLabel, IdSave, IdBestLap, IdSpeed, IdLapList}) {
+      const platform::ControlColors c = s.controlColors(id);
+      EXPECT_EQ(c.text, platform::black) << id;
+      EXPECT_EQ(c.background, platform::white) << id;
+    }
+    ASSERT_TRUE(best.font.has_value());
+    EXPECT_EQ(best.font->weight, CDisplayDialog::DayFigureWeight);
+    EXPECT_EQ(best.font->height, s.bigFont.height);
+    ASSERT_TRUE(status.font.has_value());
+    EXPECT_EQ(status.font->weight, CDisplayDialog::DayTextWeight);
+    EXPECT_EQ(status.font->height, s.dialogFont().height);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A Baud in the settings file beyond int never wraps into a rate that opens (4294976896 is
+// 2^32 + 9600): it saturates, so a serial line refuses it (a pseudo-terminal takes any rate).
+TEST(TimingScreenOpening, BaudBeyondIntDoesNotWrap) {
+  Bench b("baud-beyond-int");
+  b.set("Baud", "4294976896");
+  ScreenUnderTest& s = b.open();
+  EXPECT_EQ(s.session.gpsPort.baudRate, 2147483647);
+  EXPECT_NE(s.session.gpsPort.baudRate, 9600);
+}
+
+}  // namespace

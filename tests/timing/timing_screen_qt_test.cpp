@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "gps/fix_queue.h"
@@ -160,6 +161,56 @@ TEST(TimingScreenOnQt, KeysActOnceWhateverHasTheFocus) {
   EXPECT_TRUE(scripted);
   EXPECT_FALSE(screen.isOpen());
   for (const std::string& box : boxes) ADD_FAILURE() << "unexpected box: " << box;
+}
+
+// Load, pressed with Space on the focused button, refuses a results file whose line 1 is
+// cut after "X;Y": the box names the file, and no lap comes in.
+TEST(TimingScreenOnQt, LoadRefusesALine1CutAfterXY) {
+  app();
+  QuietScreen rig("kartivo-qt-cut-line1");
+  ASSERT_TRUE(rig.opened);
+  const std::string path = rig.folder + "keys.resultat.txt";
+  std::ofstream(path, std::ios::binary) << "4355000.5;114033.25\r\n3;1'05''3;90;60;1000;a;b\r\n";
+  platform::QtHost host;
+  CTimingDialog screen(rig.services);
+  screen.autoFullScreen = 0;
+  std::vector<std::string> boxes;
+  QTimer answering;
+  QObject::connect(&answering, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxes.push_back(box->text().toStdString());
+      QAbstractButton* answer = box->button(QMessageBox::No);
+      if (!answer) answer = box->button(QMessageBox::Ok);
+      if (answer) answer->click();
+    }
+  });
+  answering.start(20);
+  bool pressed = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* window = host.window(screen);
+    auto* load = qobject_cast<QAbstractButton*>(host.controlWidget(screen, IdLoad));
+    if (!window || !load) {
+      ADD_FAILURE() << "no window or Load";
+      screen.endDialog(platform::IdCancel);
+      return;
+    }
+    load->setFocus(Qt::TabFocusReason);
+    pressed = window->focusWidget() == load;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(load, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(load, &release);
+    screen.endDialog(platform::IdCancel);
+  });
+  QTimer::singleShot(30000, [&] { screen.endDialog(platform::IdCancel); });  // never hang
+  screen.doModal();
+  answering.stop();
+  EXPECT_TRUE(pressed);
+  EXPECT_NE(std::find(boxes.begin(), boxes.end(),
+                      path + ": the first line is not the eight numbers of the timing lines"),
+            boxes.end())
+      << ::testing::PrintToString(boxes);
+  EXPECT_TRUE(screen.timing.laps.lapTable.empty());
 }
 
 // The timing screen with reloaded laps and the widest figures (OBD speed and engine speed),

@@ -8,6 +8,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstring>
 
 #include "common/numtext.h"
 #include "nmea_stream.h"
@@ -204,8 +205,20 @@ TEST(TrajectoryLog, OpenModes) {
     EXPECT_FALSE(rig.model.settings.recordTracks);
     ASSERT_EQ(rig.messages.shown.size(), 1u);
     EXPECT_EQ(rig.messages.shown[0].caption, "Information");
-    EXPECT_EQ(rig.messages.shown[0].text, "Impossible to record the ways !");
+    EXPECT_EQ(rig.messages.shown[0].text,
+              "Impossible to record the ways ! " + rig.folder + "missing/circuit.log.txt: No such file or directory");
     EXPECT_EQ(rig.messages.shown[0].buttons, platform::MessageButtons::Ok);
+  }
+  {
+    SCOPED_TRACE("a folder no one may write in (sysfs), in French");
+    LogRig rig("read-only");
+    rig.model.frenchUi = true;
+    rig.model.settings.appendLog = true;
+    rig.model.settings.logPath = "/sys/kartivo-test.log.txt";
+    rig.model.openLog();
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.messages.shown[0].text,
+              "Impossible d'enregistrer les trajets ! /sys/kartivo-test.log.txt : " + std::string(std::strerror(EACCES)));
   }
   {
     SCOPED_TRACE("reset closes the log");
@@ -231,7 +244,7 @@ TEST(TrajectoryLog, NeverFollowsASymbolicLink) {
     rig.model.openLog();
     EXPECT_FALSE(rig.model.logIsOpen());
     ASSERT_FALSE(rig.messages.shown.empty());
-    EXPECT_EQ(rig.messages.shown.back().text, "Impossible to record the ways !");
+    EXPECT_EQ(rig.messages.shown.back().text, "Impossible to record the ways ! " + rig.logPath() + ": a symbolic link");
     rig.model.writeRecord("new\r\n");
     EXPECT_EQ(readFile(target), "precious\r\n");
   }
@@ -246,8 +259,8 @@ TEST(TrajectoryLog, FullCardIsToldOnce) {
   rig.model.statusText = "Ready for timing";
   rig.model.writeRecord("a;record\r\n");
   EXPECT_TRUE(rig.model.logWriteFailed());
-  EXPECT_EQ(rig.model.statusText, "Impossible to record the ways !");
-  EXPECT_EQ(rig.screen.shownStatus, "Impossible to record the ways !");
+  EXPECT_EQ(rig.model.statusText, "Impossible to record the ways ! /dev/full: No space left on device");
+  EXPECT_EQ(rig.screen.shownStatus, rig.model.statusText);
   rig.model.statusText = "Timing in progress... Be careful !";
   rig.model.writeRecord("another;record\r\n");
   EXPECT_EQ(rig.model.statusText, "Timing in progress... Be careful !");  // told once

@@ -202,6 +202,15 @@ TEST_F(ViewTool, OptionsAndErrors) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err, "kartivo-view: Error: No result file\nkartivo-view: Error: No result file\n");
+  // A table that cannot be written is said, not only given as status 1.
+  ASSERT_EQ(runTool("kartivo-laps", "--log " + folder + "full.log.txt " + folder + "session.nmea").status, 0);
+  const std::string err = folder + "full.err";
+  const int raw =
+      std::system((std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-view/kartivo-view --folder " + folder +
+                   " full >/dev/full 2>" + err)
+                      .c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+  EXPECT_EQ(readFile(err), "kartivo-view: cannot write the table: No space left on device\n");
   const ToolResult french = runTool("kartivo-view", "--french --folder " + folder + " none");
   EXPECT_EQ(french.err,
             "kartivo-view: Erreur: Pas de fichier résultat\nkartivo-view: Erreur: Pas de fichier résultat\n");

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "common/numtext.h"
 #include "timing/lap_time.h"
 #include "viewer_rig.h"
@@ -146,6 +148,34 @@ TEST(Slots, TwoRecordings) {
 
 // A second recording that is missing, or has no completed lap: its lap index is -1 and no
 // lap of it is usable.
+// Two recordings made on circuits 500 km apart would share one frame as two dots: the
+// viewer says that the circuits differ, and times both.
+TEST(Slots, RecordingsOnCircuitsFarApartAreSaid) {
+  const std::string folder = viewertest::scratchFolder("far");
+  LoggingScreen first(folder, "genets");
+  first.run(RunScript{lapsOf(ThreeLaps)});
+  LoggingScreen second(folder, "far");
+  nmeatest::StreamOptions o;
+  o.rateHz = 10;
+  o.latitude = 47 + 4.5;  // 500 km further north
+  second.run(RunScript{nmeatest::fourLapRun().stream(o)});
+
+  for (bool french : {false, true}) {
+    const Viewer v(folder, "genets", "far", french);
+    ASSERT_EQ(v.errors.size(), 1u);
+    const std::string said = french ? "Erreur: genets et far n'ont pas été enregistrés sur le même circuit (à "
+                                    : "Error: genets and far were not recorded on the same circuit (";
+    ASSERT_EQ(v.errors[0].substr(0, said.size()), said);
+    // The gap in the plane the track view draws.
+    const long km = std::atol(v.errors[0].c_str() + said.size());
+    EXPECT_GT(km, 300);
+    EXPECT_LT(km, 600);
+    EXPECT_EQ(v.model.timeTable.size(), 7u);
+  }
+  // The same recording in both boxes, or one alone, says nothing of the kind.
+  EXPECT_EQ(Viewer(folder, "far", "far").errors, std::vector<std::string>{});
+}
+
 TEST(Slots, SecondRecordingWithoutLaps) {
   const std::string folder = viewertest::scratchFolder("missing");
   LoggingScreen screen(folder, "genets");
@@ -195,6 +225,44 @@ TEST(Slots, NothingToRead) {
   EXPECT_EQ(bare.errors, std::vector<std::string>{"Error: No result file"});
   EXPECT_EQ(bare.model.firstSlot.sampleCount(), 2u);
   EXPECT_TRUE(bare.model.timeTable.empty());
+}
+
+// A log without line records takes its lines from the results file; a line 1 there that is
+// cut, NaN, text or all zeros times nothing and is said, naming the file.
+TEST(Recordings, ResultsLine1ThatTimesNothingIsSaid) {
+  const std::string folder = viewertest::scratchFolder("badline1");
+  const std::string log = lapsOf(ThreeLaps);
+  const struct {
+    const char* label;
+    std::string line1;
+    const char* error;  // after the path
+  } cases[] = {
+      {"cut after X;Y", "4355000.5;114033.25", ": the first line is not the eight numbers of the timing lines"},
+      {"NaN", "nan;nan;nan;nan;nan;nan;nan;nan", ": the first line is not the eight numbers of the timing lines"},
+      {"text", "start;line;here", ": the first line is not the eight numbers of the timing lines"},
+      {"zeros", "0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000", ": no timing line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    viewertest::writeFile(folder + "run.log.txt", "");
+    LoggingScreen screen(folder, "run");
+    screen.run(RunScript{log});
+    // The log keeps its fixes but not its line records: the results file is all there is.
+    std::string fixesOnly;
+    {
+      std::ifstream in(folder + "run.log.txt", std::ios::binary);
+      std::string line;
+      while (std::getline(in, line))
+        if (line.find("ligne") == std::string::npos) fixesOnly += line + "\n";
+    }
+    viewertest::writeFile(folder + "run.log.txt", fixesOnly);
+    viewertest::writeFile(folder + "run.resultat.txt", c.line1 + "\r\n");
+    const Viewer v(folder, "run");
+    EXPECT_EQ(v.errors, std::vector<std::string>{"Error: " + folder + "run.resultat.txt" + c.error});
+    EXPECT_TRUE(v.model.timeTable.empty());
+    EXPECT_TRUE(v.model.startLine.isUndefined());
+    EXPECT_GT(v.model.firstSlot.sampleCount(), 100u);
+  }
 }
 
 // A log that holds no fix record (empty, binary) is named as such, and no results file is

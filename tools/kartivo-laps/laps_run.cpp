@@ -62,7 +62,12 @@ bool CLapsRun::begin(std::string& error) {
     error = "cannot read " + options_.trackPath;
     return false;
   }
-  model_.loadResults();
+  // A refused file has been said (a line 1 that is not eight numbers); timing on it would
+  // time nothing right.
+  if (!model_.loadResults()) {
+    error = "cannot load " + options_.trackPath;
+    return false;
+  }
   return true;
 }
 

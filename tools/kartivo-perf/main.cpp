@@ -131,7 +131,9 @@ int main(int argc, char** argv) {
   }
   ::close(fd);
 
-  if (!run.goPressed()) {
+  if (run.ticks() == 0) {
+    std::fprintf(stderr, "kartivo-perf: %s holds no fix\n", session.c_str());
+  } else if (!run.goPressed()) {
     std::fprintf(stderr, "kartivo-perf: Go was never pressed (the session has %ld ticks)\n", run.ticks());
   } else if (run.startTick() == 0) {
     std::fprintf(stderr, "kartivo-perf: the run never started (no usable fix 4 s after Go)\n");
@@ -139,6 +141,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kartivo-perf: the run did not end (started at tick %ld)\n", run.startTick());
   }
   for (const std::string& line : run.resultLines()) std::printf("%s\n", line.c_str());
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "kartivo-perf: cannot write the result: %s\n", std::strerror(errno));
+    return 1;
+  }
 
   if (!filePath.empty()) {
     const PerfEngine& engine = run.engine();

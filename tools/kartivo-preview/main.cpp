@@ -113,6 +113,11 @@ class PreviewViewer : public CViewerDialog {
   std::string png_;
 };
 
+int emptyPng() {
+  std::fputs("kartivo-preview: --png needs a file name\n", stderr);
+  return 2;
+}
+
 int runViewer(int argc, char** argv) {
   std::string folder, name, png;
   int command = resources::viewer::CmdTrack;
@@ -127,6 +132,8 @@ int runViewer(int argc, char** argv) {
         folder = value;
         if (!folder.empty() && folder.back() != '/') folder += '/';
       } else if (arg == "--png") {
+        // An empty name would mean no picture: the window would open and wait.
+        if (value.empty()) return emptyPng();
         png = value;
       } else if (value == "track") {
         command = resources::viewer::CmdTrack;
@@ -229,6 +236,7 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--png") == 0) {
       if (++i >= argc) return usage();
       png = argv[i];
+      if (png.empty()) return emptyPng();
     } else if (number == 0) {
       char* end = nullptr;
       const long n = std::strtol(argv[i], &end, 10);

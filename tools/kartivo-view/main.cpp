@@ -1,5 +1,7 @@
 // kartivo-view: the viewer's time table of one or two recordings, in a terminal.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "gearbox/gear_settings_store.h"
@@ -134,6 +136,9 @@ int main(int argc, char** argv) {
     status = 1;
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
-  if (std::fflush(stdout) != 0) status = 1;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "kartivo-view: cannot write the table: %s\n", std::strerror(errno));
+    status = 1;
+  }
   return status;
 }

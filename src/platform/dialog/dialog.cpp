@@ -692,6 +692,7 @@ ControlColors Dialog::controlColors(int id) {
   if (!c) return colors;
   if (!c->font.empty()) colors.font = c->font;
   onCtlColor(id, colors);
+  adjustControlColors(id, colors);
   return colors;
 }
 

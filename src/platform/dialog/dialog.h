@@ -290,6 +290,11 @@ class Dialog {
   virtual void onPaint(Canvas& /*canvas*/) {}
   // Colours and font of control `id`; fill `colors` and return true to change them.
   virtual bool onCtlColor(int /*id*/, ControlColors& /*colors*/) { return false; }
+  // After onCtlColor: a colour scheme over the whole dialog (a base class's, such as a
+  // high-contrast mode) adjusts what the handler chose.
+  virtual void adjustControlColors(int /*id*/, ControlColors& /*colors*/) {}
+  // The colour the client area is erased with; none: the host's own.
+  virtual std::optional<Color> windowBackground() { return std::nullopt; }
   // Mouse on the dialog itself, client coordinates.
   virtual void onLButtonDown(int /*x*/, int /*y*/) {}
   virtual void onLButtonDblClk(int /*x*/, int /*y*/) {}

@@ -267,7 +267,10 @@ class QtHost::Window : public QDialog {
   QImage& image() { return image_; }
   bool modal = false;
 
-  QColor background() const { return palette().color(QPalette::Window); }
+  QColor background() const {
+    if (const std::optional<Color> own = dialog_.windowBackground()) return toQColor(*own);
+    return palette().color(QPalette::Window);
+  }
 
   void setTimer(int id, int period) {
     QTimer*& timer = timers_[id];

@@ -1,5 +1,5 @@
 #pragma once
-// Dialog 101, the settings (140 x 107). A combo's height is that of its dropped list.
+// Dialog 101, the settings (140 x 120). A combo's height is that of its dropped list.
 
 #include "platform/dialog/dialog_template.h"
 #include "resources/resource_ids.h"
@@ -36,6 +36,8 @@ inline constexpr ControlTemplate controls[] = {
     {IdOk, ControlKind::DefaultButton, 71, 96, 34, 11, "OK", StyleNone},
     {IdCancel, ControlKind::Button, 106, 96, 34, 11, "Annuler", StyleNone},
     {NoId, ControlKind::Label, 27, 87, 69, 8, "kartivo.example", StyleNone},
+    {IdDayMode, ControlKind::CheckBox, 0, 108, 60, 11, "Mode jour", StyleNone},
+    {IdUbloxRate, ControlKind::Button, 71, 108, 69, 11, "u-blox 10 Hz", StyleNone},
 };
 
 }  // namespace resources::detail::settingsDialog

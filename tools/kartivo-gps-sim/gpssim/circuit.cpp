@@ -1,6 +1,7 @@
 #include "gpssim/circuit.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -145,6 +146,11 @@ bool parseCircuit(std::string_view text, const std::string& source, Circuit& cir
 }
 
 bool loadCircuit(const std::string& path, Circuit& circuit, std::string& error) {
+  std::error_code folderError;
+  if (std::filesystem::is_directory(path, folderError)) {
+    error = path + " is a folder, not a circuit file";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot open circuit " + path;
