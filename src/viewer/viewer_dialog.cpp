@@ -26,6 +26,10 @@ namespace {
 constexpr Color red = rgb(255, 0, 0);
 constexpr Color green = rgb(0, 255, 0);
 constexpr Color gridColor = rgb(210, 210, 210);
+constexpr Color deltaColor = rgb(128, 0, 160);  // the time-difference trace and its axis
+constexpr Color splitColor = rgb(0, 90, 200);   // split lines on the track
+constexpr int TrackLapWidth = 2;                // the laps on the track, wider than the curves
+constexpr int TrackLineWidth = 2;               // start, finish, split and section lines
 constexpr std::int64_t DayHundredths = 8640000;
 
 // A coordinate as a pixel: truncated; anything not finite, or far outside any screen, is
@@ -418,7 +422,10 @@ void CViewerDialog::computeAreas() {
   const int h = graphTextHeight();
   plotRect = {area.left + std::max(22, h * 2 + h / 2), area.top + std::max(15, h + h / 3), area.right - std::max(25, h),
               area.bottom - std::max(15, h + h / 3)};
+  // The track view gives the plot the whole area (one scale, the circuit centred in it); under
+  // the speed graphs it keeps a square at the plot's corner.
   trackRect = viewType == 1 ? area : plotRect;
+  if (viewType == 1) return;
   const int side = std::max(0, std::min(trackRect.width(), trackRect.height()));
   trackRect.right = trackRect.left + side;
   trackRect.bottom = trackRect.top + side;
@@ -428,9 +435,44 @@ void CViewerDialog::onPaint(Canvas& canvas) {
   if (graphMode != 1) return;
   computeAreas();
   forgetMarks();  // the marks' pixels are painted over
+  updateTraces();
   drawTrack(canvas);
   if (viewType == 2 || viewType == 3) drawSpeedGraphs(canvas, viewType);
+  if (viewType == 3) drawDelta(canvas);
   if (model.firstSlot.hasSeries(GpsSpeedSeries) && model.lapsChosen()) placeAllMarks(canvas, sliderPos(IdCursorSlider));
+}
+
+void CViewerDialog::drawTrackLines(Canvas& canvas) {
+  if (!trackFrame.valid || !plane.isSet()) return;
+  const RecordingSlot& origin = model.firstSlot.sampleCount() > 0 ? model.firstSlot : model.secondSlot;
+  if (origin.latitude.empty()) return;
+  const double altitude = origin.altitude.empty() ? 0 : origin.altitude[0];
+  const bool north = origin.latitude[0] >= 0;
+  const auto pixel = [&](PlanarPoint p) {
+    return Point{toPixel(trackRect.left + trackFrame.offsetX + (p.X - trackFrame.minEast) * trackFrame.scale),
+                 toPixel(trackRect.top + trackFrame.offsetY + (trackFrame.maxNorth - p.Y) * trackFrame.scale)};
+  };
+  const auto segment = [&](PlanarPoint a, PlanarPoint b) {
+    const Point pa = pixel(a), pb = pixel(b);
+    canvas.moveTo(pa.x, pa.y);
+    canvas.lineTo(pb.x, pb.y);
+  };
+  // The stored lines are in the files' planar values: back to the ground through latitude
+  // and longitude.
+  const auto planar = [&](const TrackLine& line) {
+    double latA = 0, lonA = 0, latB = 0, lonB = 0;
+    if (line.isUndefined() || !planarToGeodetic(line.xA, line.yA, altitude, north, latA, lonA) ||
+        !planarToGeodetic(line.xB, line.yB, altitude, north, latB, lonB))
+      return;
+    segment(plane.toLocal(latA, lonA), plane.toLocal(latB, lonB));
+  };
+  const Pen previous = canvas.selectPen(Pen{platform::black, TrackLineWidth, PenStyle::Solid});
+  planar(model.startLine);
+  if (!model.finishLine.isUndefined() && !sameLine(model.startLine, model.finishLine)) planar(model.finishLine);
+  canvas.selectPen(Pen{splitColor, TrackLineWidth, PenStyle::Solid});
+  for (const GeodeticLine& g : model.splits)
+    segment(plane.toLocal(g.latitudeA, g.longitudeA), plane.toLocal(g.latitudeB, g.longitudeB));
+  canvas.selectPen(previous);
 }
 
 void CViewerDialog::drawTrack(Canvas& canvas) {
@@ -462,19 +504,29 @@ void CViewerDialog::drawTrack(Canvas& canvas) {
     }
   }
   if (!any) return;
-  // One scale for both axes: the larger extent fills the square, the other is centred.
-  const double side = std::max(0, trackRect.width() - 1);
-  const double range = std::max(maxE - minE, maxN - minN);
+  // One scale for both axes: the extent fills the area as far as its shape allows and is
+  // centred in the other direction.
+  const double width = std::max(0, trackRect.width() - 1), height = std::max(0, trackRect.height() - 1);
+  const double rangeE = maxE - minE, rangeN = maxN - minN;
+  double scale = 1;
+  if (rangeE > 0 && rangeN > 0) {
+    scale = std::min(width / rangeE, height / rangeN);
+  } else if (rangeE > 0 || rangeN > 0) {
+    scale = rangeE > 0 ? width / rangeE : height / rangeN;
+  }
   trackFrame.valid = true;
   trackFrame.minEast = minE;
   trackFrame.maxNorth = maxN;
-  trackFrame.scale = range > 0 ? side / range : 1;
-  trackFrame.offsetX = (side - (maxE - minE) * trackFrame.scale) / 2;
-  trackFrame.offsetY = (side - (maxN - minN) * trackFrame.scale) / 2;
+  trackFrame.scale = scale;
+  trackFrame.offsetX = (width - rangeE * scale) / 2;
+  trackFrame.offsetY = (height - rangeN * scale) / 2;
 
+  drawTrackLines(canvas);
   const Pen previous = canvas.selectPen(Pen{});
-  for (int s = 0; s < 2; ++s) {
+  // Slot 1's lap drawn last, over slot 2's.
+  for (int s : {1, 0}) {
     if (!drawn[s]) continue;
+    canvas.selectPen(Pen{s == 0 ? red : green, TrackLapWidth, PenStyle::Solid});
     for (std::size_t i = first[s]; i <= last[s]; ++i) {
       Point at;
       markPosition(1, s + 1, i, at);
@@ -532,7 +584,7 @@ bool CViewerDialog::markPosition(int type, int slotNumber, std::size_t n, Point&
   double fraction = 0;
   if (type == 2) {
     fraction = elapsed(s, first, n) / timeSpan();
-  } else {
+  } else if (!lapFraction(slotNumber, n, fraction)) {
     const std::vector<double>& along = paths[static_cast<std::size_t>(slotNumber - 1)].along;
     if (n >= along.size()) return false;
     fraction = (along[n] - along[first]) / pathSpan(slotNumber);
@@ -584,7 +636,11 @@ void CViewerDialog::drawSpeedGraphs(Canvas& canvas, int type) {
       const platform::Size unitSize = canvas.textSize(unit);
       canvas.drawText(area.right - gap - unitSize.width, r.bottom - gap - unitSize.height, unit);
       // Time in hundredths, or slot 1's distance in metres.
-      const long span = kartivo::saturatingCast<long>(type == 2 ? u : std::round(pathSpan(1)));
+      // Time in hundredths, or the table's distance of slot 1's lap.
+      const double distance = model.firstSlot.lapDistance.empty() || !model.firstSlot.designatesLap(model.lapIndex1)
+                                  ? std::round(pathSpan(1))
+                                  : model.firstSlot.lapDistance[static_cast<std::size_t>(model.lapIndex1)];
+      const long span = kartivo::saturatingCast<long>(type == 2 ? u : std::max(1.0, distance));
       const long across = std::max(1L, span / 5);
       for (long i = 1; i <= span / across; ++i) {
         const long t = i * across;
@@ -609,7 +665,12 @@ void CViewerDialog::drawSpeedGraphs(Canvas& canvas, int type) {
       const Pen previous = canvas.selectPen(Pen{color, 1, s == 1 ? PenStyle::Solid : PenStyle::Dash});
       const double span = type == 2 ? u : pathSpan(s);
       for (std::size_t i = first; i <= last; ++i) {
-        const double fraction = type == 2 ? elapsed(from, first, i) / span : (along[i] - along[first]) / span;
+        double fraction = 0;
+        if (type == 2) {
+          fraction = elapsed(from, first, i) / span;
+        } else if (!lapFraction(s, i, fraction)) {
+          fraction = (along[i] - along[first]) / span;
+        }
         const int x = r.left + toPixel(fraction * width);
         const int y = r.top + toPixel((v - values[i]) / v * height);
         if (i == first) {
@@ -643,10 +704,16 @@ void CViewerDialog::placeMarks(Canvas& canvas, int type, int position, double sp
     if (!chosenLap(s, first, last) || position < 0) continue;
     const std::size_t n = first + static_cast<std::size_t>(position);
     const std::vector<double>& speeds = slot(s).seriesValue[GpsSpeedSeries];
-    if (n >= speeds.size()) continue;
-    speed[s - 1] = speeds[n];
     Point at;
-    if (!markPosition(type, s, n, at)) continue;
+    if (const kartivo::LapPlace* place = s == 2 ? matchedPlace(position) : nullptr) {
+      // Slot 2 where slot 1 is.
+      speed[1] = valueAt(traces[1], *place, speeds);
+      if (!matchedMarkPosition(type, *place, at)) continue;
+    } else {
+      if (n >= speeds.size()) continue;
+      speed[s - 1] = speeds[n];
+      if (!markPosition(type, s, n, at)) continue;
+    }
     mark.x = at.x;
     mark.y = at.y;
   }
@@ -668,6 +735,7 @@ void CViewerDialog::placeAllMarks(Canvas& canvas, int position) {
   if (viewType >= 1 && viewType <= 3) placeMarks(canvas, 1, position, speed);
   if (viewType == 2 || viewType == 3) placeMarks(canvas, viewType, position, speed);
   cursorText = format("%.0f/%.0f km/h", speed[0], speed[1]);
+  if (double delta = 0; deltaAt(position, delta)) cursorText += format(" %+.2f s", delta, 0);
   setText(IdCursorText, cursorText);
 }
 
@@ -676,6 +744,7 @@ void CViewerDialog::moveCursor(ScrollCode code, int position) {
   if (graphMode != 1 || !model.firstSlot.hasSeries(GpsSpeedSeries) || !model.lapsChosen()) return;
   std::unique_ptr<Canvas> canvas = clientCanvas();
   if (!canvas) return;
+  updateTraces();
   placeAllMarks(*canvas, position);
 }
 
@@ -695,6 +764,119 @@ void CViewerDialog::stepForward() {
   if (p >= static_cast<int>(model.firstSlot.sampleCount()) - 2) return;
   sliderSetPos(IdCursorSlider, p + 1);
   moveCursor(ScrollCode::ThumbPosition, sliderPos(IdCursorSlider));
+}
+
+// --- Laps compared place by place
+
+void CViewerDialog::updateTraces() {
+  TraceKey key;
+  key.lap1 = model.lapIndex1;
+  key.lap2 = model.lapIndex2;
+  const bool lap1 = chosenLap(1, key.first1, key.last1), lap2 = chosenLap(2, key.first2, key.last2);
+  key.samples1 = model.firstSlot.sampleCount();
+  key.samples2 = model.secondSlot.sampleCount();
+  if (tracesBuilt_ && key == traceKey_) return;
+  traceKey_ = key;
+  tracesBuilt_ = true;
+  traces[0] = lap1 ? modelLapTrace(model, 1, model.lapIndex1, plane) : LapTrace();
+  traces[1] = lap2 ? modelLapTrace(model, 2, model.lapIndex2, plane) : LapTrace();
+  comparison = compareLaps(traces[0], traces[1]);
+}
+
+const kartivo::LapPlace* CViewerDialog::matchedPlace(int position) const {
+  if (position < 0 || static_cast<std::size_t>(position) >= comparison.places.size()) return nullptr;
+  const kartivo::LapPlace& place = comparison.places[static_cast<std::size_t>(position)];
+  return place.found ? &place : nullptr;
+}
+
+bool CViewerDialog::deltaAt(int position, double& seconds) const {
+  if (position < 0 || static_cast<std::size_t>(position) >= comparison.delta.size()) return false;
+  seconds = comparison.delta[static_cast<std::size_t>(position)].seconds;
+  return true;
+}
+
+bool CViewerDialog::lapFraction(int slotNumber, std::size_t n, double& fraction) const {
+  const LapTrace& trace = traces[static_cast<std::size_t>(slotNumber - 1)];
+  if (!trace.usable() || n < trace.firstSample || n - trace.firstSample >= trace.lap.size()) return false;
+  fraction = trace.lap.metres()[n - trace.firstSample] / trace.lap.length();
+  return true;
+}
+
+bool CViewerDialog::matchedMarkPosition(int type, const kartivo::LapPlace& place, Point& at) const {
+  const LapTrace& trace = traces[1];
+  if (type == 1) {
+    if (!trackFrame.valid) return false;
+    const PlanarPoint p = placePoint(trace, place);
+    at.x = toPixel(trackRect.left + trackFrame.offsetX + (p.X - trackFrame.minEast) * trackFrame.scale);
+    at.y = toPixel(trackRect.top + trackFrame.offsetY + (trackFrame.maxNorth - p.Y) * trackFrame.scale);
+    return true;
+  }
+  const RecordingSlot& s = slot(2);
+  const std::size_t first = trace.firstSample;
+  if (trace.lastSample >= s.sampleCount()) return false;
+  double fraction = place.fraction;
+  if (type == 2) {
+    // The clock between the two samples of the place's segment.
+    const double a = elapsed(s, first, std::min(first + place.segment, trace.lastSample));
+    const double b = elapsed(s, first, std::min(first + place.segment + 1, trace.lastSample));
+    fraction = (a + (b - a) * std::clamp(place.along, 0.0, 1.0)) / timeSpan();
+  }
+  const double v = seriesScale(GpsSpeedSeries);
+  at.x = plotRect.left + toPixel(fraction * plotRect.width());
+  at.y = plotRect.top + toPixel((v - valueAt(trace, place, s.seriesValue[GpsSpeedSeries])) / v * plotRect.height());
+  return true;
+}
+
+void CViewerDialog::drawDelta(Canvas& canvas) {
+  if (comparison.delta.empty() || !traces[0].usable()) return;
+  const platform::Rect& r = plotRect;
+  // A round scale both sides of zero: the largest difference fits.
+  double largest = 0;
+  for (const DeltaPoint& p : comparison.delta) largest = std::max(largest, std::abs(p.seconds));
+  double scale = 0.1;
+  for (const double step : {0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0}) {
+    scale = step;
+    if (largest <= step) break;
+  }
+  const double mid = r.top + r.height() / 2.0, half = r.height() / 2.0;
+  const auto yOf = [&](double seconds) { return toPixel(mid - std::clamp(seconds / scale, -1.0, 1.0) * half); };
+  const Color color = deltaColor;
+  const Pen previousPen = canvas.selectPen(Pen{color, 1, PenStyle::Dash});
+  canvas.moveTo(r.left, yOf(0));
+  canvas.lineTo(r.right, yOf(0));
+  canvas.selectPen(Pen{color, 1, PenStyle::Solid});
+  canvas.moveTo(r.right, r.top);
+  canvas.lineTo(r.right, r.bottom);
+  // Labels inside the frame, against the right axis.
+  const platform::Font previousFont = canvas.selectFont(platform::Font{"Arial", graphTextHeight(), 0});
+  canvas.setTransparentText(true);
+  canvas.setTextColor(color);
+  const int gap = std::max(2, graphTextHeight() / 5);
+  for (const double value : {scale, 0.0, -scale}) {
+    const std::string label = value == 0 ? "0" : format(scale < 1 ? "%+.1f" : "%+.0f", value, 0);
+    const platform::Size size = canvas.textSize(label);
+    // Clear of the distance unit in the corner below.
+    const int y = std::clamp(yOf(value) - size.height / 2, r.top, r.bottom - 2 * size.height - gap);
+    canvas.drawText(r.right - gap - size.width, y, label);
+  }
+  const std::string title = frenchUi ? "\xC3\xA9" "cart (s)" : "delta (s)";
+  const platform::Rect area = controlRect(IdLapList);
+  canvas.drawText(area.right - gap - canvas.textSize(title).width, area.top, title);
+  canvas.setTextColor(platform::black);
+  canvas.selectFont(previousFont);
+  // The trace, over slot 1's lap distance as its speed curve.
+  canvas.selectPen(Pen{color, 2, PenStyle::Solid});
+  const double length = traces[0].lap.length();
+  for (std::size_t i = 0; i < comparison.delta.size(); ++i) {
+    const int x = r.left + toPixel(comparison.delta[i].metres / length * r.width());
+    const int y = yOf(comparison.delta[i].seconds);
+    if (i == 0) {
+      canvas.moveTo(x, y);
+    } else {
+      canvas.lineTo(x, y);
+    }
+  }
+  canvas.selectPen(previousPen);
 }
 
 // --- Launcher

@@ -120,7 +120,7 @@ TEST(ViewerOnQt, OpenedByKeySixAndDrivenByKeysAndClicks) {
       ASSERT_NE(slider, nullptr);
       QLabel* cursor = nullptr;
       for (QLabel* l : viewer->findChildren<QLabel*>())
-        if (l->text().endsWith("km/h")) cursor = l;
+        if (l->text().contains("km/h")) cursor = l;
       ASSERT_NE(cursor, nullptr);
       cursorBefore = cursor->text().toStdString();
       // ">" under the keyboard focus, pressed with the space bar: the cursor moves with the
@@ -163,6 +163,8 @@ TEST(ViewerOnQt, OpenedByKeySixAndDrivenByKeysAndClicks) {
   EXPECT_FALSE(cursorBefore.empty());
   EXPECT_EQ(sliderAfter, 120);
   EXPECT_NE(cursorAfter, cursorBefore);  // the speeds at another sample
+  // Lap 1 against itself: no time gained or lost at the cursor's place.
+  EXPECT_TRUE(cursorAfter.ends_with(" km/h +0.00 s")) << cursorAfter;
   EXPECT_EQ(sliderAfterKey, 121);
   EXPECT_EQ(splitsAfterMenu, 1u);  // placed at the cursor and saved
 }
