@@ -127,6 +127,8 @@ void CViewerDialog::onCommand(int id, Notification code) {
     case CmdGearbox: showGearbox(); return;
     case CmdSplitHere: placeSplitAtCursor(); return;
     case CmdClearSplits: clearSplits(); return;
+    case CmdColourBySpeed: chooseColouring(TrackColouring::Speed); return;
+    case CmdColourByDelta: chooseColouring(TrackColouring::Delta); return;
     case IdLap1:
     case IdLap2:
       if (code == Notification::SelectionChange) applyLapSelection();
@@ -425,7 +427,11 @@ void CViewerDialog::computeAreas() {
   // The track view gives the plot the whole area (one scale, the circuit centred in it); under
   // the speed graphs it keeps a square at the plot's corner.
   trackRect = viewType == 1 ? area : plotRect;
-  if (viewType == 1) return;
+  if (viewType == 1) {
+    // Room for the colour legend below the plot.
+    if (trackColouring != TrackColouring::Plain) trackRect.bottom -= h + 2 * std::max(2, h / 5);
+    return;
+  }
   const int side = std::max(0, std::min(trackRect.width(), trackRect.height()));
   trackRect.right = trackRect.left + side;
   trackRect.bottom = trackRect.top + side;
@@ -437,6 +443,7 @@ void CViewerDialog::onPaint(Canvas& canvas) {
   forgetMarks();  // the marks' pixels are painted over
   updateTraces();
   drawTrack(canvas);
+  if (viewType == 1) drawColourLegend(canvas);
   if (viewType == 2 || viewType == 3) drawSpeedGraphs(canvas, viewType);
   if (viewType == 3) drawDelta(canvas);
   if (model.firstSlot.hasSeries(GpsSpeedSeries) && model.lapsChosen()) placeAllMarks(canvas, sliderPos(IdCursorSlider));
@@ -524,9 +531,22 @@ void CViewerDialog::drawTrack(Canvas& canvas) {
   drawTrackLines(canvas);
   const Pen previous = canvas.selectPen(Pen{});
   // Slot 1's lap drawn last, over slot 2's.
+  const std::vector<Color> colours = lapColours();
   for (int s : {1, 0}) {
     if (!drawn[s]) continue;
     canvas.selectPen(Pen{s == 0 ? red : green, TrackLapWidth, PenStyle::Solid});
+    if (s == 0 && !colours.empty()) {
+      for (std::size_t i = first[s]; i < last[s]; ++i) {
+        Point a, b;
+        markPosition(1, 1, i, a);
+        markPosition(1, 1, i + 1, b);
+        canvas.selectPen(
+            Pen{colours[std::min(i - first[s], colours.size() - 1)], TrackLapWidth + 1, PenStyle::Solid});
+        canvas.moveTo(a.x, a.y);
+        canvas.lineTo(b.x, b.y);
+      }
+      continue;
+    }
     for (std::size_t i = first[s]; i <= last[s]; ++i) {
       Point at;
       markPosition(1, s + 1, i, at);
@@ -877,6 +897,109 @@ void CViewerDialog::drawDelta(Canvas& canvas) {
     }
   }
   canvas.selectPen(previousPen);
+}
+
+// --- The track coloured
+
+namespace {
+
+Color mix(Color a, Color b, double f) {
+  f = std::clamp(f, 0.0, 1.0);
+  const auto part = [f](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * f)); };
+  return rgb(part(a.red, b.red), part(a.green, b.green), part(a.blue, b.blue));
+}
+
+// Slow to fast: blue, green, yellow, red.
+Color speedColour(double f) {
+  f = std::clamp(f, 0.0, 1.0);
+  if (f < 1.0 / 3) return mix(rgb(0, 60, 255), rgb(0, 200, 0), f * 3);
+  if (f < 2.0 / 3) return mix(rgb(0, 200, 0), rgb(240, 200, 0), f * 3 - 1);
+  return mix(rgb(240, 200, 0), rgb(230, 0, 0), f * 3 - 2);
+}
+
+// -1 (time lost) to 1 (time gained): red, grey, green.
+Color deltaColour(double f) {
+  const Color even = rgb(150, 150, 150);
+  return f < 0 ? mix(even, rgb(230, 0, 0), -f) : mix(even, rgb(0, 180, 0), f);
+}
+
+// Seconds gained per metre beyond which a segment has the full colour: 0.1 s in 50 m.
+constexpr double FullGainPerMetre = 0.002;
+constexpr double GainWindowMetres = 20;
+
+}  // namespace
+
+void CViewerDialog::chooseColouring(TrackColouring colouring) {
+  trackColouring = trackColouring == colouring ? TrackColouring::Plain : colouring;
+  invalidate(true);
+  update();
+}
+
+std::vector<Color> CViewerDialog::lapColours() const {
+  std::size_t first = 0, last = 0;
+  if (trackColouring == TrackColouring::Plain || !chosenLap(1, first, last) || last <= first) return {};
+  std::vector<Color> out(last - first);
+  if (trackColouring == TrackColouring::Speed) {
+    const std::vector<double>& speed = model.firstSlot.seriesValue[GpsSpeedSeries];
+    if (speed.size() <= last) return {};
+    const auto [low, high] = std::minmax_element(speed.begin() + static_cast<std::ptrdiff_t>(first),
+                                                 speed.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    const double range = std::max(1.0, *high - *low);
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i] = speedColour(((speed[first + i] + speed[first + i + 1]) / 2 - *low) / range);
+    return out;
+  }
+  const std::vector<DeltaPoint>& d = comparison.delta;
+  if (d.size() != out.size() + 1) return {};
+  // The time gained over GainWindowMetres either side: the fixes' noise does not flicker.
+  std::size_t a = 0, b = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    while (a < i && d[a].metres < d[i].metres - GainWindowMetres) ++a;
+    b = std::max(b, i + 1);
+    while (b + 1 < d.size() && d[b + 1].metres <= d[i + 1].metres + GainWindowMetres) ++b;
+    const double metres = d[b].metres - d[a].metres;
+    const double gain = metres > 0 ? (d[b].seconds - d[a].seconds) / metres : 0;
+    out[i] = deltaColour(gain / FullGainPerMetre);
+  }
+  return out;
+}
+
+void CViewerDialog::drawColourLegend(Canvas& canvas) {
+  if (lapColours().empty()) return;
+  const platform::Rect area = controlRect(IdLapList);
+  const int h = graphTextHeight(), gap = std::max(2, h / 5);
+  const platform::Font previousFont = canvas.selectFont(platform::Font{"Arial", h, 0});
+  std::string low, high;
+  if (trackColouring == TrackColouring::Speed) {
+    std::size_t first = 0, last = 0;
+    chosenLap(1, first, last);
+    const std::vector<double>& speed = model.firstSlot.seriesValue[GpsSpeedSeries];
+    const auto [a, b] = std::minmax_element(speed.begin() + static_cast<std::ptrdiff_t>(first),
+                                            speed.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    low = format("%.0f km/h", *a, 0);
+    high = format("%.0f km/h", *b, 0);
+  } else {
+    low = frenchUi ? "perdu 0,1 s/50 m" : "lost 0.1 s/50 m";
+    high = frenchUi ? "gagn\xC3\xA9" : "gained";
+  }
+  // A strip along the bottom of the area, the scale's ends written beside it.
+  const int lowWidth = canvas.textSize(low).width, highWidth = canvas.textSize(high).width;
+  const int left = area.left + lowWidth + 2 * gap, right = area.right - highWidth - 2 * gap;
+  const int y = area.bottom - h / 2 - gap;
+  const Pen previous = canvas.selectPen(Pen{});
+  for (int x = left; x < right; ++x) {
+    const double f = static_cast<double>(x - left) / std::max(1, right - left - 1);
+    canvas.selectPen(Pen{trackColouring == TrackColouring::Speed ? speedColour(f) : deltaColour(f * 2 - 1), 1,
+                         PenStyle::Solid});
+    canvas.moveTo(x, y - h / 3);
+    canvas.lineTo(x, y + h / 3);
+  }
+  canvas.selectPen(previous);
+  canvas.setTransparentText(true);
+  canvas.setTextColor(platform::black);
+  canvas.drawText(area.left + gap, y - h / 2, low);
+  canvas.drawText(right + gap, y - h / 2, high);
+  canvas.selectFont(previousFont);
 }
 
 // --- Launcher

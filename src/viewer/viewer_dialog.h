@@ -118,6 +118,16 @@ class CViewerDialog : public CDisplayDialog {
   void drawTrack(platform::Canvas& canvas);
   // The start, finish (or section) and split lines on the track plot.
   void drawTrackLines(platform::Canvas& canvas);
+  // How slot 1's lap is coloured on the track: red, by its speed, or by the time it gains
+  // (green) and loses (red) on slot 2's lap; a legend strip under the plot gives the scale.
+  enum class TrackColouring { Plain, Speed, Delta };
+  TrackColouring trackColouring = TrackColouring::Plain;
+  // The colour command: that colouring, or back to plain when it is already shown.
+  void chooseColouring(TrackColouring colouring);
+  // Per segment of slot 1's chosen lap (from sample first + i to first + i + 1), its colour;
+  // empty when plain or nothing to colour by.
+  std::vector<platform::Color> lapColours() const;
+  void drawColourLegend(platform::Canvas& canvas);
   void drawSpeedGraphs(platform::Canvas& canvas, int type);
   // The time difference along slot 1's lap over the speed/distance graph, its axis at the
   // right with the zero line.

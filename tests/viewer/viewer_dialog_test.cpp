@@ -178,6 +178,60 @@ TEST(ViewerCursor, MarksStandAtTheSamePlace) {
   }
 }
 
+// The colour choices of the view menu: slot 1's lap by speed (slow blue, fast red), or by
+// the time it gains (green) and loses (red) on slot 2's; choosing one again goes back.
+TEST(ViewerTrackPlot, ColouredBySpeedOrByTimeGained) {
+  OvalRun run;
+  run.laps = 3;
+  const std::string folder = writeOval("track-colours", run);
+  OvalRun slower = run;  // slot 2: 44 s a lap on the same oval
+  slower.lapSeconds = 44;
+  writeOval(folder, slower, {}, "slower", false);
+  ViewerScreen screen(folder, "oval");
+  CViewerDialog& v = screen.dialog();
+  screen.choose(CmdTrack);
+  const auto lapSegments = [&] {
+    std::vector<Polyline> out;
+    for (const Polyline& l : screen.repaint())
+      if (l.pen.width == 3 && l.points.size() == 2) out.push_back(l);
+    return out;
+  };
+  EXPECT_TRUE(lapSegments().empty());
+  std::size_t first = 0, last = 0;
+  ASSERT_TRUE(v.chosenLap(1, first, last));
+
+  screen.choose(CmdColourBySpeed);
+  EXPECT_EQ(v.trackColouring, CViewerDialog::TrackColouring::Speed);
+  std::vector<Polyline> segments = lapSegments();
+  ASSERT_EQ(segments.size(), last - first);
+  const std::vector<double>& speed = v.model.firstSlot.seriesValue[0];
+  std::size_t slowest = 0, fastest = 0;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const double s = speed[first + i] + speed[first + i + 1];
+    if (s < speed[first + slowest] + speed[first + slowest + 1]) slowest = i;
+    if (s > speed[first + fastest] + speed[first + fastest + 1]) fastest = i;
+  }
+  EXPECT_GT(segments[slowest].pen.color.blue, segments[slowest].pen.color.red);
+  EXPECT_GT(segments[fastest].pen.color.red, segments[fastest].pen.color.blue);
+
+  // Against itself: neither gained nor lost, grey.
+  screen.choose(CmdColourByDelta);
+  EXPECT_EQ(v.trackColouring, CViewerDialog::TrackColouring::Delta);
+  for (const Polyline& l : lapSegments()) EXPECT_EQ(l.pen.color, platform::rgb(150, 150, 150));
+  // Against the slower car: gained everywhere (0.1 s in 12 m), the full green.
+  screen.host.editText(v, IdRecording2, "slower");
+  screen.choose(CmdTrack);
+  ASSERT_TRUE(v.chosenLap(1, first, last));
+  segments = lapSegments();
+  ASSERT_EQ(segments.size(), last - first);
+  for (const Polyline& l : segments) EXPECT_EQ(l.pen.color, platform::rgb(0, 180, 0));
+
+  screen.choose(CmdColourByDelta);
+  EXPECT_EQ(v.trackColouring, CViewerDialog::TrackColouring::Plain);
+  EXPECT_TRUE(lapSegments().empty());
+  EXPECT_EQ(inColor(screen.repaint(), red, 2).size(), 1u);
+}
+
 TEST(ViewerCursor, TrackMarksUseTheTrackProjection) {
   OvalRun run;
   run.laps = 2;
