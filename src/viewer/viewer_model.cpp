@@ -27,9 +27,10 @@ void CViewerModel::reload() {
   const bool first = loadRecording(recordingName1, firstSlot);
   linesOfLastRun(firstSlot);
   if (secondSlotHoldsOwnRecording()) loadRecording(recordingName2, secondSlot);
-  // A recording read but empty has been told; its results file would time nothing.
-  const bool emptyRecording = first && firstSlot.sampleCount() == 0;
-  if (startLine.isUndefined() && !emptyRecording) {
+  // A recording not read, or read but empty, has been told; its results file would time
+  // nothing.
+  const bool told = !first || firstSlot.sampleCount() == 0;
+  if (startLine.isUndefined() && !told) {
     readLinesFromResults(recordingName1);
   } else if (!startLine.isUndefined() && finishLine.isUndefined()) {
     finishLine = startLine;
@@ -49,11 +50,15 @@ bool CViewerModel::loadRecording(const std::string& name, RecordingSlot& slot) {
   return false;
 }
 
-// A file that cannot be read: "No result file" when it is absent, else the reason, naming it.
+// A file that cannot be read, named with the reason: "No result file: PATH: ..." when it is
+// absent.
 void CViewerModel::fileError(const std::string& path) {
   const int e = kartivo::regularFileError(path);
   if (e == ENOENT || e == 0) {
-    error(viewer_text::NoResultFile);
+    if (showError)
+      showError(viewer_text::ErrorCaption.in(frenchUi),
+                std::string(viewer_text::NoResultFile.in(frenchUi)) + (frenchUi ? " : " : ": ") +
+                    kartivo::fileErrorText(path, e == 0 ? ENOENT : e, frenchUi));
   } else if (showError) {
     showError(viewer_text::ErrorCaption.in(frenchUi), kartivo::fileErrorText(path, e, frenchUi));
   }

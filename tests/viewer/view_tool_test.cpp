@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "gearbox/gear_settings_store.h"
@@ -267,14 +268,16 @@ TEST_F(ViewTool, OptionsAndErrors) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: kartivo-view [options] NAME [NAME2]"), std::string::npos);
 
-  // No log and no results file: both reported, nothing printed.
+  // No log: told once, naming it, nothing printed.
   const ToolResult missing = runTool("kartivo-view", "--folder " + folder + " none");
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "kartivo-view: Error: No result file\nkartivo-view: Error: No result file\n");
+  EXPECT_EQ(missing.err,
+            "kartivo-view: Error: No result file: " + folder + "none.log.txt: No such file or directory\n");
   const ToolResult french = runTool("kartivo-view", "--french --folder " + folder + " none");
-  EXPECT_EQ(french.err,
-            "kartivo-view: Erreur: Pas de fichier résultat\nkartivo-view: Erreur: Pas de fichier résultat\n");
+  EXPECT_EQ(french.err.rfind("kartivo-view: Erreur: Pas de fichier résultat : " + folder + "none.log.txt : ", 0), 0u)
+      << french.err;
+  EXPECT_EQ(std::count(french.err.begin(), french.err.end(), '\n'), 1);
 }
 
 }  // namespace

@@ -362,11 +362,13 @@ TEST(ViewerSpeedGraphs, GridFromTheLapMaximaAndSpans) {
   ViewerScreen screen(viewertest::scratchFolder("grid"), "none");
   (void)run;
   CViewerDialog& v = screen.dialog();
-  // No recording: an error box, nothing drawn but the axes.
-  screen.host.answer(platform::MessageResult::Ok);
+  // No recording: one error box naming it, nothing drawn but the axes.
   screen.host.answer(platform::MessageResult::Ok);
   screen.choose(CmdSpeedTime);
-  EXPECT_EQ(screen.host.messageBoxes().size(), 2u);
+  ASSERT_EQ(screen.host.messageBoxes().size(), 1u);
+  EXPECT_EQ(screen.host.messageBoxes()[0].caption, "Error");
+  EXPECT_NE(screen.host.messageBoxes()[0].text.find("No result file: "), std::string::npos);
+  EXPECT_NE(screen.host.messageBoxes()[0].text.find("none.log.txt: No such file or directory"), std::string::npos);
   const std::vector<Polyline> lines = screen.repaint();
   EXPECT_EQ(lines.size(), 2u);
   EXPECT_EQ(v.text(IdCursorText), "");
