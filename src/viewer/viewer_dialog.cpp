@@ -8,6 +8,7 @@
 #include "resources/resources.h"
 #include "track/splits_file.h"
 #include "ui/dialog_language.h"
+#include "obd/obd_param.h"
 #include "viewer/legend_dialog.h"
 #include "viewer/viewer_texts.h"
 
@@ -445,6 +446,7 @@ void CViewerDialog::onPaint(Canvas& canvas) {
   drawTrack(canvas);
   if (viewType == 1) drawColourLegend(canvas);
   if (viewType == 2 || viewType == 3) drawSpeedGraphs(canvas, viewType);
+  if (viewType == 2 || viewType == 3) drawSeriesScales(canvas);
   if (viewType == 3) drawDelta(canvas);
   if (model.firstSlot.hasSeries(GpsSpeedSeries) && model.lapsChosen()) placeAllMarks(canvas, sliderPos(IdCursorSlider));
 }
@@ -897,6 +899,30 @@ void CViewerDialog::drawDelta(Canvas& canvas) {
     }
   }
   canvas.selectPen(previousPen);
+}
+
+// --- Scales of the engine series
+
+void CViewerDialog::drawSeriesScales(Canvas& canvas) {
+  std::size_t first = 0, last = 0;
+  if (!chosenLap(1, first, last)) return;
+  // Each shown engine series runs from 0 at the bottom to its lap maximum at the top: the
+  // range is written in its colour, one line per series, inside the plot's top-left corner.
+  const int h = graphTextHeight(), gap = std::max(2, h / 5);
+  const platform::Font previousFont = canvas.selectFont(platform::Font{"Arial", h, 0});
+  canvas.setTransparentText(true);
+  int y = plotRect.top + gap;
+  for (int k = 1; k < SeriesCount && y + h <= plotRect.bottom; ++k) {
+    if (model.seriesAvailable[static_cast<std::size_t>(k)] != CViewerModel::Drawn) continue;
+    std::string label;
+    if (!obdParamLabel(static_cast<std::uint8_t>(k), label, frenchUi) || label.empty()) label = "#" + number(k);
+    label += format(": 0 - %.0f", seriesScale(k), 0);
+    canvas.setTextColor(seriesColor(k));
+    canvas.drawText(plotRect.left + gap, y, label);
+    y += canvas.textSize(label).height;
+  }
+  canvas.setTextColor(platform::black);
+  canvas.selectFont(previousFont);
 }
 
 // --- The track coloured

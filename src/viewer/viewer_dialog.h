@@ -132,6 +132,8 @@ class CViewerDialog : public CDisplayDialog {
   // The time difference along slot 1's lap over the speed/distance graph, its axis at the
   // right with the zero line.
   void drawDelta(platform::Canvas& canvas);
+  // The range of each shown engine series, in its colour, inside the plot.
+  void drawSeriesScales(platform::Canvas& canvas);
   // Where slot 2's matched place stands in view type 1, 2 or 3.
   bool matchedMarkPosition(int type, const kartivo::LapPlace& place, platform::Point& at) const;
   // Where sample `n` of slot 1 or 2 stands in view type 1, 2 or 3; false when it has none.

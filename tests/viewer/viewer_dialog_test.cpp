@@ -232,6 +232,38 @@ TEST(ViewerTrackPlot, ColouredBySpeedOrByTimeGained) {
   EXPECT_EQ(inColor(screen.repaint(), red, 2).size(), 1u);
 }
 
+// Each engine series shown gets its range written in its colour; a hidden one does not.
+TEST(ViewerSpeedGraphs, EngineSeriesCarryTheirScale) {
+  OvalRun run;
+  run.laps = 3;
+  ViewerScreen screen(writeOval("series-scales", run, {{12, 6500.0}, {5, 88.0}}), "oval");
+  CViewerDialog& v = screen.dialog();
+  const auto texts = [&] {
+    std::vector<std::pair<std::string, platform::Color>> out;
+    platform::Color color;
+    for (const platform::DrawCall& c : screen.host.drawCalls(v)) {
+      if (!c.inPaint) continue;
+      if (c.kind == platform::DrawCall::Kind::TextColor) color = c.color;
+      if (c.kind == platform::DrawCall::Kind::Text) out.emplace_back(c.text, color);
+    }
+    return out;
+  };
+  for (int command : {CmdSpeedTime, CmdSpeedDistance}) {
+    SCOPED_TRACE(command);
+    screen.choose(command);
+    screen.repaint();
+    const auto shown = texts();
+    const auto has = [&](const std::string& text, platform::Color color) {
+      return std::find(shown.begin(), shown.end(), std::pair{text, color}) != shown.end();
+    };
+    EXPECT_TRUE(has("Engine coolant temperature: 0 - 88", seriesColor(5)));
+    EXPECT_TRUE(has("Engine RPM: 0 - 6500", seriesColor(12)));
+  }
+  v.model.seriesAvailable[12] = CViewerModel::Hidden;
+  screen.repaint();
+  for (const auto& [text, color] : texts()) EXPECT_EQ(text.find("Engine RPM"), std::string::npos) << text;
+}
+
 TEST(ViewerCursor, TrackMarksUseTheTrackProjection) {
   OvalRun run;
   run.laps = 2;
