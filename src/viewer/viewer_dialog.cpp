@@ -877,9 +877,10 @@ void CViewerDialog::drawDelta(Canvas& canvas) {
   for (const double value : {scale, 0.0, -scale}) {
     const std::string label = value == 0 ? "0" : format(scale < 1 ? "%+.1f" : "%+.0f", value, 0);
     const platform::Size size = canvas.textSize(label);
-    // Clear of the distance unit in the corner below.
-    const int y = std::clamp(yOf(value) - size.height / 2, r.top, r.bottom - 2 * size.height - gap);
-    canvas.drawText(r.right - gap - size.width, y, label);
+    const int y = std::clamp(yOf(value) - size.height / 2, r.top, r.bottom - size.height);
+    // The lowest one left of the distance unit in the corner.
+    const int beside = value < 0 ? canvas.textSize("d(m)").width + gap : 0;
+    canvas.drawText(r.right - gap - beside - size.width, y, label);
   }
   const std::string title = frenchUi ? "\xC3\xA9" "cart (s)" : "delta (s)";
   const platform::Rect area = controlRect(IdLapList);
