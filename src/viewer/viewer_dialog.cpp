@@ -234,16 +234,20 @@ void CViewerDialog::fillTable() {
 }
 
 void CViewerDialog::fillLapBoxes() {
-  // In one call each: a 24-hour race has thousands of laps.
-  comboSetItems(IdLap1, model.lapBox1);
-  comboSetItems(IdLap2, model.lapBox2);
-  comboSetSelection(IdLap1, model.lapIndex1);
-  comboSetSelection(IdLap2, model.lapIndex2);
+  // In one call each: a 24-hour race has thousands of laps. A recording without a completed
+  // lap says so: it is drawn whole.
+  const std::vector<std::string> none{frenchUi ? "aucun tour complet" : "no completed lap"};
+  const bool whole1 = model.lapBox1.empty() && model.firstSlot.sampleCount() > 1;
+  const bool whole2 = model.lapBox2.empty() && model.secondSlot.sampleCount() > 1;
+  comboSetItems(IdLap1, whole1 ? none : model.lapBox1);
+  comboSetItems(IdLap2, whole2 ? none : model.lapBox2);
+  comboSetSelection(IdLap1, whole1 ? 0 : model.lapIndex1);
+  comboSetSelection(IdLap2, whole2 ? 0 : model.lapIndex2);
 }
 
 void CViewerDialog::readLapBoxes() {
-  model.lapIndex1 = comboSelection(IdLap1);
-  model.lapIndex2 = comboSelection(IdLap2);
+  model.lapIndex1 = model.lapBox1.empty() ? -1 : comboSelection(IdLap1);
+  model.lapIndex2 = model.lapBox2.empty() ? -1 : comboSelection(IdLap2);
 }
 
 void CViewerDialog::computePaths() {
@@ -272,6 +276,15 @@ bool CViewerDialog::chosenLap(int slotNumber, std::size_t& first, std::size_t& l
   first = s.lapFirstSample[static_cast<std::size_t>(index)];
   last = s.lapLastSample[static_cast<std::size_t>(index)];
   return first <= last && last < s.sampleCount();
+}
+
+bool CViewerDialog::shownRange(int slotNumber, std::size_t& first, std::size_t& last) const {
+  if (chosenLap(slotNumber, first, last)) return true;
+  const RecordingSlot& s = slot(slotNumber);
+  if (s.lapCount() > 0 || s.sampleCount() < 2) return false;
+  first = 0;
+  last = s.sampleCount() - 1;
+  return true;
 }
 
 // --- Lap selection and section lines
@@ -488,8 +501,8 @@ void CViewerDialog::drawTrack(Canvas& canvas) {
   trackFrame = TrackFrame();
   std::size_t first[2], last[2];
   bool drawn[2];
-  drawn[0] = chosenLap(1, first[0], last[0]);
-  drawn[1] = chosenLap(2, first[1], last[1]);
+  drawn[0] = shownRange(1, first[0], last[0]);
+  drawn[1] = shownRange(2, first[1], last[1]);
   if (!drawn[0]) return;
   double minE = 0, maxE = 0, minN = 0, maxN = 0;
   bool any = false;
@@ -571,6 +584,14 @@ double CViewerDialog::seriesScale(int series) const {
   if (model.secondSlot.designatesLap(model.lapIndex2) &&
       static_cast<std::size_t>(model.lapIndex2) < model.secondSlot.lapMaximum[k].size())
     v = std::max(v, static_cast<double>(model.secondSlot.lapMaximum[k][static_cast<std::size_t>(model.lapIndex2)]));
+  // A recording without a lap, drawn whole: its highest value.
+  for (int s = 1; s <= 2; ++s) {
+    std::size_t first = 0, last = 0;
+    const std::vector<double>& values = slot(s).seriesValue[k];
+    if (chosenLap(s, first, last) || !shownRange(s, first, last) || values.empty()) continue;
+    for (std::size_t i = first; i <= last && i < values.size(); ++i)
+      if (std::isfinite(values[i])) v = std::max(v, std::trunc(values[i] + 0.5));
+  }
   return std::max(v, 1.0);  // a series logged as 0 throughout still has a scale
 }
 
@@ -578,7 +599,7 @@ double CViewerDialog::timeSpan() const {
   double u = 1;
   for (int s = 1; s <= 2; ++s) {
     std::size_t first = 0, last = 0;
-    if (chosenLap(s, first, last)) u = std::max(u, elapsed(slot(s), first, last));
+    if (shownRange(s, first, last)) u = std::max(u, elapsed(slot(s), first, last));
   }
   return u;
 }
@@ -586,7 +607,7 @@ double CViewerDialog::timeSpan() const {
 double CViewerDialog::pathSpan(int slotNumber) const {
   std::size_t first = 0, last = 0;
   const std::vector<double>& along = paths[static_cast<std::size_t>(slotNumber - 1)].along;
-  if (!chosenLap(slotNumber, first, last) || last >= along.size()) return 1;
+  if (!shownRange(slotNumber, first, last) || last >= along.size()) return 1;
   return std::max(1.0, along[last] - along[first]);
 }
 
@@ -626,7 +647,7 @@ void CViewerDialog::drawSpeedGraphs(Canvas& canvas, int type) {
   canvas.lineTo(r.left, r.top);
   canvas.selectPen(axesPrevious);
   std::size_t first1 = 0, last1 = 0;
-  if (!chosenLap(1, first1, last1)) return;
+  if (!shownRange(1, first1, last1)) return;
   const double width = r.width(), height = r.height();
   canvas.setTransparentText(true);
   canvas.setTextColor(platform::black);
@@ -680,7 +701,7 @@ void CViewerDialog::drawSpeedGraphs(Canvas& canvas, int type) {
       std::size_t first = 0, last = 0;
       const RecordingSlot& from = slot(s);
       const std::vector<double>& values = from.seriesValue[static_cast<std::size_t>(k)];
-      if (!chosenLap(s, first, last) || values.size() <= last) continue;
+      if (!shownRange(s, first, last) || values.size() <= last) continue;
       const std::vector<double>& along = paths[static_cast<std::size_t>(s - 1)].along;
       if (type == 3 && along.size() <= last) continue;
       const Color color = k == GpsSpeedSeries ? (s == 1 ? red : green) : seriesColor(k);

@@ -140,6 +140,9 @@ class CViewerDialog : public CDisplayDialog {
   bool markPosition(int type, int slotNumber, std::size_t n, platform::Point& at) const;
   // Samples of the chosen lap of a slot: first and last; false when no lap is chosen.
   bool chosenLap(int slotNumber, std::size_t& first, std::size_t& last) const;
+  // What the views draw of a slot: its chosen lap, or, for a recording without a completed
+  // lap, the whole run; false when there is nothing to draw.
+  bool shownRange(int slotNumber, std::size_t& first, std::size_t& last) const;
   const RecordingSlot& slot(int slotNumber) const { return slotNumber == 2 ? model.secondSlot : model.firstSlot; }
 
  private:

@@ -264,6 +264,34 @@ TEST(ViewerSpeedGraphs, EngineSeriesCarryTheirScale) {
   for (const auto& [text, color] : texts()) EXPECT_EQ(text.find("Engine RPM"), std::string::npos) << text;
 }
 
+// A run without a completed lap (no line crossed twice): its whole path and its speed over
+// time are drawn, and the lap boxes say why there is no lap to choose.
+TEST(ViewerScreen, ARunWithoutALapIsDrawnWhole) {
+  OvalRun run;
+  run.laps = 1;
+  run.lapSeconds = 20;  // half an oval: the line is never crossed
+  const std::string folder = viewertest::scratchFolder("no-lap");
+  {
+    LoggingScreen screen(folder, "short");
+    OvalRun half = run;
+    screen.run(RunScript{half.stream(viewertest::tenHertz())});
+  }
+  ViewerScreen screen(folder, "short");
+  CViewerDialog& v = screen.dialog();
+  for (int command : {CmdTrack, CmdSpeedTime}) {
+    SCOPED_TRACE(command);
+    screen.choose(command);
+    ASSERT_EQ(v.model.firstSlot.lapCount(), 0);
+    const std::size_t samples = v.model.firstSlot.sampleCount();
+    ASSERT_GT(samples, 100u);
+    const std::vector<Polyline> lines = inColor(screen.repaint(), red, command == CmdTrack ? 2 : 1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().points.size(), samples);
+    EXPECT_EQ(v.comboItemText(IdLap1, v.comboSelection(IdLap1)), "no completed lap");
+    EXPECT_EQ(v.model.lapIndex1, -1);
+  }
+}
+
 TEST(ViewerCursor, TrackMarksUseTheTrackProjection) {
   OvalRun run;
   run.laps = 2;
