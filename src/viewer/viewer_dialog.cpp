@@ -779,6 +779,7 @@ void CViewerDialog::placeAllMarks(Canvas& canvas, int position) {
   if (viewType == 2 || viewType == 3) placeMarks(canvas, viewType, position, speed);
   cursorText = format("%.0f/%.0f km/h", speed[0], speed[1]);
   if (double delta = 0; deltaAt(position, delta)) cursorText += format(" %+.2f s", delta, 0);
+  if (viewType == 2 || viewType == 3) cursorText += seriesAtCursor(position);
   setText(IdCursorText, cursorText);
 }
 
@@ -945,6 +946,26 @@ void CViewerDialog::drawSeriesScales(Canvas& canvas) {
   }
   canvas.setTextColor(platform::black);
   canvas.selectFont(previousFont);
+}
+
+std::string CViewerDialog::seriesAtCursor(int position) const {
+  std::string out;
+  std::size_t first1 = 0, last1 = 0, first2 = 0, last2 = 0;
+  if (position < 0 || !chosenLap(1, first1, last1) || !chosenLap(2, first2, last2)) return out;
+  const kartivo::LapPlace* place = matchedPlace(position);
+  for (int k = 1; k < SeriesCount; ++k) {
+    if (model.seriesAvailable[static_cast<std::size_t>(k)] != CViewerModel::Drawn) continue;
+    const std::vector<double>& v1 = model.firstSlot.seriesValue[static_cast<std::size_t>(k)];
+    const std::vector<double>& v2 = model.secondSlot.seriesValue[static_cast<std::size_t>(k)];
+    const std::size_t n1 = first1 + static_cast<std::size_t>(position), n2 = first2 + static_cast<std::size_t>(position);
+    const double a = n1 < v1.size() ? v1[n1] : NAN;
+    const double b = place ? (v2.empty() ? NAN : valueAt(traces[1], *place, v2)) : n2 < v2.size() ? v2[n2] : NAN;
+    std::string label;
+    if (!obdParamLabel(static_cast<std::uint8_t>(k), label, frenchUi) || label.empty()) label = "#" + number(k);
+    const auto value = [](double x) { return std::isfinite(x) ? format("%.0f", x, 0) : std::string("-"); };
+    out += " | " + label + " " + value(a) + "/" + value(b);
+  }
+  return out;
 }
 
 // --- The track coloured

@@ -134,6 +134,9 @@ class CViewerDialog : public CDisplayDialog {
   void drawDelta(platform::Canvas& canvas);
   // The range of each shown engine series, in its colour, inside the plot.
   void drawSeriesScales(platform::Canvas& canvas);
+  // " | NAME v1/v2" for each engine series shown, at slider position p (slot 2 at slot 1's
+  // place); empty when no series is shown.
+  std::string seriesAtCursor(int position) const;
   // Where slot 2's matched place stands in view type 1, 2 or 3.
   bool matchedMarkPosition(int type, const kartivo::LapPlace& place, platform::Point& at) const;
   // Where sample `n` of slot 1 or 2 stands in view type 1, 2 or 3; false when it has none.

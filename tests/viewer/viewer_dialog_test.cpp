@@ -259,8 +259,13 @@ TEST(ViewerSpeedGraphs, EngineSeriesCarryTheirScale) {
     EXPECT_TRUE(has("Engine coolant temperature: 0 - 88", seriesColor(5)));
     EXPECT_TRUE(has("Engine RPM: 0 - 6500", seriesColor(12)));
   }
+  // The cursor text gives each one's value at the cursor, both laps.
+  screen.cursorTo(50);
+  EXPECT_NE(v.text(IdCursorText).find(" | Engine coolant temperature 88/88"), std::string::npos) << v.text(IdCursorText);
+  EXPECT_NE(v.text(IdCursorText).find(" | Engine RPM 6500/6500"), std::string::npos);
   v.model.seriesAvailable[12] = CViewerModel::Hidden;
   screen.repaint();
+  EXPECT_EQ(v.text(IdCursorText).find("Engine RPM"), std::string::npos);
   for (const auto& [text, color] : texts()) EXPECT_EQ(text.find("Engine RPM"), std::string::npos) << text;
 }
 
