@@ -101,6 +101,8 @@ constexpr int CmdGearbox = 32776;
 constexpr int CmdSplitHere = 32777;   // a split line across slot 1's lap at the cursor
 constexpr int CmdClearSplits = 32778;  // every split line of the circuit removed
 constexpr int CmdExport = 32779;       // slot 1's recording written for other programs
+constexpr int CmdColourBySpeed = 32790;  // slot 1's lap on the track coloured by its speed
+constexpr int CmdColourByDelta = 32791;  // ... by the time it gains and loses on slot 2's
 }  // namespace viewer
 
 // Dialog 104, the performance screen.

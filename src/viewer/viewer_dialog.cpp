@@ -9,6 +9,7 @@
 #include "resources/resources.h"
 #include "track/splits_file.h"
 #include "ui/dialog_language.h"
+#include "obd/obd_param.h"
 #include "viewer/legend_dialog.h"
 #include "viewer/viewer_texts.h"
 
@@ -27,6 +28,10 @@ namespace {
 constexpr Color red = rgb(255, 0, 0);
 constexpr Color green = rgb(0, 255, 0);
 constexpr Color gridColor = rgb(210, 210, 210);
+constexpr Color deltaColor = rgb(128, 0, 160);  // the time-difference trace and its axis
+constexpr Color splitColor = rgb(0, 90, 200);   // split lines on the track
+constexpr int TrackLapWidth = 2;                // the laps on the track, wider than the curves
+constexpr int TrackLineWidth = 2;               // start, finish, split and section lines
 constexpr std::int64_t DayHundredths = 8640000;
 
 // A coordinate as a pixel: truncated; anything not finite, or far outside any screen, is
@@ -125,6 +130,8 @@ void CViewerDialog::onCommand(int id, Notification code) {
     case CmdSplitHere: placeSplitAtCursor(); return;
     case CmdClearSplits: clearSplits(); return;
     case CmdExport: exportRecording(); return;
+    case CmdColourBySpeed: chooseColouring(TrackColouring::Speed); return;
+    case CmdColourByDelta: chooseColouring(TrackColouring::Delta); return;
     case IdLap1:
     case IdLap2:
       if (code == Notification::SelectionChange) applyLapSelection();
@@ -234,16 +241,20 @@ void CViewerDialog::fillTable() {
 }
 
 void CViewerDialog::fillLapBoxes() {
-  // In one call each: a 24-hour race has thousands of laps.
-  comboSetItems(IdLap1, model.lapBox1);
-  comboSetItems(IdLap2, model.lapBox2);
-  comboSetSelection(IdLap1, model.lapIndex1);
-  comboSetSelection(IdLap2, model.lapIndex2);
+  // In one call each: a 24-hour race has thousands of laps. A recording without a completed
+  // lap says so: it is drawn whole.
+  const std::vector<std::string> none{frenchUi ? "aucun tour complet" : "no completed lap"};
+  const bool whole1 = model.lapBox1.empty() && model.firstSlot.sampleCount() > 1;
+  const bool whole2 = model.lapBox2.empty() && model.secondSlot.sampleCount() > 1;
+  comboSetItems(IdLap1, whole1 ? none : model.lapBox1);
+  comboSetItems(IdLap2, whole2 ? none : model.lapBox2);
+  comboSetSelection(IdLap1, whole1 ? 0 : model.lapIndex1);
+  comboSetSelection(IdLap2, whole2 ? 0 : model.lapIndex2);
 }
 
 void CViewerDialog::readLapBoxes() {
-  model.lapIndex1 = comboSelection(IdLap1);
-  model.lapIndex2 = comboSelection(IdLap2);
+  model.lapIndex1 = model.lapBox1.empty() ? -1 : comboSelection(IdLap1);
+  model.lapIndex2 = model.lapBox2.empty() ? -1 : comboSelection(IdLap2);
 }
 
 void CViewerDialog::computePaths() {
@@ -272,6 +283,15 @@ bool CViewerDialog::chosenLap(int slotNumber, std::size_t& first, std::size_t& l
   first = s.lapFirstSample[static_cast<std::size_t>(index)];
   last = s.lapLastSample[static_cast<std::size_t>(index)];
   return first <= last && last < s.sampleCount();
+}
+
+bool CViewerDialog::shownRange(int slotNumber, std::size_t& first, std::size_t& last) const {
+  if (chosenLap(slotNumber, first, last)) return true;
+  const RecordingSlot& s = slot(slotNumber);
+  if (s.lapCount() > 0 || s.sampleCount() < 2) return false;
+  first = 0;
+  last = s.sampleCount() - 1;
+  return true;
 }
 
 // --- Lap selection and section lines
@@ -444,7 +464,14 @@ void CViewerDialog::computeAreas() {
   const int h = graphTextHeight();
   plotRect = {area.left + std::max(22, h * 2 + h / 2), area.top + std::max(15, h + h / 3), area.right - std::max(25, h),
               area.bottom - std::max(15, h + h / 3)};
+  // The track view gives the plot the whole area (one scale, the circuit centred in it); under
+  // the speed graphs it keeps a square at the plot's corner.
   trackRect = viewType == 1 ? area : plotRect;
+  if (viewType == 1) {
+    // Room for the colour legend below the plot.
+    if (trackColouring != TrackColouring::Plain) trackRect.bottom -= h + 2 * std::max(2, h / 5);
+    return;
+  }
   const int side = std::max(0, std::min(trackRect.width(), trackRect.height()));
   trackRect.right = trackRect.left + side;
   trackRect.bottom = trackRect.top + side;
@@ -454,17 +481,54 @@ void CViewerDialog::onPaint(Canvas& canvas) {
   if (graphMode != 1) return;
   computeAreas();
   forgetMarks();  // the marks' pixels are painted over
+  updateTraces();
   drawTrack(canvas);
+  if (viewType == 1) drawColourLegend(canvas);
   if (viewType == 2 || viewType == 3) drawSpeedGraphs(canvas, viewType);
+  if (viewType == 2 || viewType == 3) drawSeriesScales(canvas);
+  if (viewType == 3) drawDelta(canvas);
   if (model.firstSlot.hasSeries(GpsSpeedSeries) && model.lapsChosen()) placeAllMarks(canvas, sliderPos(IdCursorSlider));
+}
+
+void CViewerDialog::drawTrackLines(Canvas& canvas) {
+  if (!trackFrame.valid || !plane.isSet()) return;
+  const RecordingSlot& origin = model.firstSlot.sampleCount() > 0 ? model.firstSlot : model.secondSlot;
+  if (origin.latitude.empty()) return;
+  const double altitude = origin.altitude.empty() ? 0 : origin.altitude[0];
+  const bool north = origin.latitude[0] >= 0;
+  const auto pixel = [&](PlanarPoint p) {
+    return Point{toPixel(trackRect.left + trackFrame.offsetX + (p.X - trackFrame.minEast) * trackFrame.scale),
+                 toPixel(trackRect.top + trackFrame.offsetY + (trackFrame.maxNorth - p.Y) * trackFrame.scale)};
+  };
+  const auto segment = [&](PlanarPoint a, PlanarPoint b) {
+    const Point pa = pixel(a), pb = pixel(b);
+    canvas.moveTo(pa.x, pa.y);
+    canvas.lineTo(pb.x, pb.y);
+  };
+  // The stored lines are in the files' planar values: back to the ground through latitude
+  // and longitude.
+  const auto planar = [&](const TrackLine& line) {
+    double latA = 0, lonA = 0, latB = 0, lonB = 0;
+    if (line.isUndefined() || !planarToGeodetic(line.xA, line.yA, altitude, north, latA, lonA) ||
+        !planarToGeodetic(line.xB, line.yB, altitude, north, latB, lonB))
+      return;
+    segment(plane.toLocal(latA, lonA), plane.toLocal(latB, lonB));
+  };
+  const Pen previous = canvas.selectPen(Pen{platform::black, TrackLineWidth, PenStyle::Solid});
+  planar(model.startLine);
+  if (!model.finishLine.isUndefined() && !sameLine(model.startLine, model.finishLine)) planar(model.finishLine);
+  canvas.selectPen(Pen{splitColor, TrackLineWidth, PenStyle::Solid});
+  for (const GeodeticLine& g : model.splits)
+    segment(plane.toLocal(g.latitudeA, g.longitudeA), plane.toLocal(g.latitudeB, g.longitudeB));
+  canvas.selectPen(previous);
 }
 
 void CViewerDialog::drawTrack(Canvas& canvas) {
   trackFrame = TrackFrame();
   std::size_t first[2], last[2];
   bool drawn[2];
-  drawn[0] = chosenLap(1, first[0], last[0]);
-  drawn[1] = chosenLap(2, first[1], last[1]);
+  drawn[0] = shownRange(1, first[0], last[0]);
+  drawn[1] = shownRange(2, first[1], last[1]);
   if (!drawn[0]) return;
   double minE = 0, maxE = 0, minN = 0, maxN = 0;
   bool any = false;
@@ -488,19 +552,42 @@ void CViewerDialog::drawTrack(Canvas& canvas) {
     }
   }
   if (!any) return;
-  // One scale for both axes: the larger extent fills the square, the other is centred.
-  const double side = std::max(0, trackRect.width() - 1);
-  const double range = std::max(maxE - minE, maxN - minN);
+  // One scale for both axes: the extent fills the area as far as its shape allows and is
+  // centred in the other direction.
+  const double width = std::max(0, trackRect.width() - 1), height = std::max(0, trackRect.height() - 1);
+  const double rangeE = maxE - minE, rangeN = maxN - minN;
+  double scale = 1;
+  if (rangeE > 0 && rangeN > 0) {
+    scale = std::min(width / rangeE, height / rangeN);
+  } else if (rangeE > 0 || rangeN > 0) {
+    scale = rangeE > 0 ? width / rangeE : height / rangeN;
+  }
   trackFrame.valid = true;
   trackFrame.minEast = minE;
   trackFrame.maxNorth = maxN;
-  trackFrame.scale = range > 0 ? side / range : 1;
-  trackFrame.offsetX = (side - (maxE - minE) * trackFrame.scale) / 2;
-  trackFrame.offsetY = (side - (maxN - minN) * trackFrame.scale) / 2;
+  trackFrame.scale = scale;
+  trackFrame.offsetX = (width - rangeE * scale) / 2;
+  trackFrame.offsetY = (height - rangeN * scale) / 2;
 
+  drawTrackLines(canvas);
   const Pen previous = canvas.selectPen(Pen{});
-  for (int s = 0; s < 2; ++s) {
+  // Slot 1's lap drawn last, over slot 2's.
+  const std::vector<Color> colours = lapColours();
+  for (int s : {1, 0}) {
     if (!drawn[s]) continue;
+    canvas.selectPen(Pen{s == 0 ? red : green, TrackLapWidth, PenStyle::Solid});
+    if (s == 0 && !colours.empty()) {
+      for (std::size_t i = first[s]; i < last[s]; ++i) {
+        Point a, b;
+        markPosition(1, 1, i, a);
+        markPosition(1, 1, i + 1, b);
+        canvas.selectPen(
+            Pen{colours[std::min(i - first[s], colours.size() - 1)], TrackLapWidth + 1, PenStyle::Solid});
+        canvas.moveTo(a.x, a.y);
+        canvas.lineTo(b.x, b.y);
+      }
+      continue;
+    }
     for (std::size_t i = first[s]; i <= last[s]; ++i) {
       Point at;
       markPosition(1, s + 1, i, at);
@@ -523,6 +610,14 @@ double CViewerDialog::seriesScale(int series) const {
   if (model.secondSlot.designatesLap(model.lapIndex2) &&
       static_cast<std::size_t>(model.lapIndex2) < model.secondSlot.lapMaximum[k].size())
     v = std::max(v, static_cast<double>(model.secondSlot.lapMaximum[k][static_cast<std::size_t>(model.lapIndex2)]));
+  // A recording without a lap, drawn whole: its highest value.
+  for (int s = 1; s <= 2; ++s) {
+    std::size_t first = 0, last = 0;
+    const std::vector<double>& values = slot(s).seriesValue[k];
+    if (chosenLap(s, first, last) || !shownRange(s, first, last) || values.empty()) continue;
+    for (std::size_t i = first; i <= last && i < values.size(); ++i)
+      if (std::isfinite(values[i])) v = std::max(v, std::trunc(values[i] + 0.5));
+  }
   return std::max(v, 1.0);  // a series logged as 0 throughout still has a scale
 }
 
@@ -530,7 +625,7 @@ double CViewerDialog::timeSpan() const {
   double u = 1;
   for (int s = 1; s <= 2; ++s) {
     std::size_t first = 0, last = 0;
-    if (chosenLap(s, first, last)) u = std::max(u, elapsed(slot(s), first, last));
+    if (shownRange(s, first, last)) u = std::max(u, elapsed(slot(s), first, last));
   }
   return u;
 }
@@ -538,7 +633,7 @@ double CViewerDialog::timeSpan() const {
 double CViewerDialog::pathSpan(int slotNumber) const {
   std::size_t first = 0, last = 0;
   const std::vector<double>& along = paths[static_cast<std::size_t>(slotNumber - 1)].along;
-  if (!chosenLap(slotNumber, first, last) || last >= along.size()) return 1;
+  if (!shownRange(slotNumber, first, last) || last >= along.size()) return 1;
   return std::max(1.0, along[last] - along[first]);
 }
 
@@ -558,7 +653,7 @@ bool CViewerDialog::markPosition(int type, int slotNumber, std::size_t n, Point&
   double fraction = 0;
   if (type == 2) {
     fraction = elapsed(s, first, n) / timeSpan();
-  } else {
+  } else if (!lapFraction(slotNumber, n, fraction)) {
     const std::vector<double>& along = paths[static_cast<std::size_t>(slotNumber - 1)].along;
     if (n >= along.size()) return false;
     fraction = (along[n] - along[first]) / pathSpan(slotNumber);
@@ -578,7 +673,7 @@ void CViewerDialog::drawSpeedGraphs(Canvas& canvas, int type) {
   canvas.lineTo(r.left, r.top);
   canvas.selectPen(axesPrevious);
   std::size_t first1 = 0, last1 = 0;
-  if (!chosenLap(1, first1, last1)) return;
+  if (!shownRange(1, first1, last1)) return;
   const double width = r.width(), height = r.height();
   canvas.setTransparentText(true);
   canvas.setTextColor(platform::black);
@@ -610,7 +705,11 @@ void CViewerDialog::drawSpeedGraphs(Canvas& canvas, int type) {
       const platform::Size unitSize = canvas.textSize(unit);
       canvas.drawText(area.right - gap - unitSize.width, r.bottom - gap - unitSize.height, unit);
       // Time in hundredths, or slot 1's distance in metres.
-      const long span = kartivo::saturatingCast<long>(type == 2 ? u : std::round(pathSpan(1)));
+      // Time in hundredths, or the table's distance of slot 1's lap.
+      const double distance = model.firstSlot.lapDistance.empty() || !model.firstSlot.designatesLap(model.lapIndex1)
+                                  ? std::round(pathSpan(1))
+                                  : model.firstSlot.lapDistance[static_cast<std::size_t>(model.lapIndex1)];
+      const long span = kartivo::saturatingCast<long>(type == 2 ? u : std::max(1.0, distance));
       const long across = std::max(1L, span / 5);
       for (long i = 1; i <= span / across; ++i) {
         const long t = i * across;
@@ -628,14 +727,19 @@ void CViewerDialog::drawSpeedGraphs(Canvas& canvas, int type) {
       std::size_t first = 0, last = 0;
       const RecordingSlot& from = slot(s);
       const std::vector<double>& values = from.seriesValue[static_cast<std::size_t>(k)];
-      if (!chosenLap(s, first, last) || values.size() <= last) continue;
+      if (!shownRange(s, first, last) || values.size() <= last) continue;
       const std::vector<double>& along = paths[static_cast<std::size_t>(s - 1)].along;
       if (type == 3 && along.size() <= last) continue;
       const Color color = k == GpsSpeedSeries ? (s == 1 ? red : green) : seriesColor(k);
       const Pen previous = canvas.selectPen(Pen{color, 1, s == 1 ? PenStyle::Solid : PenStyle::Dash});
       const double span = type == 2 ? u : pathSpan(s);
       for (std::size_t i = first; i <= last; ++i) {
-        const double fraction = type == 2 ? elapsed(from, first, i) / span : (along[i] - along[first]) / span;
+        double fraction = 0;
+        if (type == 2) {
+          fraction = elapsed(from, first, i) / span;
+        } else if (!lapFraction(s, i, fraction)) {
+          fraction = (along[i] - along[first]) / span;
+        }
         const int x = r.left + toPixel(fraction * width);
         const int y = r.top + toPixel((v - values[i]) / v * height);
         if (i == first) {
@@ -669,10 +773,16 @@ void CViewerDialog::placeMarks(Canvas& canvas, int type, int position, double sp
     if (!chosenLap(s, first, last) || position < 0) continue;
     const std::size_t n = first + static_cast<std::size_t>(position);
     const std::vector<double>& speeds = slot(s).seriesValue[GpsSpeedSeries];
-    if (n >= speeds.size()) continue;
-    speed[s - 1] = speeds[n];
     Point at;
-    if (!markPosition(type, s, n, at)) continue;
+    if (const kartivo::LapPlace* place = s == 2 ? matchedPlace(position) : nullptr) {
+      // Slot 2 where slot 1 is.
+      speed[1] = valueAt(traces[1], *place, speeds);
+      if (!matchedMarkPosition(type, *place, at)) continue;
+    } else {
+      if (n >= speeds.size()) continue;
+      speed[s - 1] = speeds[n];
+      if (!markPosition(type, s, n, at)) continue;
+    }
     mark.x = at.x;
     mark.y = at.y;
   }
@@ -694,6 +804,8 @@ void CViewerDialog::placeAllMarks(Canvas& canvas, int position) {
   if (viewType >= 1 && viewType <= 3) placeMarks(canvas, 1, position, speed);
   if (viewType == 2 || viewType == 3) placeMarks(canvas, viewType, position, speed);
   cursorText = format("%.0f/%.0f km/h", speed[0], speed[1]);
+  if (double delta = 0; deltaAt(position, delta)) cursorText += format(" %+.2f s", delta, 0);
+  if (viewType == 2 || viewType == 3) cursorText += seriesAtCursor(position);
   setText(IdCursorText, cursorText);
 }
 
@@ -702,6 +814,7 @@ void CViewerDialog::moveCursor(ScrollCode code, int position) {
   if (graphMode != 1 || !model.firstSlot.hasSeries(GpsSpeedSeries) || !model.lapsChosen()) return;
   std::unique_ptr<Canvas> canvas = clientCanvas();
   if (!canvas) return;
+  updateTraces();
   placeAllMarks(*canvas, position);
 }
 
@@ -721,6 +834,267 @@ void CViewerDialog::stepForward() {
   if (p >= static_cast<int>(model.firstSlot.sampleCount()) - 2) return;
   sliderSetPos(IdCursorSlider, p + 1);
   moveCursor(ScrollCode::ThumbPosition, sliderPos(IdCursorSlider));
+}
+
+// --- Laps compared place by place
+
+void CViewerDialog::updateTraces() {
+  TraceKey key;
+  key.lap1 = model.lapIndex1;
+  key.lap2 = model.lapIndex2;
+  const bool lap1 = chosenLap(1, key.first1, key.last1), lap2 = chosenLap(2, key.first2, key.last2);
+  key.samples1 = model.firstSlot.sampleCount();
+  key.samples2 = model.secondSlot.sampleCount();
+  if (tracesBuilt_ && key == traceKey_) return;
+  traceKey_ = key;
+  tracesBuilt_ = true;
+  traces[0] = lap1 ? modelLapTrace(model, 1, model.lapIndex1, plane) : LapTrace();
+  traces[1] = lap2 ? modelLapTrace(model, 2, model.lapIndex2, plane) : LapTrace();
+  comparison = compareLaps(traces[0], traces[1]);
+}
+
+const kartivo::LapPlace* CViewerDialog::matchedPlace(int position) const {
+  if (position < 0 || static_cast<std::size_t>(position) >= comparison.places.size()) return nullptr;
+  const kartivo::LapPlace& place = comparison.places[static_cast<std::size_t>(position)];
+  return place.found ? &place : nullptr;
+}
+
+bool CViewerDialog::deltaAt(int position, double& seconds) const {
+  if (position < 0 || static_cast<std::size_t>(position) >= comparison.delta.size()) return false;
+  seconds = comparison.delta[static_cast<std::size_t>(position)].seconds;
+  return true;
+}
+
+bool CViewerDialog::lapFraction(int slotNumber, std::size_t n, double& fraction) const {
+  const LapTrace& trace = traces[static_cast<std::size_t>(slotNumber - 1)];
+  if (!trace.usable() || n < trace.firstSample || n - trace.firstSample >= trace.lap.size()) return false;
+  fraction = trace.lap.metres()[n - trace.firstSample] / trace.lap.length();
+  return true;
+}
+
+bool CViewerDialog::matchedMarkPosition(int type, const kartivo::LapPlace& place, Point& at) const {
+  const LapTrace& trace = traces[1];
+  if (type == 1) {
+    if (!trackFrame.valid) return false;
+    const PlanarPoint p = placePoint(trace, place);
+    at.x = toPixel(trackRect.left + trackFrame.offsetX + (p.X - trackFrame.minEast) * trackFrame.scale);
+    at.y = toPixel(trackRect.top + trackFrame.offsetY + (trackFrame.maxNorth - p.Y) * trackFrame.scale);
+    return true;
+  }
+  const RecordingSlot& s = slot(2);
+  const std::size_t first = trace.firstSample;
+  if (trace.lastSample >= s.sampleCount()) return false;
+  double fraction = place.fraction;
+  if (type == 2) {
+    // The clock between the two samples of the place's segment.
+    const double a = elapsed(s, first, std::min(first + place.segment, trace.lastSample));
+    const double b = elapsed(s, first, std::min(first + place.segment + 1, trace.lastSample));
+    fraction = (a + (b - a) * std::clamp(place.along, 0.0, 1.0)) / timeSpan();
+  }
+  const double v = seriesScale(GpsSpeedSeries);
+  at.x = plotRect.left + toPixel(fraction * plotRect.width());
+  at.y = plotRect.top + toPixel((v - valueAt(trace, place, s.seriesValue[GpsSpeedSeries])) / v * plotRect.height());
+  return true;
+}
+
+void CViewerDialog::drawDelta(Canvas& canvas) {
+  if (comparison.delta.empty() || !traces[0].usable()) return;
+  const platform::Rect& r = plotRect;
+  // A round scale both sides of zero: the largest difference fits.
+  double largest = 0;
+  for (const DeltaPoint& p : comparison.delta) largest = std::max(largest, std::abs(p.seconds));
+  double scale = 0.1;
+  for (const double step : {0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0}) {
+    scale = step;
+    if (largest <= step) break;
+  }
+  const double mid = r.top + r.height() / 2.0, half = r.height() / 2.0;
+  const auto yOf = [&](double seconds) { return toPixel(mid - std::clamp(seconds / scale, -1.0, 1.0) * half); };
+  const Color color = deltaColor;
+  const Pen previousPen = canvas.selectPen(Pen{color, 1, PenStyle::Dash});
+  canvas.moveTo(r.left, yOf(0));
+  canvas.lineTo(r.right, yOf(0));
+  canvas.selectPen(Pen{color, 1, PenStyle::Solid});
+  canvas.moveTo(r.right, r.top);
+  canvas.lineTo(r.right, r.bottom);
+  // Labels inside the frame, against the right axis.
+  const platform::Font previousFont = canvas.selectFont(platform::Font{"Arial", graphTextHeight(), 0});
+  canvas.setTransparentText(true);
+  canvas.setTextColor(color);
+  const int gap = std::max(2, graphTextHeight() / 5);
+  for (const double value : {scale, 0.0, -scale}) {
+    const std::string label = value == 0 ? "0" : format(scale < 1 ? "%+.1f" : "%+.0f", value, 0);
+    const platform::Size size = canvas.textSize(label);
+    const int y = std::clamp(yOf(value) - size.height / 2, r.top, r.bottom - size.height);
+    // The lowest one left of the distance unit in the corner.
+    const int beside = value < 0 ? canvas.textSize("d(m)").width + gap : 0;
+    canvas.drawText(r.right - gap - beside - size.width, y, label);
+  }
+  const std::string title = frenchUi ? "\xC3\xA9" "cart (s)" : "delta (s)";
+  const platform::Rect area = controlRect(IdLapList);
+  canvas.drawText(area.right - gap - canvas.textSize(title).width, area.top, title);
+  canvas.setTextColor(platform::black);
+  canvas.selectFont(previousFont);
+  // The trace, over slot 1's lap distance as its speed curve.
+  canvas.selectPen(Pen{color, 2, PenStyle::Solid});
+  const double length = traces[0].lap.length();
+  for (std::size_t i = 0; i < comparison.delta.size(); ++i) {
+    const int x = r.left + toPixel(comparison.delta[i].metres / length * r.width());
+    const int y = yOf(comparison.delta[i].seconds);
+    if (i == 0) {
+      canvas.moveTo(x, y);
+    } else {
+      canvas.lineTo(x, y);
+    }
+  }
+  canvas.selectPen(previousPen);
+}
+
+// --- Scales of the engine series
+
+void CViewerDialog::drawSeriesScales(Canvas& canvas) {
+  std::size_t first = 0, last = 0;
+  if (!chosenLap(1, first, last)) return;
+  // Each shown engine series runs from 0 at the bottom to its lap maximum at the top: the
+  // range is written in its colour, one line per series, inside the plot's top-left corner.
+  const int h = graphTextHeight(), gap = std::max(2, h / 5);
+  const platform::Font previousFont = canvas.selectFont(platform::Font{"Arial", h, 0});
+  canvas.setTransparentText(true);
+  int y = plotRect.top + gap;
+  for (int k = 1; k < SeriesCount && y + h <= plotRect.bottom; ++k) {
+    if (model.seriesAvailable[static_cast<std::size_t>(k)] != CViewerModel::Drawn) continue;
+    std::string label;
+    if (!obdParamLabel(static_cast<std::uint8_t>(k), label, frenchUi) || label.empty()) label = "#" + number(k);
+    label += format(": 0 - %.0f", seriesScale(k), 0);
+    canvas.setTextColor(seriesColor(k));
+    canvas.drawText(plotRect.left + gap, y, label);
+    y += canvas.textSize(label).height;
+  }
+  canvas.setTextColor(platform::black);
+  canvas.selectFont(previousFont);
+}
+
+std::string CViewerDialog::seriesAtCursor(int position) const {
+  std::string out;
+  std::size_t first1 = 0, last1 = 0, first2 = 0, last2 = 0;
+  if (position < 0 || !chosenLap(1, first1, last1) || !chosenLap(2, first2, last2)) return out;
+  const kartivo::LapPlace* place = matchedPlace(position);
+  for (int k = 1; k < SeriesCount; ++k) {
+    if (model.seriesAvailable[static_cast<std::size_t>(k)] != CViewerModel::Drawn) continue;
+    const std::vector<double>& v1 = model.firstSlot.seriesValue[static_cast<std::size_t>(k)];
+    const std::vector<double>& v2 = model.secondSlot.seriesValue[static_cast<std::size_t>(k)];
+    const std::size_t n1 = first1 + static_cast<std::size_t>(position), n2 = first2 + static_cast<std::size_t>(position);
+    const double a = n1 < v1.size() ? v1[n1] : NAN;
+    const double b = place ? (v2.empty() ? NAN : valueAt(traces[1], *place, v2)) : n2 < v2.size() ? v2[n2] : NAN;
+    std::string label;
+    if (!obdParamLabel(static_cast<std::uint8_t>(k), label, frenchUi) || label.empty()) label = "#" + number(k);
+    const auto value = [](double x) { return std::isfinite(x) ? format("%.0f", x, 0) : std::string("-"); };
+    out += " | " + label + " " + value(a) + "/" + value(b);
+  }
+  return out;
+}
+
+// --- The track coloured
+
+namespace {
+
+Color mix(Color a, Color b, double f) {
+  f = std::clamp(f, 0.0, 1.0);
+  const auto part = [f](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * f)); };
+  return rgb(part(a.red, b.red), part(a.green, b.green), part(a.blue, b.blue));
+}
+
+// Slow to fast: blue, green, yellow, red.
+Color speedColour(double f) {
+  f = std::clamp(f, 0.0, 1.0);
+  if (f < 1.0 / 3) return mix(rgb(0, 60, 255), rgb(0, 200, 0), f * 3);
+  if (f < 2.0 / 3) return mix(rgb(0, 200, 0), rgb(240, 200, 0), f * 3 - 1);
+  return mix(rgb(240, 200, 0), rgb(230, 0, 0), f * 3 - 2);
+}
+
+// -1 (time lost) to 1 (time gained): red, grey, green.
+Color deltaColour(double f) {
+  const Color even = rgb(150, 150, 150);
+  return f < 0 ? mix(even, rgb(230, 0, 0), -f) : mix(even, rgb(0, 180, 0), f);
+}
+
+// Seconds gained per metre beyond which a segment has the full colour: 0.1 s in 50 m.
+constexpr double FullGainPerMetre = 0.002;
+constexpr double GainWindowMetres = 20;
+
+}  // namespace
+
+void CViewerDialog::chooseColouring(TrackColouring colouring) {
+  trackColouring = trackColouring == colouring ? TrackColouring::Plain : colouring;
+  invalidate(true);
+  update();
+}
+
+std::vector<Color> CViewerDialog::lapColours() const {
+  std::size_t first = 0, last = 0;
+  if (trackColouring == TrackColouring::Plain || !chosenLap(1, first, last) || last <= first) return {};
+  std::vector<Color> out(last - first);
+  if (trackColouring == TrackColouring::Speed) {
+    const std::vector<double>& speed = model.firstSlot.seriesValue[GpsSpeedSeries];
+    if (speed.size() <= last) return {};
+    const auto [low, high] = std::minmax_element(speed.begin() + static_cast<std::ptrdiff_t>(first),
+                                                 speed.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    const double range = std::max(1.0, *high - *low);
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i] = speedColour(((speed[first + i] + speed[first + i + 1]) / 2 - *low) / range);
+    return out;
+  }
+  const std::vector<DeltaPoint>& d = comparison.delta;
+  if (d.size() != out.size() + 1) return {};
+  // The time gained over GainWindowMetres either side: the fixes' noise does not flicker.
+  std::size_t a = 0, b = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    while (a < i && d[a].metres < d[i].metres - GainWindowMetres) ++a;
+    b = std::max(b, i + 1);
+    while (b + 1 < d.size() && d[b + 1].metres <= d[i + 1].metres + GainWindowMetres) ++b;
+    const double metres = d[b].metres - d[a].metres;
+    const double gain = metres > 0 ? (d[b].seconds - d[a].seconds) / metres : 0;
+    out[i] = deltaColour(gain / FullGainPerMetre);
+  }
+  return out;
+}
+
+void CViewerDialog::drawColourLegend(Canvas& canvas) {
+  if (lapColours().empty()) return;
+  const platform::Rect area = controlRect(IdLapList);
+  const int h = graphTextHeight(), gap = std::max(2, h / 5);
+  const platform::Font previousFont = canvas.selectFont(platform::Font{"Arial", h, 0});
+  std::string low, high;
+  if (trackColouring == TrackColouring::Speed) {
+    std::size_t first = 0, last = 0;
+    chosenLap(1, first, last);
+    const std::vector<double>& speed = model.firstSlot.seriesValue[GpsSpeedSeries];
+    const auto [a, b] = std::minmax_element(speed.begin() + static_cast<std::ptrdiff_t>(first),
+                                            speed.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    low = format("%.0f km/h", *a, 0);
+    high = format("%.0f km/h", *b, 0);
+  } else {
+    low = frenchUi ? "perdu 0,1 s/50 m" : "lost 0.1 s/50 m";
+    high = frenchUi ? "gagn\xC3\xA9" : "gained";
+  }
+  // A strip along the bottom of the area, the scale's ends written beside it.
+  const int lowWidth = canvas.textSize(low).width, highWidth = canvas.textSize(high).width;
+  const int left = area.left + lowWidth + 2 * gap, right = area.right - highWidth - 2 * gap;
+  const int y = area.bottom - h / 2 - gap;
+  const Pen previous = canvas.selectPen(Pen{});
+  for (int x = left; x < right; ++x) {
+    const double f = static_cast<double>(x - left) / std::max(1, right - left - 1);
+    canvas.selectPen(Pen{trackColouring == TrackColouring::Speed ? speedColour(f) : deltaColour(f * 2 - 1), 1,
+                         PenStyle::Solid});
+    canvas.moveTo(x, y - h / 3);
+    canvas.lineTo(x, y + h / 3);
+  }
+  canvas.selectPen(previous);
+  canvas.setTransparentText(true);
+  canvas.setTextColor(platform::black);
+  canvas.drawText(area.left + gap, y - h / 2, low);
+  canvas.drawText(right + gap, y - h / 2, high);
+  canvas.selectFont(previousFont);
 }
 
 // --- Launcher

@@ -22,6 +22,7 @@
 #include "platform/services.h"
 #include "session/screen_services.h"
 #include "ui/display_dialog.h"
+#include "viewer/lap_trace.h"
 #include "viewer/viewer_model.h"
 
 class CViewerDialog : public CDisplayDialog {
@@ -69,6 +70,19 @@ class CViewerDialog : public CDisplayDialog {
   std::array<SlotPath, 2> paths;
   LocalPlane plane;
 
+  // The chosen laps traced for the lap matcher, and slot 1's lap matched on slot 2's: the
+  // time-difference trace of the speed/distance view and the place-aligned cursor (slot 2's
+  // mark stands where slot 1's is, not at the same sample offset). Rebuilt by updateTraces
+  // whenever the chosen laps changed.
+  std::array<LapTrace, 2> traces;
+  LapComparison comparison;
+  void updateTraces();
+  // Slot 2's place for slot 1's cursor at slider position p; null when the laps are not
+  // compared or p is beyond slot 1's lap.
+  const kartivo::LapPlace* matchedPlace(int position) const;
+  // The time difference at slider position p (slot 2's time minus slot 1's); false if none.
+  bool deltaAt(int position, double& seconds) const;
+
   // --- Handlers
   bool onInitDialog() override;
   void onCommand(int id, platform::Notification code) override;
@@ -104,11 +118,36 @@ class CViewerDialog : public CDisplayDialog {
   void computeAreas();
   int graphTextHeight() const;  // pixels, the labels' font at the screen's scale
   void drawTrack(platform::Canvas& canvas);
+  // The start, finish (or section) and split lines on the track plot.
+  void drawTrackLines(platform::Canvas& canvas);
+  // How slot 1's lap is coloured on the track: red, by its speed, or by the time it gains
+  // (green) and loses (red) on slot 2's lap; a legend strip under the plot gives the scale.
+  enum class TrackColouring { Plain, Speed, Delta };
+  TrackColouring trackColouring = TrackColouring::Plain;
+  // The colour command: that colouring, or back to plain when it is already shown.
+  void chooseColouring(TrackColouring colouring);
+  // Per segment of slot 1's chosen lap (from sample first + i to first + i + 1), its colour;
+  // empty when plain or nothing to colour by.
+  std::vector<platform::Color> lapColours() const;
+  void drawColourLegend(platform::Canvas& canvas);
   void drawSpeedGraphs(platform::Canvas& canvas, int type);
+  // The time difference along slot 1's lap over the speed/distance graph, its axis at the
+  // right with the zero line.
+  void drawDelta(platform::Canvas& canvas);
+  // The range of each shown engine series, in its colour, inside the plot.
+  void drawSeriesScales(platform::Canvas& canvas);
+  // " | NAME v1/v2" for each engine series shown, at slider position p (slot 2 at slot 1's
+  // place); empty when no series is shown.
+  std::string seriesAtCursor(int position) const;
+  // Where slot 2's matched place stands in view type 1, 2 or 3.
+  bool matchedMarkPosition(int type, const kartivo::LapPlace& place, platform::Point& at) const;
   // Where sample `n` of slot 1 or 2 stands in view type 1, 2 or 3; false when it has none.
   bool markPosition(int type, int slotNumber, std::size_t n, platform::Point& at) const;
   // Samples of the chosen lap of a slot: first and last; false when no lap is chosen.
   bool chosenLap(int slotNumber, std::size_t& first, std::size_t& last) const;
+  // What the views draw of a slot: its chosen lap, or, for a recording without a completed
+  // lap, the whole run; false when there is nothing to draw.
+  bool shownRange(int slotNumber, std::size_t& first, std::size_t& last) const;
   const RecordingSlot& slot(int slotNumber) const { return slotNumber == 2 ? model.secondSlot : model.firstSlot; }
 
  private:
@@ -122,6 +161,15 @@ class CViewerDialog : public CDisplayDialog {
   double seriesScale(int series) const;
   double timeSpan() const;
   double pathSpan(int slotNumber) const;
+  // Sample n of a slot's chosen lap as a fraction of the lap's distance; false without a trace.
+  bool lapFraction(int slotNumber, std::size_t n, double& fraction) const;
+  struct TraceKey {
+    int lap1 = -1, lap2 = -1;
+    std::size_t first1 = 0, last1 = 0, first2 = 0, last2 = 0, samples1 = 0, samples2 = 0;
+    bool operator==(const TraceKey&) const = default;
+  };
+  TraceKey traceKey_;
+  bool tracesBuilt_ = false;
   void readLapBoxes();
 };
 

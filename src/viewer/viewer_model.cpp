@@ -35,15 +35,16 @@ void CViewerModel::reload() {
     loadRecording(recordingName2, secondSlot);
     sayWhenCircuitsDiffer();
   }
-  // A recording read but empty has been told; its results file would time nothing.
-  const bool emptyRecording = first && firstSlot.sampleCount() == 0;
-  if (startLine.isUndefined() && !emptyRecording && vboLines &&
+  // A recording not read, or read but empty, has been told; its results file would time
+  // nothing.
+  const bool told = !first || firstSlot.sampleCount() == 0;
+  if (startLine.isUndefined() && !told && vboLines &&
       kartivo::regularFileError(resultsFilePath(folder, recordingName1)) == ENOENT) {
     startLine = planarLine(vboLines->start);
     finishLine = vboLines->finish ? planarLine(*vboLines->finish) : startLine;
     lineDefinition = vboLines;
     if (!read.exists) splits = vboSplits;
-  } else if (startLine.isUndefined() && !emptyRecording) {
+  } else if (startLine.isUndefined() && !told) {
     readLinesFromResults(recordingName1);
   } else if (!startLine.isUndefined() && finishLine.isUndefined()) {
     finishLine = startLine;
@@ -79,11 +80,15 @@ bool CViewerModel::loadRecording(const std::string& name, RecordingSlot& slot) {
   return false;
 }
 
-// A file that cannot be read: "No result file" when it is absent, else the reason, naming it.
+// A file that cannot be read, named with the reason: "No result file: PATH: ..." when it is
+// absent.
 void CViewerModel::fileError(const std::string& path) {
   const int e = kartivo::regularFileError(path);
   if (e == ENOENT || e == 0) {
-    error(viewer_text::NoResultFile);
+    if (showError)
+      showError(viewer_text::ErrorCaption.in(frenchUi),
+                std::string(viewer_text::NoResultFile.in(frenchUi)) + (frenchUi ? " : " : ": ") +
+                    kartivo::fileErrorText(path, e == 0 ? ENOENT : e, frenchUi));
   } else if (showError) {
     showError(viewer_text::ErrorCaption.in(frenchUi), kartivo::fileErrorText(path, e, frenchUi));
   }

@@ -104,12 +104,14 @@ TEST(ExportOnQt, ChosenFromTheViewMenuWithKeys) {
     QPushButton* view = button(viewer, "View");
     EXPECT_NE(view, nullptr);
     if (!view) return true;
-    // Up three times from the end: past "Remove the splits" and "Split at the cursor".
+    // Up from the end, one key at a time, until "Export" is the active item (the menu's other
+    // commands may move it), then Return.
     QTimer::singleShot(100, [&] {
       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
       ASSERT_NE(menu, nullptr);
-      for (int i = 0; i < 3; ++i) QTest::keyClick(menu, Qt::Key_Up);
-      EXPECT_EQ(menu->activeAction() ? menu->activeAction()->text().toStdString() : "", "Export");
+      const auto active = [menu] { return menu->activeAction() ? menu->activeAction()->text().toStdString() : ""; };
+      for (int i = 0; i < 20 && active() != "Export"; ++i) QTest::keyClick(menu, Qt::Key_Up);
+      EXPECT_EQ(active(), "Export");
       QTest::keyClick(menu, Qt::Key_Return);
     });
     poll(timers, [&, viewer] {

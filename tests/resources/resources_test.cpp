@@ -452,12 +452,14 @@ TEST(ViewMenus, ActionPopUpListsTheViewCommands) {
   using Items = std::vector<std::pair<int, std::string>>;
   const Items frenchExpected = {
       {32771, "Circuit"}, {32772, "Tableau"},           {32773, "Vitesse/Temps"}, {32774, "Vitesse/Distance"}, {0, ""},
-      {32775, "Légende"}, {32776, "Rapport de vitesse"}, {32779, "Exporter"}, {0, ""}, {32777, "Intermédiaire au curseur"},
-      {32778, "Effacer les intermédiaires"}};
+      {32775, "Légende"}, {32776, "Rapport de vitesse"}, {32779, "Exporter"}, {0, ""},
+      {32790, "Circuit coloré par la vitesse"}, {32791, "Circuit coloré par le temps gagné"}, {0, ""},
+      {32777, "Intermédiaire au curseur"}, {32778, "Effacer les intermédiaires"}};
   const Items englishExpected = {
       {32771, "Track"}, {32772, "Time table"}, {32773, "Speed/Time"}, {32774, "Speed/Distance"},
       {0, ""},          {32775, "Legend"},     {32776, "Gearbox"},    {32779, "Export"}, {0, ""},
-      {32777, "Split at the cursor"},          {32778, "Remove the splits"}};
+      {32790, "Track coloured by speed"},      {32791, "Track coloured by time gained"},
+      {0, ""},          {32777, "Split at the cursor"},          {32778, "Remove the splits"}};
   for (auto [number, expected] : {std::pair{106, frenchExpected}, std::pair{1099, englishExpected}}) {
     SCOPED_TRACE(number);
     const MenuTemplate* menu = findMenuTemplate(number);

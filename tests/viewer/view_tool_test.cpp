@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "gearbox/gear_settings_store.h"
@@ -172,6 +173,76 @@ TEST_F(ViewTool, EngagedGearOfALap) {
   EXPECT_NE(french.err.find("Erreur: Impossible de calculer les rapports de vitesse"), std::string::npos);
 }
 
+// The time difference along a lap: one row per sample of the lap, from the start line (0 s)
+// to the finish line (the lap-time difference of the table).
+TEST_F(ViewTool, DeltaAlongALap) {
+  ASSERT_EQ(runTool("kartivo-laps", "--log " + folder + "a.log.txt " + folder + "session.nmea").status, 0);
+  ASSERT_EQ(runTool("kartivo-laps", "--log " + folder + "b.log.txt " + folder + "session.nmea").status, 0);
+  const auto table = outputLines(runTool("kartivo-view", "--folder " + folder + " a").out);
+  ASSERT_EQ(table.size(), 4u);
+  const auto tenths = [&](int lap) {  // "1'23''4" or "58''9", from the table's bottom row up
+    const std::string t = split(table[table.size() - static_cast<std::size_t>(lap)])[1];
+    const std::size_t q = t.find("''"), m = t.find('\'');
+    const double minutes = m < q ? std::stod(t.substr(0, m)) : 0;
+    const double seconds = std::stod(t.substr(m < q ? m + 1 : 0, q));
+    return minutes * 60 + seconds + std::stod(t.substr(q + 2)) / 10;
+  };
+  const struct {
+    const char* label;
+    std::string arguments;
+    int lap1, lap2;
+  } cases[] = {
+      {"itself", "a 2 a 2", 2, 2},
+      {"another recording", "a 1 b 3", 1, 3},
+      {"the best lap", "a 3", 3, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ToolResult r = runTool("kartivo-view", "--folder " + folder + " --delta " + c.arguments);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = outputLines(r.out);
+    ASSERT_GT(rows.size(), 100u);
+    EXPECT_EQ(rows.front(), "0.00;0.000");
+    double previous = 0;
+    for (const std::string& row : rows) {
+      const auto f = split(row);
+      ASSERT_EQ(f.size(), 2u) << row;
+      ASSERT_NE(f[0].find('.'), std::string::npos) << row;  // C locale
+      const double metres = std::stod(f[0]);
+      EXPECT_GE(metres, previous);
+      previous = metres;
+      if (c.lap1 == c.lap2) {
+        EXPECT_EQ(f[1], "0.000") << row;
+      }
+    }
+    double best = tenths(1);
+    for (int lap = 2; lap <= 4; ++lap) best = std::min(best, tenths(lap));
+    const double other = c.lap2 > 0 ? tenths(c.lap2) : best;
+    EXPECT_NEAR(std::stod(split(rows.back())[1]), other - tenths(c.lap1), 0.06);  // the table's tenths
+  }
+  const struct {
+    const char* label;
+    std::string arguments;
+    int status;
+    const char* message;
+  } errors[] = {
+      {"no lap", "--delta a", 2, "--delta takes NAME LAP"},
+      {"three arguments", "--delta a 1 b", 2, "--delta takes NAME LAP"},
+      {"lap 0", "--delta a 0", 2, "bad lap number: 0"},
+      {"not a lap", "--delta a x b 1", 2, "bad lap number: x"},
+      {"with --gears", "--gears --delta a 1", 2, "do not go together"},
+      {"no such lap", "--delta a 9", 1, "a has no lap 9"},
+      {"no such lap of NAME2", "--delta a 1 b 7", 1, "b has no lap 7"},
+  };
+  for (const auto& c : errors) {
+    SCOPED_TRACE(c.label);
+    const ToolResult r = runTool("kartivo-view", "--folder " + folder + " " + c.arguments);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(ViewTool, OptionsAndErrors) {
   const struct {
     const char* label;
@@ -197,11 +268,12 @@ TEST_F(ViewTool, OptionsAndErrors) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: kartivo-view [options] NAME [NAME2]"), std::string::npos);
 
-  // No log and no results file: both reported, nothing printed.
+  // No log: told once, naming it, nothing printed.
   const ToolResult missing = runTool("kartivo-view", "--folder " + folder + " none");
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "kartivo-view: Error: No result file\nkartivo-view: Error: No result file\n");
+  EXPECT_EQ(missing.err,
+            "kartivo-view: Error: No result file: " + folder + "none.log.txt: No such file or directory\n");
   // A table that cannot be written is said, not only given as status 1.
   ASSERT_EQ(runTool("kartivo-laps", "--log " + folder + "full.log.txt " + folder + "session.nmea").status, 0);
   const std::string err = folder + "full.err";
@@ -212,8 +284,9 @@ TEST_F(ViewTool, OptionsAndErrors) {
   EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
   EXPECT_EQ(readFile(err), "kartivo-view: cannot write the table: No space left on device\n");
   const ToolResult french = runTool("kartivo-view", "--french --folder " + folder + " none");
-  EXPECT_EQ(french.err,
-            "kartivo-view: Erreur: Pas de fichier résultat\nkartivo-view: Erreur: Pas de fichier résultat\n");
+  EXPECT_EQ(french.err.rfind("kartivo-view: Erreur: Pas de fichier résultat : " + folder + "none.log.txt : ", 0), 0u)
+      << french.err;
+  EXPECT_EQ(std::count(french.err.begin(), french.err.end(), '\n'), 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <filesystem>
 
@@ -49,11 +50,12 @@ std::string writeOval(const std::string& tag, const OvalRun& run,
   return folder;
 }
 
-// The polylines drawn in `color`.
-std::vector<Polyline> inColor(const std::vector<Polyline>& lines, platform::Color color) {
+// The polylines drawn in `color` (and `width` when given: the laps on the track are wider
+// than the curves).
+std::vector<Polyline> inColor(const std::vector<Polyline>& lines, platform::Color color, int width = 0) {
   std::vector<Polyline> out;
   for (const Polyline& l : lines)
-    if (l.pen.color == color) out.push_back(l);
+    if (l.pen.color == color && (width == 0 || l.pen.width == width)) out.push_back(l);
   return out;
 }
 
@@ -70,21 +72,30 @@ TEST(ViewerTrackPlot, KeepsTheShapeOfTheCircuitNorthUp) {
     CViewerDialog& v = screen.dialog();
     EXPECT_EQ(v.caption(), "View-Track");
     ASSERT_GE(v.model.firstSlot.lapCount(), 2);
-    const std::vector<Polyline> lines = screen.repaint();
-    ASSERT_EQ(lines.size(), 2u);  // lap 1 of both slots
+    const std::vector<Polyline> all = screen.repaint();
+    // The start line, then lap 1 of slot 2 in green under lap 1 of slot 1 in red.
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].pen.color, platform::black);
+    EXPECT_EQ(all[1].pen.color, green);
+    EXPECT_EQ(all[2].pen.color, red);
+    const std::vector<Polyline> lines = inColor(all, red, 2);
+    ASSERT_EQ(lines.size(), 1u);
     Box box;
     for (Point p : lines[0].points) box.add(p);
     EXPECT_NEAR(box.width() / box.height(), east / north, 0.01 * east / north);
-    // The larger extent fills the square, the other is centred in it.
-    const platform::Rect square = v.trackRect;
-    EXPECT_EQ(square.width(), square.height());
-    if (east > north) {
-      EXPECT_NEAR(box.width(), square.width() - 1, 1);
-      EXPECT_NEAR(box.top - square.top, square.bottom - 1 - box.bottom, 1.5);
-    } else {
-      EXPECT_NEAR(box.height(), square.height() - 1, 1);
-      EXPECT_NEAR(box.left - square.left, square.right - 1 - box.right, 1.5);
-    }
+    // The whole area: the extent fills it in one direction and is centred in both.
+    const platform::Rect area = v.controlRect(IdLapList);
+    EXPECT_EQ(v.trackRect, area);
+    const bool wide = east / north > static_cast<double>(area.width()) / area.height();
+    EXPECT_NEAR(wide ? box.width() : box.height(), (wide ? area.width() : area.height()) - 1, 1);
+    EXPECT_NEAR(box.top - area.top, area.bottom - 1 - box.bottom, 1.5);
+    EXPECT_NEAR(box.left - area.left, area.right - 1 - box.right, 1.5);
+    // The start line crosses the lap between its first two samples.
+    const Polyline& start = all[0];
+    ASSERT_EQ(start.points.size(), 2u);
+    const Point a = start.points[0], b = start.points[1], p0 = lines[0].points[0], p1 = lines[0].points[1];
+    const auto side = [&](Point p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
+    EXPECT_LE(side(p0) * side(p1), 0) << "line " << a.x << "," << a.y << " " << b.x << "," << b.y;
     // North up, east right: the northernmost sample is drawn highest, the easternmost
     // furthest right.
     std::size_t first = 0, last = 0;
@@ -100,47 +111,189 @@ TEST(ViewerTrackPlot, KeepsTheShapeOfTheCircuitNorthUp) {
   }
 }
 
-TEST(ViewerCursor, MarksStandOnTheSampleTheyName) {
+// Slot 1's mark stands on its own sample; slot 2's on the same place of its own lap, not
+// at the same sample offset, on the graphs and on the track.
+TEST(ViewerCursor, MarksStandAtTheSamePlace) {
   OvalRun run;
   run.laps = 3;
   const std::string folder = writeOval("cursor", run);
-  // Slot 2: a slower car on a smaller oval.
+  // Slot 2: a slower car (44 s a lap) on the same oval.
   OvalRun slower = run;
-  slower.east = 120;
   slower.lapSeconds = 44;
   writeOval(folder, slower, {}, "slower", false);
   ViewerScreen screen(folder, "oval");
   CViewerDialog& v = screen.dialog();
   screen.host.editText(v, IdRecording2, "slower");
-  for (int command : {CmdSpeedDistance, CmdSpeedTime}) {
+  for (int command : {CmdSpeedDistance, CmdSpeedTime, CmdTrack}) {
     SCOPED_TRACE(command);
     screen.choose(command);
     screen.host.selectCombo(v, IdLap2, 1);
     const std::vector<Polyline> lines = screen.repaint();
-    const std::vector<Polyline> curve1 = inColor(lines, red), curve2 = inColor(lines, green);
-    ASSERT_EQ(curve1.size(), 1u);
-    ASSERT_EQ(curve2.size(), 1u);
-    const std::vector<Polyline> track = inColor(lines, platform::black);
-    for (int p : {0, 37, 150}) {
+    const int type = command == CmdTrack ? 1 : command == CmdSpeedTime ? 2 : 3;
+    const std::vector<Polyline> curve1 = inColor(lines, red, 1);
+    if (type != 1) {
+      ASSERT_EQ(curve1.size(), 1u);
+    }
+    for (int p : {0, 37, 150, 300}) {
       SCOPED_TRACE(p);
       screen.cursorTo(p);
-      for (const auto& [curve, color] : {std::pair{curve1[0], red}, std::pair{curve2[0], green}}) {
-        ASSERT_LT(static_cast<std::size_t>(p), curve.points.size());
-        const Point at = curve.points[static_cast<std::size_t>(p)];
-        for (int dx = -2; dx <= 2; ++dx)
-          for (int dy = -2; dy <= 2; ++dy) EXPECT_EQ(screen.host.pixel(v, at.x + dx, at.y + dy), color);
+      const Point mark1{v.marks[static_cast<std::size_t>(type)][0].x, v.marks[static_cast<std::size_t>(type)][0].y};
+      const Point mark2{v.marks[static_cast<std::size_t>(type)][1].x, v.marks[static_cast<std::size_t>(type)][1].y};
+      if (type != 1) {
+        EXPECT_EQ(mark1, curve1[0].points[static_cast<std::size_t>(p)]);
       }
-      // Against distance each lap ends at the right edge; against time the longer one does.
-      // None runs past it.
-      EXPECT_EQ(curve2[0].points.back().x, v.plotRect.right);
-      EXPECT_EQ(curve1[0].points.back().x < v.plotRect.right, command == CmdSpeedTime);
+      for (const auto& [at, color] : {std::pair{mark1, red}, std::pair{mark2, green}})
+        for (int i = 0; i < 25; ++i) {
+          if (color == green && std::abs(mark1.x - mark2.x) < 5 && std::abs(mark1.y - mark2.y) < 5) break;
+          EXPECT_EQ(screen.host.pixel(v, at.x - 2 + i % 5, at.y - 2 + i / 5), color) << i;
+        }
+      // t at the place: slot 1's time there stretched by 44 / 40 for slot 2.
+      const double t1 = (v.model.firstSlot.sampleTime[v.model.firstSlot.lapFirstSample[0] + p] -
+                         v.model.firstSlot.sampleTime[v.model.firstSlot.lapFirstSample[0]]) /
+                        100.0;
+      switch (type) {
+        case 1:  // the same place on the track
+          EXPECT_LE(std::hypot(mark1.x - mark2.x, mark1.y - mark2.y), 3.0);
+          break;
+        case 2: {
+          const double span = (v.model.secondSlot.sampleTime[v.model.secondSlot.lapLastSample[1]] -
+                               v.model.secondSlot.sampleTime[v.model.secondSlot.lapFirstSample[1]]) /
+                              100.0;
+          EXPECT_NEAR(mark2.x, v.plotRect.left + t1 * 44 / 40 / span * v.plotRect.width(), 3.0);
+          break;
+        }
+        default:  // the same fraction of the lap
+          EXPECT_NEAR(mark2.x, mark1.x, 2.0);
+      }
     }
-    // The cursor text shows both speeds at the cursor.
-    const double s1 = v.model.firstSlot.seriesValue[0][v.model.firstSlot.lapFirstSample[0] + 150];
-    const double s2 = v.model.secondSlot.seriesValue[0][v.model.secondSlot.lapFirstSample[1] + 150];
-    char expected[40];
-    std::snprintf(expected, sizeof expected, "%.0f/%.0f km/h", s1, s2);
+    // Both speeds at the cursor and the time slot 2 loses there: 4 s over the whole lap.
+    const double s1 = v.model.firstSlot.seriesValue[0][v.model.firstSlot.lapFirstSample[0] + 200];
+    screen.cursorTo(200);
+    double delta = 0;
+    ASSERT_TRUE(v.deltaAt(200, delta));
+    EXPECT_NEAR(delta, 4.0 * 200 / 400, 0.1);
+    char expected[60];
+    std::snprintf(expected, sizeof expected, "%.0f/%.0f km/h %+.2f s", s1, s1 * 40 / 44, delta);
     EXPECT_EQ(v.text(IdCursorText), expected);
+  }
+}
+
+// The colour choices of the view menu: slot 1's lap by speed (slow blue, fast red), or by
+// the time it gains (green) and loses (red) on slot 2's; choosing one again goes back.
+TEST(ViewerTrackPlot, ColouredBySpeedOrByTimeGained) {
+  OvalRun run;
+  run.laps = 3;
+  const std::string folder = writeOval("track-colours", run);
+  OvalRun slower = run;  // slot 2: 44 s a lap on the same oval
+  slower.lapSeconds = 44;
+  writeOval(folder, slower, {}, "slower", false);
+  ViewerScreen screen(folder, "oval");
+  CViewerDialog& v = screen.dialog();
+  screen.choose(CmdTrack);
+  const auto lapSegments = [&] {
+    std::vector<Polyline> out;
+    for (const Polyline& l : screen.repaint())
+      if (l.pen.width == 3 && l.points.size() == 2) out.push_back(l);
+    return out;
+  };
+  EXPECT_TRUE(lapSegments().empty());
+  std::size_t first = 0, last = 0;
+  ASSERT_TRUE(v.chosenLap(1, first, last));
+
+  screen.choose(CmdColourBySpeed);
+  EXPECT_EQ(v.trackColouring, CViewerDialog::TrackColouring::Speed);
+  std::vector<Polyline> segments = lapSegments();
+  ASSERT_EQ(segments.size(), last - first);
+  const std::vector<double>& speed = v.model.firstSlot.seriesValue[0];
+  std::size_t slowest = 0, fastest = 0;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const double s = speed[first + i] + speed[first + i + 1];
+    if (s < speed[first + slowest] + speed[first + slowest + 1]) slowest = i;
+    if (s > speed[first + fastest] + speed[first + fastest + 1]) fastest = i;
+  }
+  EXPECT_GT(segments[slowest].pen.color.blue, segments[slowest].pen.color.red);
+  EXPECT_GT(segments[fastest].pen.color.red, segments[fastest].pen.color.blue);
+
+  // Against itself: neither gained nor lost, grey.
+  screen.choose(CmdColourByDelta);
+  EXPECT_EQ(v.trackColouring, CViewerDialog::TrackColouring::Delta);
+  for (const Polyline& l : lapSegments()) EXPECT_EQ(l.pen.color, platform::rgb(150, 150, 150));
+  // Against the slower car: gained everywhere (0.1 s in 12 m), the full green.
+  screen.host.editText(v, IdRecording2, "slower");
+  screen.choose(CmdTrack);
+  ASSERT_TRUE(v.chosenLap(1, first, last));
+  segments = lapSegments();
+  ASSERT_EQ(segments.size(), last - first);
+  for (const Polyline& l : segments) EXPECT_EQ(l.pen.color, platform::rgb(0, 180, 0));
+
+  screen.choose(CmdColourByDelta);
+  EXPECT_EQ(v.trackColouring, CViewerDialog::TrackColouring::Plain);
+  EXPECT_TRUE(lapSegments().empty());
+  EXPECT_EQ(inColor(screen.repaint(), red, 2).size(), 1u);
+}
+
+// Each engine series shown gets its range written in its colour; a hidden one does not.
+TEST(ViewerSpeedGraphs, EngineSeriesCarryTheirScale) {
+  OvalRun run;
+  run.laps = 3;
+  ViewerScreen screen(writeOval("series-scales", run, {{12, 6500.0}, {5, 88.0}}), "oval");
+  CViewerDialog& v = screen.dialog();
+  const auto texts = [&] {
+    std::vector<std::pair<std::string, platform::Color>> out;
+    platform::Color color;
+    for (const platform::DrawCall& c : screen.host.drawCalls(v)) {
+      if (!c.inPaint) continue;
+      if (c.kind == platform::DrawCall::Kind::TextColor) color = c.color;
+      if (c.kind == platform::DrawCall::Kind::Text) out.emplace_back(c.text, color);
+    }
+    return out;
+  };
+  for (int command : {CmdSpeedTime, CmdSpeedDistance}) {
+    SCOPED_TRACE(command);
+    screen.choose(command);
+    screen.repaint();
+    const auto shown = texts();
+    const auto has = [&](const std::string& text, platform::Color color) {
+      return std::find(shown.begin(), shown.end(), std::pair{text, color}) != shown.end();
+    };
+    EXPECT_TRUE(has("Engine coolant temperature: 0 - 88", seriesColor(5)));
+    EXPECT_TRUE(has("Engine RPM: 0 - 6500", seriesColor(12)));
+  }
+  // The cursor text gives each one's value at the cursor, both laps.
+  screen.cursorTo(50);
+  EXPECT_NE(v.text(IdCursorText).find(" | Engine coolant temperature 88/88"), std::string::npos) << v.text(IdCursorText);
+  EXPECT_NE(v.text(IdCursorText).find(" | Engine RPM 6500/6500"), std::string::npos);
+  v.model.seriesAvailable[12] = CViewerModel::Hidden;
+  screen.repaint();
+  EXPECT_EQ(v.text(IdCursorText).find("Engine RPM"), std::string::npos);
+  for (const auto& [text, color] : texts()) EXPECT_EQ(text.find("Engine RPM"), std::string::npos) << text;
+}
+
+// A run without a completed lap (no line crossed twice): its whole path and its speed over
+// time are drawn, and the lap boxes say why there is no lap to choose.
+TEST(ViewerScreen, ARunWithoutALapIsDrawnWhole) {
+  OvalRun run;
+  run.laps = 1;
+  run.lapSeconds = 20;  // half an oval: the line is never crossed
+  const std::string folder = viewertest::scratchFolder("no-lap");
+  {
+    LoggingScreen screen(folder, "short");
+    OvalRun half = run;
+    screen.run(RunScript{half.stream(viewertest::tenHertz())});
+  }
+  ViewerScreen screen(folder, "short");
+  CViewerDialog& v = screen.dialog();
+  for (int command : {CmdTrack, CmdSpeedTime}) {
+    SCOPED_TRACE(command);
+    screen.choose(command);
+    ASSERT_EQ(v.model.firstSlot.lapCount(), 0);
+    const std::size_t samples = v.model.firstSlot.sampleCount();
+    ASSERT_GT(samples, 100u);
+    const std::vector<Polyline> lines = inColor(screen.repaint(), red, command == CmdTrack ? 2 : 1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().points.size(), samples);
+    EXPECT_EQ(v.comboItemText(IdLap1, v.comboSelection(IdLap1)), "no completed lap");
+    EXPECT_EQ(v.model.lapIndex1, -1);
   }
 }
 
@@ -150,7 +303,7 @@ TEST(ViewerCursor, TrackMarksUseTheTrackProjection) {
   ViewerScreen screen(writeOval("cursor-track", run), "oval");
   CViewerDialog& v = screen.dialog();
   screen.choose(CmdTrack);
-  const std::vector<Polyline> lines = screen.repaint();
+  const std::vector<Polyline> lines = inColor(screen.repaint(), red, 2);
   ASSERT_FALSE(lines.empty());
   screen.cursorTo(100);
   const Point at = lines[0].points[100];
@@ -274,11 +427,13 @@ TEST(ViewerSpeedGraphs, GridFromTheLapMaximaAndSpans) {
   ViewerScreen screen(viewertest::scratchFolder("grid"), "none");
   (void)run;
   CViewerDialog& v = screen.dialog();
-  // No recording: an error box, nothing drawn but the axes.
-  screen.host.answer(platform::MessageResult::Ok);
+  // No recording: one error box naming it, nothing drawn but the axes.
   screen.host.answer(platform::MessageResult::Ok);
   screen.choose(CmdSpeedTime);
-  EXPECT_EQ(screen.host.messageBoxes().size(), 2u);
+  ASSERT_EQ(screen.host.messageBoxes().size(), 1u);
+  EXPECT_EQ(screen.host.messageBoxes()[0].caption, "Error");
+  EXPECT_NE(screen.host.messageBoxes()[0].text.find("No result file: "), std::string::npos);
+  EXPECT_NE(screen.host.messageBoxes()[0].text.find("none.log.txt: No such file or directory"), std::string::npos);
   const std::vector<Polyline> lines = screen.repaint();
   EXPECT_EQ(lines.size(), 2u);
   EXPECT_EQ(v.text(IdCursorText), "");

@@ -189,7 +189,8 @@ TEST(Slots, SecondRecordingWithoutLaps) {
     const Viewer v(folder, "genets", second);
     const std::string name = second;
     // A log without any fix record is named as such.
-    EXPECT_EQ(v.errors, name == "absent" ? std::vector<std::string>{"Error: No result file"}
+    EXPECT_EQ(v.errors, name == "absent" ? std::vector<std::string>{"Error: No result file: " + folder +
+                                                                    "absent.log.txt: No such file or directory"}
                         : name == "short"
                             ? std::vector<std::string>{}
                             : std::vector<std::string>{"Error: " + folder + name + ".log.txt: no fix record"});
@@ -205,11 +206,14 @@ TEST(Slots, SecondRecordingWithoutLaps) {
 
 TEST(Slots, NothingToRead) {
   const std::string folder = viewertest::scratchFolder("nothing");
+  // The missing log is told once, named with the reason; no results file is blamed.
   const Viewer english(folder, "none");
-  EXPECT_EQ(english.errors, (std::vector<std::string>{"Error: No result file", "Error: No result file"}));
+  EXPECT_EQ(english.errors,
+            (std::vector<std::string>{"Error: No result file: " + folder + "none.log.txt: No such file or directory"}));
   const Viewer french(folder, "none", "", true);
-  EXPECT_EQ(french.errors,
-            (std::vector<std::string>{"Erreur: Pas de fichier résultat", "Erreur: Pas de fichier résultat"}));
+  ASSERT_EQ(french.errors.size(), 1u);
+  EXPECT_EQ(french.errors[0].rfind("Erreur: Pas de fichier résultat : " + folder + "none.log.txt : ", 0), 0u)
+      << french.errors[0];
   EXPECT_TRUE(french.model.timeTable.empty());
   EXPECT_EQ(french.model.firstSlot.sampleCount(), 0u);
   EXPECT_EQ(french.model.lapIndex1, -1);
@@ -222,7 +226,8 @@ TEST(Slots, NothingToRead) {
                         "47.000000;1.500000;100.000000;10:00:00:00;4355000.0;114033.0;0.0\r\n"
                         "47.000100;1.500000;100.000000;10:00:00:10;4355010.0;114033.0;0.0\r\n");
   const Viewer bare(folder, "bare");
-  EXPECT_EQ(bare.errors, std::vector<std::string>{"Error: No result file"});
+  EXPECT_EQ(bare.errors, std::vector<std::string>{"Error: No result file: " + folder +
+                                                  "bare.resultat.txt: No such file or directory"});
   EXPECT_EQ(bare.model.firstSlot.sampleCount(), 2u);
   EXPECT_TRUE(bare.model.timeTable.empty());
 }
@@ -285,8 +290,8 @@ TEST(Recordings, UnreadableOrEmptyLogsAreNamed) {
       {"empty", false, {"Error: " + folder + "empty.log.txt: no fix record"}},
       {"empty", true, {"Erreur: " + folder + "empty.log.txt : aucun point enregistré"}},
       {"binary", false, {"Error: " + folder + "binary.log.txt: no fix record"}},
-      {"fifo", false, {"Error: " + folder + "fifo.log.txt: not a regular file", "Error: No result file"}},
-      {"dir", false, {"Error: " + folder + "dir.log.txt: not a regular file", "Error: No result file"}},
+      {"fifo", false, {"Error: " + folder + "fifo.log.txt: not a regular file"}},
+      {"dir", false, {"Error: " + folder + "dir.log.txt: not a regular file"}},
       {"lines", false, {"Error: " + folder + "lines.resultat.txt: not a regular file"}},
   };
   for (const Case& c : cases) {

@@ -87,6 +87,7 @@ TEST(ViewerOnQt, OpenedByKeySixAndDrivenByKeysAndClicks) {
   bool viewerSeen = false, closed = false;
   int sliderAfter = -1, sliderAfterKey = -1;
   std::size_t splitsAfterMenu = 0;
+  int slowPixels = 0;
   // The port error boxes of the timing screen are answered as the user would.
   poll(timers, [&] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
@@ -120,7 +121,7 @@ TEST(ViewerOnQt, OpenedByKeySixAndDrivenByKeysAndClicks) {
       ASSERT_NE(slider, nullptr);
       QLabel* cursor = nullptr;
       for (QLabel* l : viewer->findChildren<QLabel*>())
-        if (l->text().endsWith("km/h")) cursor = l;
+        if (l->text().contains("km/h")) cursor = l;
       ASSERT_NE(cursor, nullptr);
       cursorBefore = cursor->text().toStdString();
       // ">" under the keyboard focus, pressed with the space bar: the cursor moves with the
@@ -146,11 +147,26 @@ TEST(ViewerOnQt, OpenedByKeySixAndDrivenByKeysAndClicks) {
       });
       QTimer::singleShot(400, [&, viewer] {
         splitsAfterMenu = readSplitsFile(folder + "oval.splits.txt").splits.size();
-        QTest::mouseClick(child<QPushButton>(viewer, "&Close"), Qt::LeftButton);
-        QTimer::singleShot(200, [&] {
-          closed = true;
-          timing.endDialog(platform::IdCancel);
+        // The menu once more: Up four times from the end, "Track coloured by speed".
+        QTimer::singleShot(100, [&] {
+          auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+          ASSERT_NE(menu, nullptr);
+          for (int i = 0; i < 4; ++i) QTest::keyClick(menu, Qt::Key_Up);
+          QTest::keyClick(menu, Qt::Key_Return);
         });
+        QTimer::singleShot(400, [&, viewer] {
+          // The legend strip's slow end is drawn.
+          const QImage picture = viewer->grab().toImage();
+          for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+              if (picture.pixelColor(x, y) == QColor(0, 60, 255)) ++slowPixels;
+          QTest::mouseClick(child<QPushButton>(viewer, "&Close"), Qt::LeftButton);
+          QTimer::singleShot(200, [&] {
+            closed = true;
+            timing.endDialog(platform::IdCancel);
+          });
+        });
+        QTest::mouseClick(child<QPushButton>(viewer, "View"), Qt::LeftButton);
       });
       QTest::mouseClick(child<QPushButton>(viewer, "View"), Qt::LeftButton);
     });
@@ -163,8 +179,11 @@ TEST(ViewerOnQt, OpenedByKeySixAndDrivenByKeysAndClicks) {
   EXPECT_FALSE(cursorBefore.empty());
   EXPECT_EQ(sliderAfter, 120);
   EXPECT_NE(cursorAfter, cursorBefore);  // the speeds at another sample
+  // Lap 1 against itself: no time gained or lost at the cursor's place.
+  EXPECT_TRUE(cursorAfter.ends_with(" km/h +0.00 s")) << cursorAfter;
   EXPECT_EQ(sliderAfterKey, 121);
   EXPECT_EQ(splitsAfterMenu, 1u);  // placed at the cursor and saved
+  EXPECT_GT(slowPixels, 5);        // the track coloured by speed, its legend shown
 }
 
 }  // namespace

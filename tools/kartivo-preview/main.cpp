@@ -37,7 +37,7 @@ namespace {
 const char* const usageText =
     "Usage: kartivo-preview NUMBER [--english] [--png FILE]\n"
     "       kartivo-preview viewer [--folder DIR] NAME [--view track|time|distance] [--lap1 N] "
-    "[--lap2 N] [--cursor P] [--english] [--png FILE]\n";
+    "[--lap2 N] [--cursor P] [--colour speed|delta] [--english] [--png FILE]\n";
 
 const char* const helpText =
     "Shows dialog template NUMBER (101 ...) on the Qt host with its French texts, or with its\n"
@@ -50,6 +50,8 @@ const char* const helpText =
     "                     distance)\n"
     "  --lap1 N, --lap2 N laps N of the recording in the red and green slots (default 1)\n"
     "  --cursor P         the cursor P samples into the laps (default 0)\n"
+    "  --colour C         the track view's lap 1 coloured by its speed or by the time it\n"
+    "                     gains and loses on lap 2 (the view menu's colour choices)\n"
     "  --help             this text\n"
     "  --version          the version\n";
 
@@ -83,6 +85,7 @@ class PreviewViewer : public CViewerDialog {
   bool failed = false;
   bool saved = false;
   int lap1 = 1, lap2 = 1, cursor = 0;
+  int colourCommand = 0;  // a colour command of the view menu, 0 none
 
   bool onInitDialog() override {
     CViewerDialog::onInitDialog();
@@ -97,6 +100,7 @@ class PreviewViewer : public CViewerDialog {
       comboSetSelection(resources::viewer::IdLap2, lap2 - 1);
       applyLapSelection();
       sliderSetPos(resources::viewer::IdCursorSlider, cursor);
+      if (colourCommand != 0) onCommand(colourCommand, platform::Notification::Clicked);
       invalidate(true);
       if (png_.empty()) return;
       QTimer::singleShot(100, [this] {
@@ -123,9 +127,15 @@ int runViewer(int argc, char** argv) {
   int command = resources::viewer::CmdTrack;
   bool english = false;
   int numbers[3] = {1, 1, 0};  // --lap1, --lap2, --cursor
+  int colour = 0;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--folder" || arg == "--png" || arg == "--view") {
+    if (arg == "--colour") {
+      if (++i >= argc) return usage();
+      const std::string value = argv[i];
+      if (value != "speed" && value != "delta") return usage();
+      colour = value == "speed" ? resources::viewer::CmdColourBySpeed : resources::viewer::CmdColourByDelta;
+    } else if (arg == "--folder" || arg == "--png" || arg == "--view") {
       if (++i >= argc) return usage();
       const std::string value = argv[i];
       if (arg == "--folder") {
@@ -171,6 +181,7 @@ int runViewer(int argc, char** argv) {
   viewer.lap1 = numbers[0];
   viewer.lap2 = numbers[1];
   viewer.cursor = numbers[2];
+  viewer.colourCommand = colour;
   viewer.doModal();
   if (viewer.failed) return 1;
   if (!png.empty() && !viewer.saved) {

@@ -3,18 +3,21 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gearbox/gear_settings_store.h"
 #include "kartivo_version.h"
 #include "option_argument.h"
 #include "platform/settings_store.h"
 #include "timing/lap_row.h"
+#include "viewer/lap_trace.h"
 #include "viewer/viewer_model.h"
 
 namespace {
 
 const char* const usage =
     "Usage: kartivo-view [options] NAME [NAME2]\n"
+    "       kartivo-view [options] --delta NAME LAP [NAME2 LAP2]\n"
     "Reads the trajectory log NAME.log.txt of the data folder (and NAME2.log.txt) as the\n"
     "viewer does, finds the laps the timing screen timed, and prints the time table as the\n"
     "viewer shows it, top row first (NAME2's rows above NAME's, each from its last lap):\n"
@@ -31,6 +34,12 @@ const char* const usage =
     "                     hh:mm:ss:cc ; road km/h ; rpm ; gear (0: no gear). The gear speeds\n"
     "                     are the settings Vitesse1 to Vitesse6\n"
     "  --lap N            the lap of --gears, from 1 (default 1)\n"
+    "  --delta            instead of the table, lap LAP of NAME against lap LAP2 of NAME2 (or,\n"
+    "                     without them, against the best lap of NAME), matched by position:\n"
+    "                     one row per sample of lap LAP, distance_m ; delta_s, the metres from\n"
+    "                     the start line and the other lap's time at that place minus this\n"
+    "                     lap's (above 0: this lap is ahead); the last row is the lap-time\n"
+    "                     difference\n"
     "  --config-dir DIR   the folder of settings.txt (default: the program's)\n"
     "  --help             this text\n"
     "  --version          the version\n"
@@ -58,15 +67,32 @@ bool gearLines(const RecordingSlot& slot, const std::string& name, int lap, std:
   return true;
 }
 
+// A lap number from 1; 0 when the text is not one.
+int lapNumber(const std::string& value) {
+  const bool digits = !value.empty() && value.size() <= 9 && value.find_first_not_of("0123456789") == std::string::npos;
+  return digits ? std::stoi(value) : 0;
+}
+
+// The fastest lap of slot 1 that is not suspect (from 0); -1 when none.
+int bestLapIndex(const CViewerModel& viewer) {
+  const std::vector<FoundLap>& laps = viewer.detection(1).laps;
+  int best = -1;
+  for (std::size_t i = 0; i < laps.size(); ++i) {
+    if (laps[i].row.lap.suspect || laps[i].row.lap.hundredths < 0) continue;
+    if (best < 0 || laps[i].row.lap.hundredths < laps[static_cast<std::size_t>(best)].row.lap.hundredths)
+      best = static_cast<int>(i);
+  }
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CViewerModel viewer;
   viewer.frenchUi = false;
-  bool gears = false;
+  bool gears = false, delta = false;
   int lap = 1;
-  std::string names[2];
-  int nameCount = 0;
+  std::vector<std::string> names;
 
   for (int i = 1; i < argc; ++i) {
     tools::OptionArgument option = tools::splitOption(argv[i]);
@@ -91,6 +117,8 @@ int main(int argc, char** argv) {
       viewer.frenchUi = true;
     } else if (arg == "--gears") {
       gears = true;
+    } else if (arg == "--delta") {
+      delta = true;
     } else if (arg == "--folder") {
       viewer.folder = value.back() == '/' ? value : value + "/";
     } else if (arg == "--config-dir") {
@@ -101,13 +129,24 @@ int main(int argc, char** argv) {
       if (lap < 1) return fail("bad value for --lap: " + value + " (a lap number from 1)");
     } else if (arg.size() > 1 && arg[0] == '-') {
       return fail("unknown option " + arg + "\n" + usage);
-    } else if (nameCount == 2) {
-      return fail("two recordings at most\n" + std::string(usage));
     } else {
-      names[nameCount++] = argv[i];
+      names.push_back(argv[i]);
     }
   }
-  if (nameCount == 0) return fail("no recording given\n" + std::string(usage));
+  if (names.empty()) return fail("no recording given\n" + std::string(usage));
+  int laps[2] = {0, 0};
+  if (delta) {
+    if (gears) return fail("--delta and --gears do not go together\n" + std::string(usage));
+    if (names.size() != 2 && names.size() != 4) return fail("--delta takes NAME LAP [NAME2 LAP2]\n" + std::string(usage));
+    for (std::size_t k = 1; k < names.size(); k += 2) {
+      laps[k / 2] = lapNumber(names[k]);
+      if (laps[k / 2] < 1) return fail("bad lap number: " + names[k] + " (a lap number from 1)");
+    }
+    names = names.size() == 4 ? std::vector<std::string>{names[0], names[2]} : std::vector<std::string>{names[0]};
+  } else if (names.size() > 2) {
+    return fail("two recordings at most\n" + std::string(usage));
+  }
+  names.resize(2);
 
   int status = 0;
   viewer.showError = [&](const std::string& caption, const std::string& text) {
@@ -120,6 +159,34 @@ int main(int argc, char** argv) {
   viewer.reload();
 
   std::string out;
+  if (delta) {
+    const int index1 = laps[0] - 1;
+    const int index2 = laps[1] > 0 ? laps[1] - 1 : bestLapIndex(viewer);
+    const int slot2 = viewer.secondSlotHoldsOwnRecording() ? 2 : 1;
+    const std::string& name2 = slot2 == 2 ? viewer.recordingName2 : viewer.recordingName1;
+    if (!viewer.firstSlot.designatesLap(index1)) {
+      std::fprintf(stderr, "kartivo-view: %s has no lap %d\n", viewer.recordingName1.c_str(), laps[0]);
+      return 1;
+    }
+    if (index2 < 0 || !(slot2 == 2 ? viewer.secondSlot : viewer.firstSlot).designatesLap(index2)) {
+      std::fprintf(stderr, "kartivo-view: %s has no lap %d\n", name2.c_str(), index2 + 1);
+      return 1;
+    }
+    const LocalPlane plane = viewerPlane(viewer);
+    const LapComparison comparison =
+        compareLaps(modelLapTrace(viewer, 1, index1, plane), modelLapTrace(viewer, slot2, index2, plane));
+    if (comparison.delta.empty()) {
+      std::fprintf(stderr, "kartivo-view: the laps cannot be compared (no path)\n");
+      return 1;
+    }
+    for (const DeltaPoint& p : comparison.delta) {
+      char row[64];
+      std::snprintf(row, sizeof row, "%.2f;%.3f\n", p.metres, p.seconds);
+      out += row;
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return std::fflush(stdout) != 0 ? 1 : status;
+  }
   for (const TimeTableRow& row : viewer.timeTable) out += rowText(row) + "\n";
   if (gears && viewer.recomputeGears()) {
     out += "\n";
