@@ -25,155 +25,71 @@ namespace {
 
 using namespace resources::settings;
 
-TEST(SettingsDialogOnQt, RolloutBoxByKeys) {
+// A check box of the settings reached with Tab from the control before it, checked with
+// Space, and OK keeps it in the settings under its value name.
+struct BoxCase {
+  const char* label;     // the box's text in the dialog's language
+  bool french;
+  int box, before;       // the box and the control Tab leaves from
+  int SettingsFields::*field;
+  const char* valueName;
+};
+
+TEST(SettingsDialogOnQt, BoxesByKeys) {
   int argc = 1;
   char name[] = "settings_dialog_qt_test";
   char* argv[] = {name, nullptr};
   QApplication application(argc, argv);
-  platform::MemorySettingsStore store;
-  platform::FixedUserLocale english(platform::kLcidEnglishUs);
-  platform::QtHost host;
+  const BoxCase cases[] = {
+      {"Rollout 0.3 m", false, IdRollout, IdPerformanceMode, &SettingsFields::rollout, "Roulage"},
+      {"Centièmes", true, IdHundredths, IdFullScreen, &SettingsFields::hundredths, "Centiemes"},
+      {"Mode jour", true, IdDayMode, resources::IdCancel, &SettingsFields::dayMode, "ModeJour"},
+  };
+  for (const BoxCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    platform::MemorySettingsStore store;
+    platform::FixedUserLocale locale(c.french ? platform::kLcidFrench : platform::kLcidEnglishUs);
+    platform::QtHost host;
+    CSettingsDialog dialog;
+    dialog.services.settingsStore = &store;
+    dialog.services.locale = &locale;
+    dialog.loadSettings(c.french);
+    ASSERT_EQ(dialog.*c.field, 0);
 
-  CSettingsDialog dialog;
-  dialog.services.settingsStore = &store;
-  dialog.services.locale = &english;
-  dialog.loadSettings(false);
-  ASSERT_EQ(dialog.rollout, 0);
+    std::string label;
+    bool focused = false, checkedByKey = false;
+    QTimer::singleShot(300, [&] {
+      QWidget* window = host.window(dialog);
+      auto* box = qobject_cast<QAbstractButton*>(host.controlWidget(dialog, c.box));
+      QWidget* before = host.controlWidget(dialog, c.before);
+      auto* ok = qobject_cast<QAbstractButton*>(host.controlWidget(dialog, resources::IdOk));
+      if (!window || !box || !before || !ok) {
+        ADD_FAILURE() << "no box, control before it or OK";
+        dialog.endDialog(platform::IdCancel);
+        return;
+      }
+      window->activateWindow();
+      (void)QTest::qWaitForWindowActive(window);
+      label = box->text().toStdString();
+      before->setFocus(Qt::MouseFocusReason);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // the next control
+      focused = QApplication::focusWidget() == box;
+      QTest::keyClick(box, Qt::Key_Space);
+      checkedByKey = box->isChecked();
+      ok->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(ok, Qt::Key_Space);
+    });
+    QTimer::singleShot(20000, [&] { dialog.endDialog(platform::IdCancel); });  // never hang
+    EXPECT_EQ(dialog.doModal(), platform::IdOk);
 
-  std::string label;
-  bool focused = false, checkedByKey = false;
-  QTimer::singleShot(300, [&] {
-    QWidget* window = host.window(dialog);
-    auto* box = qobject_cast<QAbstractButton*>(host.controlWidget(dialog, IdRollout));
-    auto* performance = host.controlWidget(dialog, IdPerformanceMode);
-    auto* ok = qobject_cast<QAbstractButton*>(host.controlWidget(dialog, resources::IdOk));
-    if (!window || !box || !performance || !ok) {
-      ADD_FAILURE() << "no rollout box, performance box or OK";
-      dialog.endDialog(platform::IdCancel);
-      return;
-    }
-    window->activateWindow();
-    (void)QTest::qWaitForWindowActive(window);
-    label = box->text().toStdString();
-    performance->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // the next box
-    focused = QApplication::focusWidget() == box;
-    QTest::keyClick(box, Qt::Key_Space);
-    checkedByKey = box->isChecked();
-    ok->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(ok, Qt::Key_Space);
-  });
-  QTimer::singleShot(20000, [&] { dialog.endDialog(platform::IdCancel); });  // never hang
-  EXPECT_EQ(dialog.doModal(), platform::IdOk);
-
-  EXPECT_EQ(label, "Rollout 0.3 m");
-  EXPECT_TRUE(focused);
-  EXPECT_TRUE(checkedByKey);
-  EXPECT_EQ(dialog.rollout, 1);
-  const auto* stored = store.stored().find("Roulage");
-  ASSERT_NE(stored, nullptr);
-  EXPECT_EQ(stored->dword, 1u);
-}
-
-TEST(SettingsDialogOnQt, HundredthsBoxByKeys) {
-  int argc = 1;
-  char name[] = "settings_dialog_qt_test";
-  char* argv[] = {name, nullptr};
-  QApplication application(argc, argv);
-  platform::MemorySettingsStore store;
-  platform::FixedUserLocale french(platform::kLcidFrench);
-  platform::QtHost host;
-
-  CSettingsDialog dialog;
-  dialog.services.settingsStore = &store;
-  dialog.services.locale = &french;
-  dialog.loadSettings(true);
-  ASSERT_EQ(dialog.hundredths, 0);
-
-  std::string label;
-  bool focused = false, checkedByKey = false;
-  QTimer::singleShot(300, [&] {
-    QWidget* window = host.window(dialog);
-    auto* box = qobject_cast<QAbstractButton*>(host.controlWidget(dialog, IdHundredths));
-    auto* fullScreen = host.controlWidget(dialog, IdFullScreen);
-    auto* ok = qobject_cast<QAbstractButton*>(host.controlWidget(dialog, resources::IdOk));
-    if (!window || !box || !fullScreen || !ok) {
-      ADD_FAILURE() << "no hundredths box, full-screen box or OK";
-      dialog.endDialog(platform::IdCancel);
-      return;
-    }
-    window->activateWindow();
-    (void)QTest::qWaitForWindowActive(window);
-    label = box->text().toStdString();
-    fullScreen->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // the next box
-    focused = QApplication::focusWidget() == box;
-    QTest::keyClick(box, Qt::Key_Space);
-    checkedByKey = box->isChecked();
-    ok->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(ok, Qt::Key_Space);
-  });
-  QTimer::singleShot(20000, [&] { dialog.endDialog(platform::IdCancel); });  // never hang
-  EXPECT_EQ(dialog.doModal(), platform::IdOk);
-
-  EXPECT_EQ(label, "Centièmes");
-  EXPECT_TRUE(focused);
-  EXPECT_TRUE(checkedByKey);
-  EXPECT_EQ(dialog.hundredths, 1);
-  const auto* stored = store.stored().find("Centiemes");
-  ASSERT_NE(stored, nullptr);
-  EXPECT_EQ(stored->dword, 1u);
-}
-
-// Day mode: the box after Cancel in Tab order, checked with Space; OK keeps it (ModeJour).
-TEST(SettingsDialogOnQt, DayModeBoxByKeys) {
-  int argc = 1;
-  char name[] = "settings_dialog_qt_test";
-  char* argv[] = {name, nullptr};
-  QApplication application(argc, argv);
-  platform::MemorySettingsStore store;
-  platform::FixedUserLocale french(platform::kLcidFrench);
-  platform::QtHost host;
-
-  CSettingsDialog dialog;
-  dialog.services.settingsStore = &store;
-  dialog.services.locale = &french;
-  dialog.loadSettings(true);
-  ASSERT_EQ(dialog.dayMode, 0);
-
-  std::string label;
-  bool focused = false, checkedByKey = false;
-  QTimer::singleShot(300, [&] {
-    QWidget* window = host.window(dialog);
-    auto* box = qobject_cast<QAbstractButton*>(host.controlWidget(dialog, IdDayMode));
-    auto* cancel = host.controlWidget(dialog, resources::IdCancel);
-    auto* ok = qobject_cast<QAbstractButton*>(host.controlWidget(dialog, resources::IdOk));
-    if (!window || !box || !cancel || !ok) {
-      ADD_FAILURE() << "no day mode box, Cancel or OK";
-      dialog.endDialog(platform::IdCancel);
-      return;
-    }
-    window->activateWindow();
-    (void)QTest::qWaitForWindowActive(window);
-    label = box->text().toStdString();
-    cancel->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    focused = QApplication::focusWidget() == box;
-    QTest::keyClick(box, Qt::Key_Space);
-    checkedByKey = box->isChecked();
-    ok->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(ok, Qt::Key_Space);
-  });
-  QTimer::singleShot(20000, [&] { dialog.endDialog(platform::IdCancel); });  // never hang
-  EXPECT_EQ(dialog.doModal(), platform::IdOk);
-
-  EXPECT_EQ(label, "Mode jour");
-  EXPECT_TRUE(focused);
-  EXPECT_TRUE(checkedByKey);
-  EXPECT_EQ(dialog.dayMode, 1);
-  const auto* stored = store.stored().find("ModeJour");
-  ASSERT_NE(stored, nullptr);
-  EXPECT_EQ(stored->dword, 1u);
+    EXPECT_EQ(label, c.label);
+    EXPECT_TRUE(focused);
+    EXPECT_TRUE(checkedByKey);
+    EXPECT_EQ(dialog.*c.field, 1);
+    const auto* stored = store.stored().find(c.valueName);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->dword, 1u);
+  }
 }
 
 // "u-blox 10 Hz", reached with Tab and pressed with Space, sets the simulator's u-blox
