@@ -381,12 +381,7 @@ void CLapTimer::completeLap(const ClockTime& crossing, double remainder, double 
   lap.number = nextLapNumber++;
   unsavedResults = true;
 
-  const ClockTime& s = lapStartTime;
-  const ClockTime& e = lapEndTime;
-  long d = ((((static_cast<long>(e.hour) - s.hour) * 60 - s.minute + e.minute) * 60 - s.second + e.second) * 100 -
-            s.hundredths + e.hundredths);
-  if (d < -static_cast<long>(DayHundredths) / 2) d += DayHundredths;
-  lap.hundredths = d;
+  lap.hundredths = hundredthsBetween(lapEndTime, lapStartTime);
   lap.maxKmh = lapMaxSpeed;
   lap.metres = lapDistance;
   lap.start = lapStartTime;

@@ -16,14 +16,15 @@ TimeTableRow timeTableRow(int slot, int lapNumber, const std::string& recordingN
   row.cells[0] = std::to_string(lapNumber) + "-" + recordingName;
   row.cells[2].clear();
   row.sectors = sectorCells(timed.lap);
+  row.hundredths = timed.lap.hundredths;
   row.bound = boundCell(timed.lap);
   return row;
 }
 
 void fillDeltaColumn(std::vector<TimeTableRow>& rows, long bestLapTenths) {
   for (TimeTableRow& row : rows) {
-    const auto hundredths = kartivo::lapTimeHundredths(row.cells[1]);
-    row.cells[2] = hundredths ? kartivo::formatLapTime(kartivo::hundredthsToTenths(*hundredths) - bestLapTenths) : "-";
+    row.cells[2] =
+        row.hundredths < 0 ? "-" : kartivo::formatLapTime(kartivo::hundredthsToTenths(row.hundredths) - bestLapTenths);
   }
 }
 

@@ -18,6 +18,7 @@
 struct TimeTableRow {
   std::array<std::string, 8> cells;
   std::vector<std::string> sectors;  // sector times after the eight, when the circuit has splits
+  long hundredths = -1;              // the lap time (LapResult's); -1 when it is not known
   std::string bound;                 // the lap time's bound, "+/-0.05", in the last column "+/-"
   int slot = 1;  // 1 or 2
   int lap = 0;   // within the slot, from 1
@@ -32,8 +33,8 @@ inline constexpr int TimeTableColumnWidths[8] = {70, 50, 40, 30, 30, 50, 80, 80}
 // The row of a lap timed as `timed` (the timing screen's cells 1 and 3 to 7); Delta empty.
 TimeTableRow timeTableRow(int slot, int lapNumber, const std::string& recordingName, const LapRow& timed);
 
-// Cell 2 of every row: its lap time (cell 1 read back) minus the best lap, in tenths, with
-// the lap time rule; "-" for a row whose time cannot be read.
+// Cell 2 of every row: its lap time minus the best lap, in tenths, with the lap time rule;
+// "-" for a row without a known time.
 void fillDeltaColumn(std::vector<TimeTableRow>& rows, long bestLapTenths);
 
 // The lap box of a slot: "%ld - %s" with the lap number (from 1) and its time, per lap.

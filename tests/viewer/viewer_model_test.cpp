@@ -78,6 +78,7 @@ TEST(TimeTable, DeltaCells) {
     SCOPED_TRACE(c.time);
     LapRow timed;
     timed.cells = {"7", c.time, "x", "120", "90", "1300", "10:00:00:00", "10:01:00:00"};
+    timed.lap = lapResultOf(timed.cells);  // the lap as a results file would give it
     std::vector<TimeTableRow> rows{timeTableRow(2, 4, "genets", timed)};
     EXPECT_EQ(rows[0].cells[0], "4-genets");
     EXPECT_EQ(rows[0].cells[2], "");
