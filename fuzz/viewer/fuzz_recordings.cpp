@@ -50,7 +50,13 @@ void drawViewer(const RecordingSlot& slot, const ResultsFile& results) {
     viewer.viewType = type;
     platform::NullCanvas canvas;
     viewer.onPaint(canvas);
-    if (canvas.longestText > LongestLabel || viewer.cursorText.size() > LongestLabel) std::abort();
+    if (canvas.longestText > LongestLabel) std::abort();
+    // The cursor text grows with the series shown; each of its parts stays short.
+    for (std::size_t at = 0, next; at <= viewer.cursorText.size(); at = next + 3) {
+      next = viewer.cursorText.find(" | ", at);
+      if (next == std::string::npos) next = viewer.cursorText.size();
+      if (next - at > LongestLabel) std::abort();
+    }
   }
 }
 

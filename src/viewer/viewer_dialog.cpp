@@ -988,7 +988,8 @@ std::string CViewerDialog::seriesAtCursor(int position) const {
     const double b = place ? (v2.empty() ? NAN : valueAt(traces[1], *place, v2)) : n2 < v2.size() ? v2[n2] : NAN;
     std::string label;
     if (!obdParamLabel(static_cast<std::uint8_t>(k), label, frenchUi) || label.empty()) label = "#" + number(k);
-    const auto value = [](double x) { return std::isfinite(x) ? format("%.0f", x, 0) : std::string("-"); };
+    // No engine channel reaches a billion: a damaged log's value reads "-", not 300 digits.
+    const auto value = [](double x) { return std::fabs(x) < 1e9 ? format("%.0f", x, 0) : std::string("-"); };
     out += " | " + label + " " + value(a) + "/" + value(b);
   }
   return out;
