@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs, on Debian, every package Kartivo needs to build, test, package and run its demo
 # (help2man makes the manual pages; dpkg-dev and file let CPack find the package's
-# dependencies; desktop-file-utils checks the desktop entry; gpsd is the daemon the gpsd
-# source is tested against).
+# dependencies; desktop-file-utils checks the desktop entry; libxml2-utils checks the GPX and
+# KML exports; gpsd is the daemon the gpsd source is tested against).
 # Installs only what is missing; uses sudo when not root.
 set -euo pipefail
 
@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   qt6-base-dev qt6-multimedia-dev libgl-dev
+  libxml2-utils
   xvfb xauth x11-apps x11-utils xdotool inotify-tools imagemagick fonts-dejavu-core
   locales python3
   gpsd

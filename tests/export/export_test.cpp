@@ -269,7 +269,17 @@ TEST_F(Export, Program) {
   EXPECT_EQ(run(tool + " --help >/dev/null"), 0);
 
   if (run("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xmllint";
-  EXPECT_EQ(run("xmllint --noout " + folder + "out.gpx"), 0);
+  // Valid against the GPX 1.1 schema (extensions of other namespaces are checked laxly, as it says).
+  const std::string schema = std::string(KARTIVO_SOURCE_DIR) + "/tests/export/gpx-1.1.xsd";
+  EXPECT_EQ(run("xmllint --noout --schema " + schema + " " + folder + "out.gpx 2>" + folder + "schema.log"), 0)
+      << viewertest::readFile(folder + "schema.log");
+  // The schema refuses what breaks it: a point without its longitude.
+  std::string broken = viewertest::readFile(folder + "out.gpx");
+  const auto lon = broken.find(" lon=\"");
+  ASSERT_NE(lon, std::string::npos);
+  broken.replace(lon, 5, " lng=");
+  viewertest::writeFile(folder + "broken.gpx", broken);
+  EXPECT_NE(run("xmllint --noout --schema " + schema + " " + folder + "broken.gpx 2>/dev/null"), 0);
   EXPECT_EQ(run("xmllint --noout " + folder + "out.kml"), 0);
   // The GPX 1.1 structure: gpx/trk/trkseg/trkpt, each point with ele, time and extensions in order.
   const std::string count = "xmllint --xpath \"count(/*[local-name()='gpx']/*[local-name()='trk']/"
