@@ -108,11 +108,9 @@ class CLapTimer {
   // (the viewer, over both recordings) takes each row as its lap completes.
   LapRow takeNewestRow();
 
-  // The path since the last lap end (or since Start), in the local plane: the east and
-  // north texts as recorded, and the values parsed back from them that the geometry works on.
+  // The path since the last lap end (or since Start), in the local plane: the east texts as
+  // recorded, the values parsed back from them that the geometry works on, the fixes' times.
   const std::vector<std::string>& pathX() const { return pathX_; }
-  const std::vector<std::string>& pathY() const { return pathY_; }
-  const std::vector<std::string>& pathSpeed() const { return pathSpeed_; }
   const std::vector<std::uint32_t>& pathTime() const { return pathTime_; }
   const std::vector<PlanarPoint>& pathPoints() const { return pathPoints_; }
 
@@ -124,31 +122,29 @@ class CLapTimer {
   bool unsavedResults() const { return unsavedResults_; }
   double lapMaxSpeed() const { return lapMaxSpeed_; }
   double lapDistance() const { return lapDistance_; }
-  // The lines as the files store them (planar X and Y), and the same lines in the local plane.
+  // The lines as the files store them (planar X and Y), and the start line in the local plane.
   const TrackLine& startLine() const { return startLine_; }
   const TrackLine& finishLine() const { return finishLine_; }
   const TrackLine& startGround() const { return startGround_; }
-  const TrackLine& finishGround() const { return finishGround_; }
   // Where the lines are on the Earth; saved with them. None while no line is placed, and
   // for lines loaded from a file that holds only their planar values until the first
   // sample tells the altitude and hemisphere they were computed at.
   const std::optional<TrackDefinition>& lineDefinition() const { return lineDefinition_; }
   const LocalPlane& plane() const { return plane_; }
   int nextLapNumber() const { return nextLapNumber_; }
-  int processedCount() const { return processedCount_; }  // path length at the last crossing test
   int bestLapTenths() const { return bestLapTenths_; }
   int lapStartIndex() const { return lapStartIndex_; }  // path index the running lap counts from; -1: none
   const std::string& lastLapText() const { return lastLapText_; }
   const std::string& bestLapText() const { return bestLapText_; }
   LapColour lastLapColour() const { return lastLapColour_; }
   const ClockTime& lapStartTime() const { return lapStartTime_; }
-  const ClockTime& lapEndTime() const { return lapEndTime_; }
   const std::vector<LapRow>& lapTable() const { return lapTable_; }  // newest first
 
  private:
   // Tests set up states that no sample sequence reaches quickly.
   friend struct LapTimerProbe;
 
+  // The path: east and north texts as recorded, speed texts, times, the values parsed back.
   std::vector<std::string> pathX_, pathY_, pathSpeed_;
   std::vector<std::uint32_t> pathTime_;
   std::vector<PlanarPoint> pathPoints_;
@@ -160,12 +156,12 @@ class CLapTimer {
   bool unsavedResults_ = false;
   double lapMaxSpeed_ = 0;
   double lapDistance_ = 0;
-  TrackLine startLine_, finishLine_;
-  TrackLine startGround_, finishGround_;
+  TrackLine startLine_, finishLine_;      // as the files store them (planar X and Y)
+  TrackLine startGround_, finishGround_;  // the same lines in the local plane
   std::optional<TrackDefinition> lineDefinition_;
   LocalPlane plane_;
   int nextLapNumber_ = 1;
-  int processedCount_ = -1;
+  int processedCount_ = -1;  // path length at the last crossing test
   int bestLapTenths_ = NoBestLap;
   int lapStartIndex_ = -1;
   std::string lastLapText_ = "-";
