@@ -79,8 +79,8 @@ void stepEveryFix(benchmark::State& state, bool log) {
     model.timingStep(fix);
     if (++i == all.size()) i = 0;
   }
-  benchmark::DoNotOptimize(model.laps.lapTable.size());
-  state.counters["laps"] = static_cast<double>(model.laps.lapTable.size());
+  benchmark::DoNotOptimize(model.laps.lapTable().size());
+  state.counters["laps"] = static_cast<double>(model.laps.lapTable().size());
   model.closeLog();
   ::unlink(path.c_str());
 }
@@ -99,7 +99,7 @@ void BM_LapsOneHourTenHertz(benchmark::State& state) {
     NoMessages messages;
     laps::CLapsRun run(laps::LapsOptions{}, messages);
     run.feed(reinterpret_cast<const std::uint8_t*>(session.data()), session.size());
-    rows = run.model().laps.lapTable.size();
+    rows = run.model().laps.lapTable().size();
     benchmark::DoNotOptimize(rows);
   }
   state.counters["laps"] = static_cast<double>(rows);
@@ -146,7 +146,7 @@ void BM_LapsSimulatedHour(benchmark::State& state) {
     NoMessages messages;
     laps::CLapsRun run(laps::LapsOptions{}, messages);
     run.feed(reinterpret_cast<const std::uint8_t*>(hour.nmea.data()), hour.nmea.size());
-    rows = run.model().laps.lapTable.size();
+    rows = run.model().laps.lapTable().size();
     benchmark::DoNotOptimize(rows);
   }
   state.counters["laps"] = static_cast<double>(rows);

@@ -59,7 +59,7 @@ std::string logName(int laps) {
     f.minute = static_cast<int>(s.timeOfDay / 6000 % 60);
     f.second = static_cast<int>(s.timeOfDay / 100 % 60);
     log += formatFixRecord(f);
-    if (timer.record(s, false).startLinePlaced) log += formatLineRecords(timer.startLine, LineKind::Start);
+    if (timer.record(s, false).startLinePlaced) log += formatLineRecords(timer.startLine(), LineKind::Start);
   }
   std::ofstream(path, std::ios::binary) << log;
   return name;

@@ -9,7 +9,7 @@
 // leg, and a line that is shorter or longer than the reference's does not drift.
 //
 // Everything here works in one plane, in metres (the lap timer's local east-north plane:
-// CLapTimer::pathPoints); times are seconds since the lap's start crossing. No files, no
+// CLapTimer::pathPoints()); times are seconds since the lap's start crossing. No files, no
 // clock, no lap rules: the caller says which lap is the reference and when a lap starts, and
 // gives each fix's elapsed time. Nothing is smoothed: the delta moves with the fixes' noise
 // along the path (0.3 m at 13 m/s is 0.02 s).

@@ -25,60 +25,60 @@ int senseThrough(const TrackLine& line, PlanarPoint from, PlanarPoint to) {
 }  // namespace
 
 void CLapTimer::clearPath() {
-  pathX.clear();
-  pathY.clear();
-  pathSpeed.clear();
-  pathTime.clear();
-  pathPoints.clear();
+  pathX_.clear();
+  pathY_.clear();
+  pathSpeed_.clear();
+  pathTime_.clear();
+  pathPoints_.clear();
   pathQuality_.clear();
-  processedCount = -1;
+  processedCount_ = -1;
 }
 
 void CLapTimer::reset() {
   clearPath();
-  startLineDefined = false;
-  stopped = true;
-  waitingForStart = true;
-  finishLineDefined = false;
-  lapMaxSpeed = 0;
-  lapDistance = 0;
-  startLine = TrackLine();
-  finishLine = TrackLine();
-  startGround = TrackLine();
-  finishGround = TrackLine();
-  lineDefinition.reset();
-  plane = LocalPlane();
+  startLineDefined_ = false;
+  stopped_ = true;
+  waitingForStart_ = true;
+  finishLineDefined_ = false;
+  lapMaxSpeed_ = 0;
+  lapDistance_ = 0;
+  startLine_ = TrackLine();
+  finishLine_ = TrackLine();
+  startGround_ = TrackLine();
+  finishGround_ = TrackLine();
+  lineDefinition_.reset();
+  plane_ = LocalPlane();
   storedLinesPending_ = false;
-  nextLapNumber = 1;
-  bestLapTenths = NoBestLap;
-  lapTable.clear();
+  nextLapNumber_ = 1;
+  bestLapTenths_ = NoBestLap;
+  lapTable_.clear();
   lapMetres_.clear();
-  unsavedResults = false;
-  lastLapText = "-";
-  bestLapText = "-";
-  lapStartIndex = -1;
-  lastLapColour = LapColour::None;
+  unsavedResults_ = false;
+  lastLapText_ = "-";
+  bestLapText_ = "-";
+  lapStartIndex_ = -1;
+  lastLapColour_ = LapColour::None;
   startSense_ = finishSense_ = 0;
 }
 
 void CLapTimer::start() {
-  waitingForStart = true;
-  stopped = false;
+  waitingForStart_ = true;
+  stopped_ = false;
 }
 
 bool CLapTimer::placeFinishLine() {
   TrackLine line;
-  finishLineDefined = findFinishLine(pathPoints, line);
-  if (!finishLineDefined) return false;
-  finishGround = line;
+  finishLineDefined_ = findFinishLine(pathPoints_, line);
+  if (!finishLineDefined_) return false;
+  finishGround_ = line;
   // The line goes through the newest sample, across the way it came.
   finishSense_ = 0;
-  for (std::size_t i = pathPoints.size() - 1; i-- > 0 && finishSense_ == 0;)
-    finishSense_ = senseThrough(line, pathPoints[i], pathPoints.back());
+  for (std::size_t i = pathPoints_.size() - 1; i-- > 0 && finishSense_ == 0;)
+    finishSense_ = senseThrough(line, pathPoints_[i], pathPoints_.back());
   const GeodeticLine finish = onEarth(line, newestAltitude_);
-  finishLine = planarLine(finish);
-  if (lineDefinition) lineDefinition->finish = finish;
-  unsavedResults = true;
+  finishLine_ = planarLine(finish);
+  if (lineDefinition_) lineDefinition_->finish = finish;
+  unsavedResults_ = true;
   return true;
 }
 
@@ -86,24 +86,24 @@ bool CLapTimer::placeFinishLine() {
 // placed through.
 GeodeticLine CLapTimer::onEarth(const TrackLine& ground, double altitude) const {
   GeodeticLine g;
-  plane.toGeodetic({ground.xA, ground.yA}, g.latitudeA, g.longitudeA);
-  plane.toGeodetic({ground.xB, ground.yB}, g.latitudeB, g.longitudeB);
+  plane_.toGeodetic({ground.xA, ground.yA}, g.latitudeA, g.longitudeA);
+  plane_.toGeodetic({ground.xB, ground.yB}, g.latitudeB, g.longitudeB);
   g.altitude = altitude;
   return g;
 }
 
 // The plane's origin at the centre of the start line, and both lines in it.
 void CLapTimer::placeLinesOnGround(const TrackDefinition& d) {
-  plane = LocalPlane::at((d.start.latitudeA + d.start.latitudeB) / 2, (d.start.longitudeA + d.start.longitudeB) / 2);
+  plane_ = LocalPlane::at((d.start.latitudeA + d.start.latitudeB) / 2, (d.start.longitudeA + d.start.longitudeB) / 2);
   const auto ground = [this](const GeodeticLine& g) {
-    const PlanarPoint a = plane.toLocal(g.latitudeA, g.longitudeA);
-    const PlanarPoint b = plane.toLocal(g.latitudeB, g.longitudeB);
+    const PlanarPoint a = plane_.toLocal(g.latitudeA, g.longitudeA);
+    const PlanarPoint b = plane_.toLocal(g.latitudeB, g.longitudeB);
     return TrackLine{a.X, b.X, a.Y, b.Y};
   };
-  startGround = ground(d.start);
-  finishGround = d.finish ? ground(*d.finish) : startGround;
+  startGround_ = ground(d.start);
+  finishGround_ = d.finish ? ground(*d.finish) : startGround_;
   splitGround_.clear();
-  lineDefinition = d;
+  lineDefinition_ = d;
   // Lines from a file: their driving direction is that of their first crossing.
   startSense_ = finishSense_ = 0;
 }
@@ -119,45 +119,45 @@ void CLapTimer::resolveStoredLines(const TimingSample& sample) {
            planarToGeodetic(l.xB, l.yB, sample.altitude, north, g.latitudeB, g.longitudeB);
   };
   TrackDefinition d;
-  if (!geodetic(startLine, d.start)) return;
-  if (!sameLine(startLine, finishLine)) {
+  if (!geodetic(startLine_, d.start)) return;
+  if (!sameLine(startLine_, finishLine_)) {
     GeodeticLine finish;
-    if (!geodetic(finishLine, finish)) return;
+    if (!geodetic(finishLine_, finish)) return;
     d.finish = finish;
   }
   placeLinesOnGround(d);
 }
 
-void CLapTimer::toggleStop() { stopped = !stopped; }
+void CLapTimer::toggleStop() { stopped_ = !stopped_; }
 
 LapStep CLapTimer::record(const TimingSample& sample, bool separateFinish) {
   LapStep step;
 
   if (storedLinesPending_) resolveStoredLines(sample);
-  if (!plane.isSet()) plane = LocalPlane::at(sample.latitude, sample.longitude);
+  if (!plane_.isSet()) plane_ = LocalPlane::at(sample.latitude, sample.longitude);
 
   // A sample that repeats the previous position is not recorded.
-  const PlanarPoint ground = plane.toLocal(sample.latitude, sample.longitude);
+  const PlanarPoint ground = plane_.toLocal(sample.latitude, sample.longitude);
   std::string xText = sampleCoordinateText(ground.X);
   std::string yText = sampleCoordinateText(ground.Y);
   // A receiver glitch: a fix far from the one before it is not recorded.
   constexpr double JumpMetres = 500;
-  if (!pathPoints.empty() && std::hypot(ground.X - pathPoints.back().X, ground.Y - pathPoints.back().Y) > JumpMetres) {
+  if (!pathPoints_.empty() && std::hypot(ground.X - pathPoints_.back().X, ground.Y - pathPoints_.back().Y) > JumpMetres) {
     step.jumped = true;
     return step;
   }
-  if (pathX.empty() || xText != pathX.back() || yText != pathY.back()) {
-    if (pathX.empty()) pathStartAltitude_ = sample.altitude;
+  if (pathX_.empty() || xText != pathX_.back() || yText != pathY_.back()) {
+    if (pathX_.empty()) pathStartAltitude_ = sample.altitude;
     newestAltitude_ = sample.altitude;
-    pathPoints.push_back(
+    pathPoints_.push_back(
         {kartivo::textToDouble(xText.c_str(), xText.size()), kartivo::textToDouble(yText.c_str(), yText.size())});
-    pathX.push_back(std::move(xText));
-    pathY.push_back(std::move(yText));
-    pathSpeed.push_back(sampleSpeedText(sample.speedKmh));
-    pathTime.push_back(sample.timeOfDay);
+    pathX_.push_back(std::move(xText));
+    pathY_.push_back(std::move(yText));
+    pathSpeed_.push_back(sampleSpeedText(sample.speedKmh));
+    pathTime_.push_back(sample.timeOfDay);
     pathQuality_.push_back({sample.speedKmh, sample.courseDegrees, sample.hdop});
     step.recorded = true;
-    if (startLineDefined && pathTime.size() > 1 && dayDifference(sample.timeOfDay, pathTime[pathTime.size() - 2]) < 0) {
+    if (startLineDefined_ && pathTime_.size() > 1 && dayDifference(sample.timeOfDay, pathTime_[pathTime_.size() - 2]) < 0) {
       step.clockWentBack = true;
       endLapInProgress(true);
     }
@@ -165,61 +165,61 @@ LapStep CLapTimer::record(const TimingSample& sample, bool separateFinish) {
 
   // The start line, once the vehicle is more than 20 m from the first sample; tried again
   // at every sample until it is placed.
-  if (!startLineDefined) {
+  if (!startLineDefined_) {
     TrackLine line;
-    if (findStartLine(pathPoints, line)) {
-      startGround = line;
+    if (findStartLine(pathPoints_, line)) {
+      startGround_ = line;
       // The line goes through the first sample, across the way the vehicle left it.
-      startSense_ = senseThrough(line, pathPoints.front(), pathPoints.back());
+      startSense_ = senseThrough(line, pathPoints_.front(), pathPoints_.back());
       TrackDefinition d;
       d.start = onEarth(line, pathStartAltitude_);
-      lineDefinition = d;
-      startLine = planarLine(d.start);
-      startLineDefined = true;
-      unsavedResults = true;
+      lineDefinition_ = d;
+      startLine_ = planarLine(d.start);
+      startLineDefined_ = true;
+      unsavedResults_ = true;
       if (!separateFinish) {
-        finishLine = startLine;
-        finishGround = startGround;
+        finishLine_ = startLine_;
+        finishGround_ = startGround_;
         finishSense_ = startSense_;
       }
       step.startLinePlaced = true;
     }
   }
 
-  const int n = static_cast<int>(pathPoints.size());
-  if (n != processedCount && startLineDefined && (finishLineDefined || !separateFinish) && n > 1) {
+  const int n = static_cast<int>(pathPoints_.size());
+  if (n != processedCount_ && startLineDefined_ && (finishLineDefined_ || !separateFinish) && n > 1) {
     crossingTest(step);
   }
 
   // The running lap's trace: every sample recorded after its start crossing (the samples
   // of a crossing are added by the crossing itself).
-  if (step.recorded && !step.runStarted && !step.lapCompleted && !waitingForStart && runningTrace_.size() > 0) {
-    if (const auto t = runningSeconds()) runningTrace_.append(pathPoints.back(), *t);
+  if (step.recorded && !step.runStarted && !step.lapCompleted && !waitingForStart_ && runningTrace_.size() > 0) {
+    if (const auto t = runningSeconds()) runningTrace_.append(pathPoints_.back(), *t);
   }
 
   // The sample at which a lap ends already counts for the next one. Only recorded samples
   // count: the log holds those, so a lap read back from it has the same maximum.
-  if (step.recorded && lapMaxSpeed <= sample.speedKmh) lapMaxSpeed = sample.speedKmh;
+  if (step.recorded && lapMaxSpeed_ <= sample.speedKmh) lapMaxSpeed_ = sample.speedKmh;
   return step;
 }
 
 // The newest segment against the line looked for.
 bool CLapTimer::crossingTest(LapStep& step) {
-  const int n = static_cast<int>(pathPoints.size());
-  processedCount = n;
+  const int n = static_cast<int>(pathPoints_.size());
+  processedCount_ = n;
   step.tested = true;
-  if (!waitingForStart) crossSplit(step, n);  // the segment may also end the lap
+  if (!waitingForStart_) crossSplit(step, n);  // the segment may also end the lap
   double fraction = 0, remainder = 0;
-  const TrackLine& line = waitingForStart ? startGround : finishGround;
-  if (!crossTimingLine(line, pathPoints[n - 1], pathPoints[n - 2], fraction, lapDistance, remainder)) return false;
+  const TrackLine& line = waitingForStart_ ? startGround_ : finishGround_;
+  if (!crossTimingLine(line, pathPoints_[n - 1], pathPoints_[n - 2], fraction, lapDistance_, remainder)) return false;
 
   // A crossing against the line's driving direction (a position that jumps back across it)
   // neither starts nor ends a lap; the first crossing of a line loaded without one gives it.
-  int& sense = waitingForStart || sameLine(startGround, finishGround) ? startSense_ : finishSense_;
-  const int through = senseThrough(line, pathPoints[n - 2], pathPoints[n - 1]);
+  int& sense = waitingForStart_ || sameLine(startGround_, finishGround_) ? startSense_ : finishSense_;
+  const int through = senseThrough(line, pathPoints_[n - 2], pathPoints_[n - 1]);
   if (sense == 0) sense = through;
   if (through != sense) {
-    lapDistance += remainder;  // the whole segment is part of the lap
+    lapDistance_ += remainder;  // the whole segment is part of the lap
     return false;
   }
 
@@ -228,27 +228,27 @@ bool CLapTimer::crossingTest(LapStep& step) {
   const auto afterCrossing = [&] {
     runningTrace_.clear();
     runningTrace_.append(at, 0);
-    const double newer = static_cast<double>(dayDifference(pathTime[static_cast<std::size_t>(n - 1)], hundredthsOfDay(crossing))) / 100;
-    if (newer > 0) runningTrace_.append(pathPoints[static_cast<std::size_t>(n - 1)], newer);
+    const double newer = static_cast<double>(dayDifference(pathTime_[static_cast<std::size_t>(n - 1)], hundredthsOfDay(crossing))) / 100;
+    if (newer > 0) runningTrace_.append(pathPoints_[static_cast<std::size_t>(n - 1)], newer);
   };
 
   const double variance = crossingVariance(n, fraction);
-  if (waitingForStart) {
+  if (waitingForStart_) {
     afterCrossing();
     lapStartVariance_ = variance;
     startSectors(crossing);
-    lapStartTime = crossing;
-    lapDistance = remainder;
-    waitingForStart = false;
-    lapMaxSpeed = 0;
-    lapStartIndex = n - 2;
+    lapStartTime_ = crossing;
+    lapDistance_ = remainder;
+    waitingForStart_ = false;
+    lapMaxSpeed_ = 0;
+    lapStartIndex_ = n - 2;
     step.runStarted = true;
   } else {
     lastLapTrace_ = runningTrace_;
-    lastLapTrace_.append(at, static_cast<double>(hundredthsBetween(crossing, lapStartTime)) / 100);
+    lastLapTrace_.append(at, static_cast<double>(hundredthsBetween(crossing, lapStartTime_)) / 100);
     completeLap(crossing, remainder, variance);
     step.lapCompleted = true;
-    if (waitingForStart) {
+    if (waitingForStart_) {
       runningTrace_.clear();  // a separate finish line: the next lap starts at the start line
     } else {
       afterCrossing();
@@ -258,20 +258,20 @@ bool CLapTimer::crossingTest(LapStep& step) {
 }
 
 PlanarPoint CLapTimer::crossingPoint(int n, double fraction) const {
-  const PlanarPoint& older = pathPoints[static_cast<std::size_t>(n - 2)];
-  const PlanarPoint& newer = pathPoints[static_cast<std::size_t>(n - 1)];
+  const PlanarPoint& older = pathPoints_[static_cast<std::size_t>(n - 2)];
+  const PlanarPoint& newer = pathPoints_[static_cast<std::size_t>(n - 1)];
   return {older.X + (newer.X - older.X) * fraction, older.Y + (newer.Y - older.Y) * fraction};
 }
 
 std::optional<double> CLapTimer::runningSeconds() const {
-  if (waitingForStart || pathTime.empty()) return std::nullopt;
-  return static_cast<double>(dayDifference(pathTime.back(), hundredthsOfDay(lapStartTime))) / 100;
+  if (waitingForStart_ || pathTime_.empty()) return std::nullopt;
+  return static_cast<double>(dayDifference(pathTime_.back(), hundredthsOfDay(lapStartTime_))) / 100;
 }
 
 // The crossing instant, interpolated between the two newest fixes.
 ClockTime CLapTimer::crossingInstant(int n, double fraction) const {
-  const long older = pathTime[static_cast<std::size_t>(n - 2)];
-  const long span = dayDifference(pathTime[static_cast<std::size_t>(n - 1)], older);
+  const long older = pathTime_[static_cast<std::size_t>(n - 2)];
+  const long span = dayDifference(pathTime_[static_cast<std::size_t>(n - 1)], older);
   long t = older + static_cast<long>(std::trunc(static_cast<double>(span) * fraction + 0.01));
   t %= static_cast<long>(DayHundredths);
   if (t < 0) t += DayHundredths;
@@ -281,7 +281,7 @@ ClockTime CLapTimer::crossingInstant(int n, double fraction) const {
 // The variance of a crossing on the newest segment, from its two fixes.
 double CLapTimer::crossingVariance(int n, double fraction) const {
   const auto older = static_cast<std::size_t>(n - 2), newer = static_cast<std::size_t>(n - 1);
-  const double dt = static_cast<double>(dayDifference(pathTime[newer], pathTime[older])) / 100;
+  const double dt = static_cast<double>(dayDifference(pathTime_[newer], pathTime_[older])) / 100;
   return ::crossingVariance(pathQuality_[older], pathQuality_[newer], dt, fraction);
 }
 
@@ -312,22 +312,22 @@ std::vector<std::optional<long>> CLapTimer::closeSectors(const ClockTime& finish
 
 // The newest segment against the split armed in the lap in progress.
 void CLapTimer::crossSplit(LapStep& step, int n) {
-  if (nextSplit_ >= static_cast<int>(splits_.size()) || sectors_.empty() || !plane.isSet()) return;
+  if (nextSplit_ >= static_cast<int>(splits_.size()) || sectors_.empty() || !plane_.isSet()) return;
   if (splitGround_.size() != splits_.size()) {
     splitGround_.clear();
     for (const GeodeticLine& g : splits_) {
-      const PlanarPoint a = plane.toLocal(g.latitudeA, g.longitudeA);
-      const PlanarPoint b = plane.toLocal(g.latitudeB, g.longitudeB);
+      const PlanarPoint a = plane_.toLocal(g.latitudeA, g.longitudeA);
+      const PlanarPoint b = plane_.toLocal(g.latitudeB, g.longitudeB);
       splitGround_.push_back(TrackLine{a.X, b.X, a.Y, b.Y});
     }
   }
   const std::size_t k = static_cast<std::size_t>(nextSplit_);
   double fraction = 0, remainder = 0, before = 0;
-  if (!crossTimingLine(splitGround_[k], pathPoints[static_cast<std::size_t>(n - 1)],
-                       pathPoints[static_cast<std::size_t>(n - 2)], fraction, before, remainder))
+  if (!crossTimingLine(splitGround_[k], pathPoints_[static_cast<std::size_t>(n - 1)],
+                       pathPoints_[static_cast<std::size_t>(n - 2)], fraction, before, remainder))
     return;
-  const int through = senseThrough(splitGround_[k], pathPoints[static_cast<std::size_t>(n - 2)],
-                                   pathPoints[static_cast<std::size_t>(n - 1)]);
+  const int through = senseThrough(splitGround_[k], pathPoints_[static_cast<std::size_t>(n - 2)],
+                                   pathPoints_[static_cast<std::size_t>(n - 1)]);
   if (splitSense_[k] == 0) splitSense_[k] = through;
   if (through != splitSense_[k]) return;
   const ClockTime crossing = crossingInstant(n, fraction);
@@ -339,7 +339,7 @@ void CLapTimer::crossSplit(LapStep& step, int n) {
 
 std::vector<std::optional<long>> CLapTimer::bestSectors() const {
   std::vector<std::optional<long>> best(splits_.empty() ? 0 : splits_.size() + 1);
-  for (const LapRow& row : lapTable) {
+  for (const LapRow& row : lapTable_) {
     if (row.lap.suspect || row.lap.sectors.size() != best.size() ||
         std::any_of(row.lap.sectors.begin(), row.lap.sectors.end(), [](const auto& t) { return !t; }))
       continue;  // only laps with all their sectors
@@ -363,7 +363,7 @@ std::optional<long> CLapTimer::idealLapHundredths() const {
 std::optional<double> CLapTimer::shortestSplitSpacing() const {
   // Each sector's length on the ground, as its share of a complete lap's time and distance.
   std::optional<double> shortest;
-  for (const LapRow& row : lapTable) {
+  for (const LapRow& row : lapTable_) {
     const LapResult& lap = row.lap;
     if (lap.suspect || lap.hundredths <= 0 || lap.sectors.empty()) continue;
     for (const auto& sector : lap.sectors) {
@@ -376,38 +376,38 @@ std::optional<double> CLapTimer::shortestSplitSpacing() const {
 }
 
 void CLapTimer::completeLap(const ClockTime& crossing, double remainder, double endVariance) {
-  lapEndTime = crossing;
+  lapEndTime_ = crossing;
   LapResult lap;
-  lap.number = nextLapNumber++;
-  unsavedResults = true;
+  lap.number = nextLapNumber_++;
+  unsavedResults_ = true;
 
-  lap.hundredths = hundredthsBetween(lapEndTime, lapStartTime);
-  lap.maxKmh = lapMaxSpeed;
-  lap.metres = lapDistance;
-  lap.start = lapStartTime;
-  lap.finish = lapEndTime;
+  lap.hundredths = hundredthsBetween(lapEndTime_, lapStartTime_);
+  lap.maxKmh = lapMaxSpeed_;
+  lap.metres = lapDistance_;
+  lap.start = lapStartTime_;
+  lap.finish = lapEndTime_;
   lap.sectors = closeSectors(crossing);
   lap.boundHundredths = lapBoundHundredths(lapStartVariance_, endVariance);
   lapStartVariance_ = endVariance;  // the next lap starts at this crossing
 
-  const int previousBest = bestLapTenths;
-  lapTable.insert(lapTable.begin(), lapRowOf(lap));
+  const int previousBest = bestLapTenths_;
+  lapTable_.insert(lapTable_.begin(), lapRowOf(lap));
   lapMetres_.add(lap.metres);
   updateLapTable(false);
-  const LapRow& row = lapTable.front();
-  lastLapText = row.cells[1];
-  lastLapColour = !row.lap.suspect && row.lap.tenths() < previousBest ? LapColour::NewBest : LapColour::NotBest;
+  const LapRow& row = lapTable_.front();
+  lastLapText_ = row.cells[1];
+  lastLapColour_ = !row.lap.suspect && row.lap.tenths() < previousBest ? LapColour::NewBest : LapColour::NotBest;
 
-  lapStartTime = lapEndTime;
-  lapDistance = remainder;
-  lapMaxSpeed = 0;
+  lapStartTime_ = lapEndTime_;
+  lapDistance_ = remainder;
+  lapMaxSpeed_ = 0;
 
-  if (!sameLine(startLine, finishLine)) {
+  if (!sameLine(startLine_, finishLine_)) {
     // A separate finish line: the next timed run begins at the next start-line crossing.
-    lapStartIndex = -1;
-    waitingForStart = true;
+    lapStartIndex_ = -1;
+    waitingForStart_ = true;
   } else {
-    lapStartIndex = 0;
+    lapStartIndex_ = 0;
   }
   trimPath();
 }
@@ -420,10 +420,10 @@ void CLapTimer::endLapInProgress(bool keepNewest) {
   } else {
     clearPath();
   }
-  waitingForStart = true;
-  lapStartIndex = -1;
-  lapDistance = 0;
-  lapMaxSpeed = 0;
+  waitingForStart_ = true;
+  lapStartIndex_ = -1;
+  lapDistance_ = 0;
+  lapMaxSpeed_ = 0;
   sectors_.clear();
   nextSplit_ = 0;
   runningTrace_.clear();
@@ -431,20 +431,20 @@ void CLapTimer::endLapInProgress(bool keepNewest) {
 
 // The path keeps its newest fix only: the next lap is measured from there.
 void CLapTimer::trimPath() {
-  if (pathPoints.empty()) return;
-  const long last = static_cast<long>(pathPoints.size() - 1);
-  pathX.erase(pathX.begin(), pathX.begin() + last);
-  pathY.erase(pathY.begin(), pathY.begin() + last);
-  pathSpeed.erase(pathSpeed.begin(), pathSpeed.begin() + last);
-  pathTime.erase(pathTime.begin(), pathTime.begin() + last);
-  pathPoints.erase(pathPoints.begin(), pathPoints.begin() + last);
+  if (pathPoints_.empty()) return;
+  const long last = static_cast<long>(pathPoints_.size() - 1);
+  pathX_.erase(pathX_.begin(), pathX_.begin() + last);
+  pathY_.erase(pathY_.begin(), pathY_.begin() + last);
+  pathSpeed_.erase(pathSpeed_.begin(), pathSpeed_.begin() + last);
+  pathTime_.erase(pathTime_.begin(), pathTime_.begin() + last);
+  pathPoints_.erase(pathPoints_.begin(), pathPoints_.begin() + last);
   pathQuality_.erase(pathQuality_.begin(), pathQuality_.begin() + last);
-  processedCount = 1;
+  processedCount_ = 1;
 }
 
 void CLapTimer::recomputeLapTable() {
   lapMetres_.clear();
-  for (const LapRow& row : lapTable) lapMetres_.add(row.lap.metres);
+  for (const LapRow& row : lapTable_) lapMetres_.add(row.lap.metres);
   updateLapTable(true);
 }
 
@@ -452,38 +452,38 @@ void CLapTimer::recomputeLapTable() {
 // best lap or a flag changed, else the newest row alone gets its Delta (a 24-hour race has
 // thousands of rows).
 void CLapTimer::updateLapTable(bool allDeltas) {
-  const bool flagsChanged = flagSuspectLaps(lapTable, lapMetres_.median());
-  const std::optional<long> best = bestLapHundredths(lapTable);
+  const bool flagsChanged = flagSuspectLaps(lapTable_, lapMetres_.median());
+  const std::optional<long> best = bestLapHundredths(lapTable_);
   const int bestTenths = best ? static_cast<int>(kartivo::hundredthsToTenths(*best)) : NoBestLap;
-  if (allDeltas || flagsChanged || bestTenths != bestLapTenths) {
-    bestLapTenths = bestTenths;
-    setDeltaCells(lapTable, bestLapTenths);
-  } else if (!lapTable.empty()) {
-      lapTable.front().cells[2] = deltaCell(lapTable.front().lap, bestLapTenths);
+  if (allDeltas || flagsChanged || bestTenths != bestLapTenths_) {
+    bestLapTenths_ = bestTenths;
+    setDeltaCells(lapTable_, bestLapTenths_);
+  } else if (!lapTable_.empty()) {
+      lapTable_.front().cells[2] = deltaCell(lapTable_.front().lap, bestLapTenths_);
   }
-  bestLapText = bestLapTenths >= NoBestLapText ? "-" : kartivo::formatLapTime(bestLapTenths);
+  bestLapText_ = bestLapTenths_ >= NoBestLapText ? "-" : kartivo::formatLapTime(bestLapTenths_);
 }
 
 void CLapTimer::load(const ResultsFile& file) {
   if (file.hasLines) {
-    startLine = file.lines.start;
-    finishLine = file.lines.finish;
+    startLine_ = file.lines.start;
+    finishLine_ = file.lines.finish;
     if (file.lines.definition) {
       placeLinesOnGround(*file.lines.definition);
-    } else if (!startLine.isUndefined()) {
+    } else if (!startLine_.isUndefined()) {
       storedLinesPending_ = true;
     }
   }
-  nextLapNumber = 1 + static_cast<int>(file.laps.size());
-  lapTable = file.laps;
+  nextLapNumber_ = 1 + static_cast<int>(file.laps.size());
+  lapTable_ = file.laps;
   recomputeLapTable();
-  startLineDefined = true;
-  finishLineDefined = true;
+  startLineDefined_ = true;
+  finishLineDefined_ = true;
 }
 
 std::string CLapTimer::runningLapText() const {
-  if (lapStartIndex < 0 || pathTime.empty() || lapStartIndex >= static_cast<int>(pathTime.size())) return "-";
-  const long elapsed = dayDifference(pathTime.back(), pathTime[static_cast<std::size_t>(lapStartIndex)]);
+  if (lapStartIndex_ < 0 || pathTime_.empty() || lapStartIndex_ >= static_cast<int>(pathTime_.size())) return "-";
+  const long elapsed = dayDifference(pathTime_.back(), pathTime_[static_cast<std::size_t>(lapStartIndex_)]);
   const long s = elapsed / 100;
   char text[48];
   if (s >= 59) {
@@ -492,4 +492,10 @@ std::string CLapTimer::runningLapText() const {
     std::snprintf(text, sizeof text, "%ld''", s);
   }
   return text;
+}
+
+LapRow CLapTimer::takeNewestRow() {
+  LapRow row = std::move(lapTable_.front());
+  lapTable_.clear();
+  return row;
 }

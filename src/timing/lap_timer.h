@@ -100,37 +100,76 @@ class CLapTimer {
   // "-" when no lap runs, else whole seconds, "%ld''" below 59 s and "%ld'%02ld" from 59 s on.
   std::string runningLapText() const;
 
-  // The path since the last lap end (or since Start), in the local plane: the east and
-  // north texts as recorded, and the values parsed back from them that the geometry works on.
-  std::vector<std::string> pathX, pathY, pathSpeed;
-  std::vector<std::uint32_t> pathTime;
-  std::vector<PlanarPoint> pathPoints;
+  // Recording goes on, as after Go (a results file loaded into a stopped run).
+  void resume() { stopped_ = false; }
+  // The results file now holds the table and the lines.
+  void markSaved() { unsavedResults_ = false; }
+  // The newest row of the table, the table emptied: a caller that keeps its own table
+  // (the viewer, over both recordings) takes each row as its lap completes.
+  LapRow takeNewestRow();
 
-  bool stopped = true;
-  bool waitingForStart = true;
-  bool startLineDefined = false;
-  bool finishLineDefined = false;
-  bool unsavedResults = false;  // a line placed or a lap completed since the last save or reset
-  double lapMaxSpeed = 0;
-  double lapDistance = 0;
-  TrackLine startLine, finishLine;      // as the files store them (planar X and Y)
-  TrackLine startGround, finishGround;  // the same lines in the local plane
+  // The path since the last lap end (or since Start), in the local plane: the east texts as
+  // recorded, the values parsed back from them that the geometry works on, the fixes' times.
+  const std::vector<std::string>& pathX() const { return pathX_; }
+  const std::vector<std::uint32_t>& pathTime() const { return pathTime_; }
+  const std::vector<PlanarPoint>& pathPoints() const { return pathPoints_; }
+
+  bool stopped() const { return stopped_; }
+  bool waitingForStart() const { return waitingForStart_; }
+  bool startLineDefined() const { return startLineDefined_; }
+  bool finishLineDefined() const { return finishLineDefined_; }
+  // A line placed or a lap completed since the last save or reset.
+  bool unsavedResults() const { return unsavedResults_; }
+  double lapMaxSpeed() const { return lapMaxSpeed_; }
+  double lapDistance() const { return lapDistance_; }
+  // The lines as the files store them (planar X and Y), and the start line in the local plane.
+  const TrackLine& startLine() const { return startLine_; }
+  const TrackLine& finishLine() const { return finishLine_; }
+  const TrackLine& startGround() const { return startGround_; }
   // Where the lines are on the Earth; saved with them. None while no line is placed, and
   // for lines loaded from a file that holds only their planar values until the first
   // sample tells the altitude and hemisphere they were computed at.
-  std::optional<TrackDefinition> lineDefinition;
-  LocalPlane plane;
-  int nextLapNumber = 1;
-  int processedCount = -1;  // path length at the last crossing test
-  int bestLapTenths = NoBestLap;
-  int lapStartIndex = -1;  // path index the running lap counts from; -1 when none runs
-  std::string lastLapText = "-";
-  std::string bestLapText = "-";
-  LapColour lastLapColour = LapColour::None;
-  ClockTime lapStartTime, lapEndTime;
-  std::vector<LapRow> lapTable;  // newest first
+  const std::optional<TrackDefinition>& lineDefinition() const { return lineDefinition_; }
+  const LocalPlane& plane() const { return plane_; }
+  int nextLapNumber() const { return nextLapNumber_; }
+  int bestLapTenths() const { return bestLapTenths_; }
+  int lapStartIndex() const { return lapStartIndex_; }  // path index the running lap counts from; -1: none
+  const std::string& lastLapText() const { return lastLapText_; }
+  const std::string& bestLapText() const { return bestLapText_; }
+  LapColour lastLapColour() const { return lastLapColour_; }
+  const ClockTime& lapStartTime() const { return lapStartTime_; }
+  const std::vector<LapRow>& lapTable() const { return lapTable_; }  // newest first
 
  private:
+  // Tests set up states that no sample sequence reaches quickly.
+  friend struct LapTimerProbe;
+
+  // The path: east and north texts as recorded, speed texts, times, the values parsed back.
+  std::vector<std::string> pathX_, pathY_, pathSpeed_;
+  std::vector<std::uint32_t> pathTime_;
+  std::vector<PlanarPoint> pathPoints_;
+
+  bool stopped_ = true;
+  bool waitingForStart_ = true;
+  bool startLineDefined_ = false;
+  bool finishLineDefined_ = false;
+  bool unsavedResults_ = false;
+  double lapMaxSpeed_ = 0;
+  double lapDistance_ = 0;
+  TrackLine startLine_, finishLine_;      // as the files store them (planar X and Y)
+  TrackLine startGround_, finishGround_;  // the same lines in the local plane
+  std::optional<TrackDefinition> lineDefinition_;
+  LocalPlane plane_;
+  int nextLapNumber_ = 1;
+  int processedCount_ = -1;  // path length at the last crossing test
+  int bestLapTenths_ = NoBestLap;
+  int lapStartIndex_ = -1;
+  std::string lastLapText_ = "-";
+  std::string bestLapText_ = "-";
+  LapColour lastLapColour_ = LapColour::None;
+  ClockTime lapStartTime_, lapEndTime_;
+  std::vector<LapRow> lapTable_;
+
   bool crossingTest(LapStep& step);
   void placeLinesOnGround(const TrackDefinition& definition);
   void resolveStoredLines(const TimingSample& sample);
@@ -165,4 +204,23 @@ class CLapTimer {
   int nextSplit_ = 0;  // the split armed in the lap in progress
   std::vector<std::optional<long>> sectors_;
   ClockTime sectorStart_;
+};
+
+// What the timing screen shows of a run, read only: the lap table, its sector columns, the
+// running lap, the last lap's colour and whether recording is stopped.
+class LapBoard {
+ public:
+  explicit LapBoard(const CLapTimer& timer) : timer_(&timer) {}
+  const std::vector<LapRow>& lapTable() const { return timer_->lapTable(); }
+  // Splits + 1, or 0 without splits.
+  int sectorCount() const {
+    const std::size_t splits = timer_->splits().size();
+    return splits == 0 ? 0 : static_cast<int>(splits) + 1;
+  }
+  std::string runningLapText() const { return timer_->runningLapText(); }
+  LapColour lastLapColour() const { return timer_->lastLapColour(); }
+  bool stopped() const { return timer_->stopped(); }
+
+ private:
+  const CLapTimer* timer_;
 };

@@ -246,7 +246,7 @@ void CTimingDialog::showRunningDisplay() {
       deltaColour_ = LapColour::None;
       invalidateControl(IdRunningLap);
     }
-    showText(IdRunningLap, timing.laps.runningLapText());
+    showText(IdRunningLap, timing.board().runningLapText());
     showText(IdRunningLapLabel, timing_text::RunningLapLabel.in(frenchUi));
   }
 }
@@ -268,7 +268,7 @@ void CTimingDialog::showLapFigures() {
 
 // The list control shows the lap table, row for row; only what differs is written.
 void CTimingDialog::syncLapList() {
-  const auto& table = timing.laps.lapTable;
+  const auto& table = timing.board().lapTable();
   const bool hundredths = timing.settings.hundredths;
   const auto sameBounds = [&] {
     return std::equal(table.begin(), table.end(), shownLaps_.begin(), shownLaps_.end(),
@@ -281,8 +281,7 @@ void CTimingDialog::syncLapList() {
   shownHundredths_ = hundredths;
   // One column per sector after the eight, when the circuit has splits, and the bound's
   // column "+/-" last.
-  const auto& splits = timing.laps.splits();
-  const int sectorCount = splits.empty() ? 0 : static_cast<int>(splits.size()) + 1;
+  const int sectorCount = timing.board().sectorCount();
   if (listColumnCount(IdLapList) == LapCellCount)
     listInsertColumn(IdLapList, LapCellCount, BoundColumnHeading, BoundColumnWidth, platform::Align::Right);
   for (int c = listColumnCount(IdLapList); c < LapCellCount + sectorCount + 1; ++c)
@@ -310,7 +309,7 @@ bool CTimingDialog::onCtlColor(int id, platform::ControlColors& colors) {
   if (id == IdLastLap) {
     colors.font = bigFont;
     colors.text = platform::black;
-    switch (timing.laps.lastLapColour) {
+    switch (timing.board().lastLapColour()) {
       case LapColour::NewBest: colors.background = Green; break;
       case LapColour::NotBest: colors.background = Red; break;
       case LapColour::None: colors.background = White; break;
@@ -406,7 +405,7 @@ void CTimingDialog::resume() {
 }
 
 void CTimingDialog::onStopGo() {
-  const bool wasRecording = !timing.laps.stopped;
+  const bool wasRecording = !timing.board().stopped();
   timing.toggleStop();
   if (wasRecording) {
     pause();
@@ -418,11 +417,11 @@ void CTimingDialog::onStopGo() {
 void CTimingDialog::onSave() { timing.saveResults(); }
 
 void CTimingDialog::onLoad() {
-  const bool wasPaused = timing.laps.stopped && paused_;
+  const bool wasPaused = timing.board().stopped() && paused_;
   if (!timing.loadResults()) return;
   // Loading leaves the run recording; a screen that was paused follows it, as after Go
   // (otherwise the first press of "Go !" would pause the loaded run).
-  if (wasPaused && !timing.laps.stopped) resume();
+  if (wasPaused && !timing.board().stopped()) resume();
 }
 
 void CTimingDialog::onView() {

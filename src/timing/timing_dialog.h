@@ -82,7 +82,7 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private Sessi
   void obdValueArrived() override { showRunningDisplay(); }
   void gpsLostChanged(bool lost) override;
   void gpsPortOpened() override;
-  void gpsRunBroken() override { timing.laps.endLapInProgress(false); }
+  void gpsRunBroken() override { timing.gpsRunBroken(); }
 
   void takeSettings(TimingSettings& settings) const;
   void gpsTick();

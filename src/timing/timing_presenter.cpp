@@ -59,7 +59,7 @@ void CTimingPresenter::showSector(int sector, long hundredths) {
 
 void CTimingPresenter::updateLiveDelta(const LapStep& step) {
   if (step.lapCompleted) {
-    const LapResult& lap = laps.lapTable.front().lap;
+    const LapResult& lap = laps.lapTable().front().lap;
     const bool faster = referenceHundredths_ < 0 || lap.hundredths < referenceHundredths_;
     if (!lap.suspect && faster && laps.lastLapTrace().usable()) {
       matcher_.reset(laps.lastLapTrace());
@@ -69,14 +69,14 @@ void CTimingPresenter::updateLiveDelta(const LapStep& step) {
   if (step.runStarted || step.lapCompleted) matcher_.restart();
   if (!step.recorded) return;
   const std::optional<double> elapsed = laps.runningSeconds();
-  if (!elapsed || referenceHundredths_ < 0 || laps.pathPoints.empty()) {
+  if (!elapsed || referenceHundredths_ < 0 || laps.pathPoints().empty()) {
     live.reset();
     return;
   }
-  const kartivo::LapPlace place = matcher_.match(laps.pathPoints.back());
+  const kartivo::LapPlace place = matcher_.match(laps.pathPoints().back());
   if (!place.found) return;
   const kartivo::LiveDelta d = kartivo::liveDelta(*elapsed, place, matcher_.reference());
-  live = LiveFigures{laps.nextLapNumber, *elapsed, place.fraction, d.deltaSeconds, d.predictedSeconds};
+  live = LiveFigures{laps.nextLapNumber(), *elapsed, place.fraction, d.deltaSeconds, d.predictedSeconds};
   if (onLiveFigures) onLiveFigures(*live);
 }
 
@@ -87,20 +87,20 @@ std::string CTimingPresenter::idealText() const {
 }
 
 std::string CTimingPresenter::lastLapText() const {
-  if (!settings.hundredths || laps.lapTable.empty() || laps.lapTable.front().lap.hundredths < 0)
-    return laps.lastLapText;
-  return kartivo::formatLapTimeHundredths(laps.lapTable.front().lap.hundredths);
+  if (!settings.hundredths || laps.lapTable().empty() || laps.lapTable().front().lap.hundredths < 0)
+    return laps.lastLapText();
+  return kartivo::formatLapTimeHundredths(laps.lapTable().front().lap.hundredths);
 }
 
 std::string CTimingPresenter::bestLapText() const {
-  const std::optional<long> best = bestLapHundredths(laps.lapTable);
-  if (!settings.hundredths || !best || laps.bestLapText == "-") return laps.bestLapText;
+  const std::optional<long> best = bestLapHundredths(laps.lapTable());
+  if (!settings.hundredths || !best || laps.bestLapText() == "-") return laps.bestLapText();
   return kartivo::formatLapTimeHundredths(*best);
 }
 
 std::string CTimingPresenter::lastLapBoundText() const {
-  if (laps.lapTable.empty() || !laps.lapTable.front().lap.boundHundredths) return {};
-  return lapBoundText(*laps.lapTable.front().lap.boundHundredths);
+  if (laps.lapTable().empty() || !laps.lapTable().front().lap.boundHundredths) return {};
+  return lapBoundText(*laps.lapTable().front().lap.boundHundredths);
 }
 
 std::string CTimingPresenter::splitsFileName() const {
@@ -137,7 +137,7 @@ bool CTimingPresenter::placeFinishLine() {
   screen_.showButton(TimingButton::Finish, false);
   screen_.showButton(TimingButton::Stop, true);
   screen_.enableButton(TimingButton::Stop, true);
-  lineRecords(laps.finishLine, LineKind::Finish);
+  lineRecords(laps.finishLine(), LineKind::Finish);
   statusText = tt::ReadyForTiming.in(frenchUi);
   screen_.refresh();
   return true;
@@ -149,15 +149,15 @@ void CTimingPresenter::timingStep(const GpsFix& fix) {
   const TimingSample sample = timingSampleOf(fix);
   const bool usable = isUsableSample(sample, settings.checkSignal);
   if (usable) {
-    if (!laps.startLineDefined) {
+    if (!laps.startLineDefined()) {
       screen_.enableButton(TimingButton::Start, true);
       statusText = tt::GoToStartLine.in(frenchUi);
-    } else if (laps.finishLineDefined && statusText == tt::WaitingForSignal.in(frenchUi)) {
+    } else if (laps.finishLineDefined() && statusText == tt::WaitingForSignal.in(frenchUi)) {
       statusText = tt::ReadyForTiming.in(frenchUi);
     }
     screen_.refresh();
   }
-  if (laps.stopped || !usable) return;
+  if (laps.stopped() || !usable) return;
 
   const LapStep step = laps.record(sample, settings.separateFinish);
   if (step.recorded && settings.recordTracks && logIsOpen()) writeRecord(formatFixRecord(fixRecord(fix, sample)));
@@ -172,7 +172,7 @@ void CTimingPresenter::timingStep(const GpsFix& fix) {
       screen_.showButton(TimingButton::Stop, true);
       screen_.enableButton(TimingButton::Stop, true);
     }
-    lineRecords(laps.startLine, LineKind::Start);
+    lineRecords(laps.startLine(), LineKind::Start);
     screen_.refresh();
   }
 
@@ -182,7 +182,7 @@ void CTimingPresenter::timingStep(const GpsFix& fix) {
     if (k < running.size() && running[k]) showSector(step.splitCrossed, *running[k]);
   }
   if (step.lapCompleted) {
-    const LapResult& lap = laps.lapTable.front().lap;
+    const LapResult& lap = laps.lapTable().front().lap;
     if (!lap.sectors.empty() && lap.sectors.back()) showSector(static_cast<int>(lap.sectors.size()), *lap.sectors.back());
     bestSectors_ = laps.bestSectors();
   }
@@ -196,7 +196,7 @@ void CTimingPresenter::timingStep(const GpsFix& fix) {
 }
 
 bool CTimingPresenter::askSaveResults() {
-  if (laps.unsavedResults && ask(tt::SaveQuestion.in(frenchUi))) return saveResults();
+  if (laps.unsavedResults() && ask(tt::SaveQuestion.in(frenchUi))) return saveResults();
   return true;
 }
 
@@ -296,22 +296,23 @@ bool CTimingPresenter::tellUnreadableResults() {
 }
 
 bool CTimingPresenter::saveResults() {
-  const bool wasUnsaved = laps.unsavedResults;
-  laps.unsavedResults = false;
-  if (laps.lapTable.empty() && resultsFileExists() && !ask(tt::EraseResultsQuestion.in(frenchUi))) return true;
+  if (laps.lapTable().empty() && resultsFileExists() && !ask(tt::EraseResultsQuestion.in(frenchUi))) {
+    laps.markSaved();
+    return true;
+  }
 
   int skipped = 0;
   const std::string content =
-      formatResultsFile(laps.startLine, laps.finishLine, laps.lapTable, &skipped, laps.lineDefinition);
+      formatResultsFile(laps.startLine(), laps.finishLine(), laps.lapTable(), &skipped, laps.lineDefinition());
   for (int i = 0; i < skipped; ++i) messages_.beep(platform::MessageIcon::Warning);
   if (const int error = kartivo::replaceFileError(resultsFileName(), content); error != 0) {
-    laps.unsavedResults = wasUnsaved;
     std::string text = tt::CannotSave.in(frenchUi);
     text.replace(text.find("%s"), 2, resultsFileName());
     text.replace(text.find("%s"), 2, std::strerror(error));
     messages_.show(tt::ErrorCaption.in(frenchUi), text, platform::MessageButtons::Ok, platform::MessageIcon::Error);
     return false;
   }
+  laps.markSaved();
   return true;
 }
 
@@ -342,7 +343,7 @@ bool CTimingPresenter::loadResults() {
   screen_.showButton(TimingButton::Start, false);
   screen_.showButton(TimingButton::Finish, false);
   if (settings.recordTracks) openLog();
-  laps.stopped = false;
+  laps.resume();
   screen_.showLapFigures();
   screen_.showButton(TimingButton::Stop, true);
   screen_.enableButton(TimingButton::Stop, true);

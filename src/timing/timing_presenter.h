@@ -82,6 +82,10 @@ class CTimingPresenter {
   ObdValueSource* obdSource = nullptr;
 
   CLapTimer laps;          // the run itself
+  // What the screen shows of the run.
+  LapBoard board() const { return LapBoard(laps); }
+  // A break in the fixes: the lap in progress ends without a row.
+  void gpsRunBroken() { laps.endLapInProgress(false); }
   std::string statusText;  // the status line
   // The sector just timed, as the screen shows it while timing: "S2 18''4 -0''2" (its
   // difference to the best of that sector in the laps before); empty until a split or,

@@ -45,7 +45,7 @@ class RunReplay {
   }
 
   LapStep feed(std::size_t i) {
-    const bool testing = timer.startLineDefined && (timer.finishLineDefined || !separateFinish_);
+    const bool testing = timer.startLineDefined() && (timer.finishLineDefined() || !separateFinish_);
     if (testing && previous_ != None && isGap(slot_.sampleTime[previous_], slot_.sampleTime[i])) restartAfterGap();
     const LapStep step = timer.record(sampleAt(slot_, i), separateFinish_);
     // A crossing is on the segment that ends at this sample; the sample before it is the
@@ -56,14 +56,13 @@ class RunReplay {
       FoundLap lap;
       lap.firstSample = *open;
       lap.lastSample = static_cast<std::uint32_t>(i);
-      lap.row = std::move(timer.lapTable.front());
-      lap.tenths = lap.row.lap.tenths();
-      laps.push_back(std::move(lap));
       // The viewer keeps its own table (its Delta is over both recordings): the timer's is
       // emptied, so a 24-hour log costs no more than its reading.
-      timer.lapTable.clear();
+      lap.row = timer.takeNewestRow();
+      lap.tenths = lap.row.lap.tenths();
+      laps.push_back(std::move(lap));
       // One line: the next lap began at this crossing.
-      if (timer.waitingForStart) {
+      if (timer.waitingForStart()) {
         open.reset();
       } else {
         open = before;
@@ -96,9 +95,9 @@ bool replayRun(const RecordedRun& run, RunReplay& r) {
   for (std::size_t i = run.firstSample; i < run.endSample; ++i) {
     const LapStep step = r.feed(i);
     if (step.startLinePlaced != (i == run.linePlacedAt)) return false;
-    if (step.startLinePlaced && !near(r.timer.startLine, run.start)) return false;
+    if (step.startLinePlaced && !near(r.timer.startLine(), run.start)) return false;
     if (run.finishPlacedAfter && i == *run.finishPlacedAfter) {
-      if (!r.timer.placeFinishLine() || !near(r.timer.finishLine, *run.finish)) return false;
+      if (!r.timer.placeFinishLine() || !near(r.timer.finishLine(), *run.finish)) return false;
     }
   }
   return true;

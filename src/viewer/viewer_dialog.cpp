@@ -258,22 +258,9 @@ void CViewerDialog::readLapBoxes() {
 }
 
 void CViewerDialog::computePaths() {
-  plane = LocalPlane();
-  const RecordingSlot& origin = model.firstSlot.sampleCount() > 0 ? model.firstSlot : model.secondSlot;
-  if (origin.sampleCount() > 0) plane = LocalPlane::at(origin.latitude[0], origin.longitude[0]);
-  for (int s = 0; s < 2; ++s) {
-    const RecordingSlot& from = slot(s + 1);
-    SlotPath& path = paths[static_cast<std::size_t>(s)];
-    const std::size_t n = plane.isSet() ? std::min(from.latitude.size(), from.longitude.size()) : 0;
-    path.ground.resize(n);
-    path.along.resize(n);
-    double along = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      path.ground[i] = plane.toLocal(from.latitude[i], from.longitude[i]);
-      if (i > 0) along += std::hypot(path.ground[i].X - path.ground[i - 1].X, path.ground[i].Y - path.ground[i - 1].Y);
-      path.along[i] = along;
-    }
-  }
+  ViewerPaths computed = viewerPaths(model);
+  plane = computed.plane;
+  paths = std::move(computed.bySlot);
 }
 
 bool CViewerDialog::chosenLap(int slotNumber, std::size_t& first, std::size_t& last) const {
@@ -314,22 +301,12 @@ void CViewerDialog::placeSectionLine(int box) {
     setCheck(box, 0);
     return;
   }
-  const RecordingSlot& s = model.firstSlot;
   const std::size_t n = static_cast<std::size_t>(sliderPos(IdCursorSlider)) + first;
-  if (n + 1 >= s.sampleCount() || n + 1 >= s.x.size()) {
+  TrackLine line;
+  if (!sectionLineAt(model.firstSlot, n, line)) {
     setCheck(box, 0);
     return;
   }
-  const PlanarPoint p0{s.x[n], s.y[n]};
-  const double dx = s.x[n + 1] - p0.X, dy = s.y[n + 1] - p0.Y;
-  const double length = std::hypot(dx, dy);
-  if (!(length > 0)) {  // standing still: no direction to cross
-    setCheck(box, 0);
-    return;
-  }
-  // The direction of travel at the cursor, each side at least as long as the start line's.
-  const double stretch = std::max(length, SectionHalfLength) / length;
-  const TrackLine line = makeTimingLine(p0, {p0.X + dx * stretch, p0.Y + dy * stretch});
   if (box == IdSectionStart) {
     if (!startReplaced) savedStartLine = model.startLine;
     startReplaced = true;
@@ -363,24 +340,7 @@ void CViewerDialog::placeSplitAtCursor() {
     return;
   }
   // Driving order: where lap 1 passes closest to each split's centre.
-  const auto placeOnLap = [&](const GeodeticLine& g) {
-    const LocalPlane plane = LocalPlane::at((g.latitudeA + g.latitudeB) / 2, (g.longitudeA + g.longitudeB) / 2);
-    std::size_t best = first;
-    double closest = INFINITY;
-    for (std::size_t i = first; i <= last && i < s.latitude.size(); ++i) {
-      const PlanarPoint p = plane.toLocal(s.latitude[i], s.longitude[i]);
-      if (const double d = std::hypot(p.X, p.Y); d < closest) {
-        closest = d;
-        best = i;
-      }
-    }
-    return best;
-  };
-  std::vector<GeodeticLine> splits = model.splits;
-  const std::size_t at = placeOnLap(split);
-  auto where = splits.begin();
-  while (where != splits.end() && placeOnLap(*where) <= at) ++where;
-  splits.insert(where, split);
+  const std::vector<GeodeticLine> splits = withSplitInDrivingOrder(model.splits, split, s, first, last);
   const std::string path = splitsFilePath(model.folder, model.recordingName1);
   if (!writeSplitsFile(path, splits)) {
     messageBox((frenchUi ? "Impossible d'\xC3\xA9" "crire " : "Cannot write ") + path, caption,
@@ -497,8 +457,7 @@ void CViewerDialog::drawTrackLines(Canvas& canvas) {
   const double altitude = origin.altitude.empty() ? 0 : origin.altitude[0];
   const bool north = origin.latitude[0] >= 0;
   const auto pixel = [&](PlanarPoint p) {
-    return Point{toPixel(trackRect.left + trackFrame.offsetX + (p.X - trackFrame.minEast) * trackFrame.scale),
-                 toPixel(trackRect.top + trackFrame.offsetY + (trackFrame.maxNorth - p.Y) * trackFrame.scale)};
+    return Point{toPixel(trackFrame.x(trackRect.left, p.X)), toPixel(trackFrame.y(trackRect.top, p.Y))};
   };
   const auto segment = [&](PlanarPoint a, PlanarPoint b) {
     const Point pa = pixel(a), pb = pixel(b);
@@ -530,8 +489,7 @@ void CViewerDialog::drawTrack(Canvas& canvas) {
   drawn[0] = shownRange(1, first[0], last[0]);
   drawn[1] = shownRange(2, first[1], last[1]);
   if (!drawn[0]) return;
-  double minE = 0, maxE = 0, minN = 0, maxN = 0;
-  bool any = false;
+  PlanarExtent extent;
   for (int s = 0; s < 2; ++s) {
     if (!drawn[s]) continue;
     const std::vector<PlanarPoint>& g = paths[static_cast<std::size_t>(s)].ground;
@@ -539,35 +497,10 @@ void CViewerDialog::drawTrack(Canvas& canvas) {
       drawn[s] = false;
       continue;
     }
-    for (std::size_t i = first[s]; i <= last[s]; ++i) {
-      if (!any) {
-        minE = maxE = g[i].X;
-        minN = maxN = g[i].Y;
-        any = true;
-      }
-      minE = std::min(minE, g[i].X);
-      maxE = std::max(maxE, g[i].X);
-      minN = std::min(minN, g[i].Y);
-      maxN = std::max(maxN, g[i].Y);
-    }
+    extent.add(g, first[s], last[s]);
   }
-  if (!any) return;
-  // One scale for both axes: the extent fills the area as far as its shape allows and is
-  // centred in the other direction.
-  const double width = std::max(0, trackRect.width() - 1), height = std::max(0, trackRect.height() - 1);
-  const double rangeE = maxE - minE, rangeN = maxN - minN;
-  double scale = 1;
-  if (rangeE > 0 && rangeN > 0) {
-    scale = std::min(width / rangeE, height / rangeN);
-  } else if (rangeE > 0 || rangeN > 0) {
-    scale = rangeE > 0 ? width / rangeE : height / rangeN;
-  }
-  trackFrame.valid = true;
-  trackFrame.minEast = minE;
-  trackFrame.maxNorth = maxN;
-  trackFrame.scale = scale;
-  trackFrame.offsetX = (width - rangeE * scale) / 2;
-  trackFrame.offsetY = (height - rangeN * scale) / 2;
+  trackFrame = fitTrackFrame(extent, trackRect.width(), trackRect.height());
+  if (!trackFrame.valid) return;
 
   drawTrackLines(canvas);
   const Pen previous = canvas.selectPen(Pen{});
@@ -642,8 +575,8 @@ bool CViewerDialog::markPosition(int type, int slotNumber, std::size_t n, Point&
   const std::vector<PlanarPoint>& ground = paths[static_cast<std::size_t>(slotNumber - 1)].ground;
   if (type == 1) {
     if (!trackFrame.valid || n >= ground.size()) return false;
-    at.x = toPixel(trackRect.left + trackFrame.offsetX + (ground[n].X - trackFrame.minEast) * trackFrame.scale);
-    at.y = toPixel(trackRect.top + trackFrame.offsetY + (trackFrame.maxNorth - ground[n].Y) * trackFrame.scale);
+    at.x = toPixel(trackFrame.x(trackRect.left, ground[n].X));
+    at.y = toPixel(trackFrame.y(trackRect.top, ground[n].Y));
     return true;
   }
   std::size_t first = 0, last = 0;
@@ -877,8 +810,8 @@ bool CViewerDialog::matchedMarkPosition(int type, const kartivo::LapPlace& place
   if (type == 1) {
     if (!trackFrame.valid) return false;
     const PlanarPoint p = placePoint(trace, place);
-    at.x = toPixel(trackRect.left + trackFrame.offsetX + (p.X - trackFrame.minEast) * trackFrame.scale);
-    at.y = toPixel(trackRect.top + trackFrame.offsetY + (trackFrame.maxNorth - p.Y) * trackFrame.scale);
+    at.x = toPixel(trackFrame.x(trackRect.left, p.X));
+    at.y = toPixel(trackFrame.y(trackRect.top, p.Y));
     return true;
   }
   const RecordingSlot& s = slot(2);

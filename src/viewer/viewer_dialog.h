@@ -24,12 +24,10 @@
 #include "ui/display_dialog.h"
 #include "viewer/lap_trace.h"
 #include "viewer/viewer_model.h"
+#include "viewer/viewer_plane.h"
 
 class CViewerDialog : public CDisplayDialog {
  public:
-  // A section line reaches at least this far on each side of the cursor sample.
-  static constexpr double SectionHalfLength = 20.0;
-
   explicit CViewerDialog(const platform::Services& services = {}, platform::Dialog* parent = nullptr);
 
   platform::Services services;
@@ -45,13 +43,7 @@ class CViewerDialog : public CDisplayDialog {
   // Areas of the last paint, client pixels.
   platform::Rect plotRect, trackRect;
 
-  // The frame of the track plot: east-north metres of the ground plane to pixels.
-  struct TrackFrame {
-    bool valid = false;
-    double minEast = 0, maxNorth = 0;  // the top-left corner of the drawn extent
-    double scale = 1;                  // pixels per metre, both axes
-    double offsetX = 0, offsetY = 0;   // centring of the shorter extent
-  };
+  // The frame of the track plot in trackRect, from the last paint.
   TrackFrame trackFrame;
 
   // A cursor mark: where it stands and the 5 x 5 pixels it covers.
@@ -62,11 +54,7 @@ class CViewerDialog : public CDisplayDialog {
   std::array<std::array<CursorMark, 2>, 4> marks;  // by view type 1 to 3, slot 1 and 2
 
   // Per slot, after each reload: every sample in the ground plane and the distance
-  // travelled from the recording's first sample, metres.
-  struct SlotPath {
-    std::vector<PlanarPoint> ground;
-    std::vector<double> along;
-  };
+  // travelled from the recording's first sample, metres (viewerPaths).
   std::array<SlotPath, 2> paths;
   LocalPlane plane;
 

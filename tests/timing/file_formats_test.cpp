@@ -175,11 +175,11 @@ TEST(HonestLaps, LapsFarFromTheMedianDistanceAreFlaggedAndNeverBest) {
   timer.load(file);
   for (std::size_t i = 0; i < std::size(laps); ++i) {
     SCOPED_TRACE(laps[i].time);
-    EXPECT_EQ(timer.lapTable[i].lap.suspect, laps[i].suspect);
-    EXPECT_EQ(timer.lapTable[i].cells[2] == "?", laps[i].suspect);
+    EXPECT_EQ(timer.lapTable()[i].lap.suspect, laps[i].suspect);
+    EXPECT_EQ(timer.lapTable()[i].cells[2] == "?", laps[i].suspect);
   }
-  EXPECT_EQ(timer.bestLapText, "51''3");
-  EXPECT_EQ(timer.lapTable[1].cells[2], "0''6");
+  EXPECT_EQ(timer.bestLapText(), "51''3");
+  EXPECT_EQ(timer.lapTable()[1].cells[2], "0''6");
 }
 
 // A receiver glitch: one fix 600 m from the path is not recorded; the lap goes on.
@@ -201,5 +201,5 @@ TEST(HonestLaps, AFixThatJumpsFarIsNotRecorded) {
   EXPECT_TRUE(glitch.jumped);
   EXPECT_FALSE(glitch.recorded);
   EXPECT_TRUE(timer.record(sample(30, 400), false).recorded);
-  EXPECT_EQ(timer.pathPoints.size(), 3u);
+  EXPECT_EQ(timer.pathPoints().size(), 3u);
 }

@@ -11,7 +11,7 @@ namespace {
 
 std::vector<std::string> lapTimes(const CLapTimer& timer) {
   std::vector<std::string> times;
-  for (auto it = timer.lapTable.rbegin(); it != timer.lapTable.rend(); ++it) times.push_back(it->cells[1]);
+  for (auto it = timer.lapTable().rbegin(); it != timer.lapTable().rend(); ++it) times.push_back(it->cells[1]);
   return times;
 }
 
@@ -33,8 +33,8 @@ TEST(LapDirection, JumpBackAcrossTheLineEndsNoLap) {
     if (loaded) {
       ResultsFile file;
       file.hasLines = true;
-      file.lines.start = file.lines.finish = placed.startLine;
-      file.lines.definition = placed.lineDefinition;
+      file.lines.start = file.lines.finish = placed.startLine();
+      file.lines.definition = placed.lineDefinition();
       timer.load(file);
     }
     timer.start();

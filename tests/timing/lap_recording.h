@@ -57,13 +57,13 @@ inline std::vector<kartivo::ReferenceLap> recordLaps(const std::string& nmea,
       running = false;
       current.clear();
     }
-    const PlanarPoint newest = timer.pathPoints.back();
+    const PlanarPoint newest = timer.pathPoints().back();
     if (step.runStarted || step.lapCompleted) {
       double fraction = 0, distance = 0, remainder = 0;
-      crossTimingLine(timer.startGround, newest, previous, fraction, distance, remainder);
+      crossTimingLine(timer.startGround(), newest, previous, fraction, distance, remainder);
       const PlanarPoint crossing{previous.X + fraction * (newest.X - previous.X),
                                  previous.Y + fraction * (newest.Y - previous.Y)};
-      const long at = hundredthsOf(timer.lapStartTime);  // the crossing, either way
+      const long at = hundredthsOf(timer.lapStartTime());  // the crossing, either way
       if (step.lapCompleted && running) {
         current.append(crossing, dayDifference(at, startHundredths) / 100.0);
         laps.push_back(std::move(current));

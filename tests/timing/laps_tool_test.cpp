@@ -412,7 +412,7 @@ TEST(LapsSimulatedSession, GenetsCircuit) {
     run.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
     // The session starts on the line: its first fix lies on it or a hair to either side (the
     // track file keeps six decimals of a degree), so the run starts at crossing 0 or 1.
-    const auto& table = run.model().laps.lapTable;
+    const auto& table = run.model().laps.lapTable();
     ASSERT_GE(table.size(), 5u);
     ASSERT_LE(table.size(), 6u);
     for (std::size_t newest = 0; newest < table.size(); ++newest) {
@@ -453,7 +453,7 @@ TEST(LapsSimulatedSession, BoundHoldsTheExactLapTime) {
     laps::CLapsRun run(lapsOptions, messages);
     ASSERT_TRUE(run.begin(error)) << error;
     run.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
-    const auto& table = run.model().laps.lapTable;
+    const auto& table = run.model().laps.lapTable();
     ASSERT_GE(table.size(), 40u);
 
     // Each row is the lap whose end crossing is nearest its finish time.
@@ -514,7 +514,7 @@ MovedRun timeMovedCircuit(gpssim::GeoPoint origin, double altitudeWander, int ra
   laps::CLapsRun run(lapsOptions, messages);
   EXPECT_TRUE(run.begin(error)) << error;
   run.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
-  out.table = run.model().laps.lapTable;
+  out.table = run.model().laps.lapTable();
   return out;
 }
 
@@ -557,7 +557,7 @@ TEST(LapsSimulatedSession, SparseGgaAndNoGsaTimeTheSameLaps) {
     laps::CLapsRun run(lapsOptions, messages);
     EXPECT_TRUE(run.begin(error)) << error;
     run.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
-    return run.model().laps.lapTable;
+    return run.model().laps.lapTable();
   };
   for (int rate : {10, 25}) {
     SCOPED_TRACE(rate);
@@ -621,9 +621,9 @@ TEST(LapsSplits, SectorsAddUpToTheLapAndTheIdealLapIsTheirBest) {
     run.feed(reinterpret_cast<const std::uint8_t*>(s.nmea.data()), s.nmea.size());
     const CLapTimer& timer = run.model().laps;
     ASSERT_EQ(timer.splits().size(), 2u);
-    ASSERT_GE(timer.lapTable.size(), 3u);
+    ASSERT_GE(timer.lapTable().size(), 3u);
     std::vector<long> best(3, 1L << 40);
-    for (const LapRow& row : timer.lapTable) {
+    for (const LapRow& row : timer.lapTable()) {
       SCOPED_TRACE(row.cells[0]);
       ASSERT_EQ(row.lap.sectors.size(), 3u);
       long sum = 0;
@@ -640,7 +640,7 @@ TEST(LapsSplits, SectorsAddUpToTheLapAndTheIdealLapIsTheirBest) {
     }
     ASSERT_TRUE(timer.idealLapHundredths());
     EXPECT_EQ(*timer.idealLapHundredths(), best[0] + best[1] + best[2]);
-    EXPECT_LE(*timer.idealLapHundredths(), *bestLapHundredths(timer.lapTable));
+    EXPECT_LE(*timer.idealLapHundredths(), *bestLapHundredths(timer.lapTable()));
     EXPECT_EQ(laps::idealLine(timer), "ideal;" + kartivo::formatLapTime(kartivo::hundredthsToTenths(
                                                     best[0] + best[1] + best[2])));
     EXPECT_EQ(laps::csvHeader(3).substr(laps::csvHeader().size()), ";S1;S2;S3");

@@ -8,6 +8,7 @@
 
 #include "common/file_replace.h"
 #include "common/numtext.h"
+#include "lap_timer_probe.h"
 #include "nmea_stream.h"
 #include "timing_rig.h"
 
@@ -37,12 +38,12 @@ struct ResultsRig : Rig {
 TEST(ResultsFile, SaveThenLoadGivesTheSameTable) {
   ResultsRig rig("roundtrip");
   rig.fourLaps();
-  ASSERT_EQ(rig.model.laps.lapTable.size(), 4u);
-  const std::vector<LapRow> saved = rig.model.laps.lapTable;
-  const TrackLine start = rig.model.laps.startLine;
-  EXPECT_TRUE(rig.model.laps.unsavedResults);
+  ASSERT_EQ(rig.model.laps.lapTable().size(), 4u);
+  const std::vector<LapRow> saved = rig.model.laps.lapTable();
+  const TrackLine start = rig.model.laps.startLine();
+  EXPECT_TRUE(rig.model.laps.unsavedResults());
   ASSERT_TRUE(rig.model.saveResults());
-  EXPECT_FALSE(rig.model.laps.unsavedResults);
+  EXPECT_FALSE(rig.model.laps.unsavedResults());
   EXPECT_TRUE(rig.messages.shown.empty());
 
   const auto lines = crlfLines(readFile(rig.path()));
@@ -71,18 +72,18 @@ TEST(ResultsFile, SaveThenLoadGivesTheSameTable) {
   Rig other;
   other.model.settings = rig.model.settings;
   ASSERT_TRUE(other.model.loadResults());
-  EXPECT_EQ(other.model.laps.lapTable, saved);  // Delta cells recomputed to the same texts
-  EXPECT_EQ(other.model.laps.bestLapText, "58''6");
-  EXPECT_EQ(other.model.laps.bestLapTenths, 586);
-  EXPECT_EQ(other.model.laps.lastLapText, "-");
-  EXPECT_EQ(other.model.laps.nextLapNumber, 5);
-  EXPECT_TRUE(other.model.laps.startLineDefined && other.model.laps.finishLineDefined);
-  EXPECT_NEAR(other.model.laps.startLine.xA, start.xA, 1e-6);
-  EXPECT_FALSE(other.model.laps.stopped);
-  EXPECT_TRUE(other.model.laps.waitingForStart);
+  EXPECT_EQ(other.model.laps.lapTable(), saved);  // Delta cells recomputed to the same texts
+  EXPECT_EQ(other.model.laps.bestLapText(), "58''6");
+  EXPECT_EQ(other.model.laps.bestLapTenths(), 586);
+  EXPECT_EQ(other.model.laps.lastLapText(), "-");
+  EXPECT_EQ(other.model.laps.nextLapNumber(), 5);
+  EXPECT_TRUE(other.model.laps.startLineDefined() && other.model.laps.finishLineDefined());
+  EXPECT_NEAR(other.model.laps.startLine().xA, start.xA, 1e-6);
+  EXPECT_FALSE(other.model.laps.stopped());
+  EXPECT_TRUE(other.model.laps.waitingForStart());
   EXPECT_FALSE(other.screen.buttons[TimingButton::Start].shown);
   EXPECT_TRUE(other.screen.buttons[TimingButton::Stop].shown);
-  EXPECT_FALSE(other.model.laps.unsavedResults);
+  EXPECT_FALSE(other.model.laps.unsavedResults());
 
   // Timing goes on: the next laps are numbered after the loaded ones. The run begins two
   // seconds on, away from the line (a fix on the line itself starts nothing).
@@ -90,10 +91,10 @@ TEST(ResultsFile, SaveThenLoadGivesTheSameTable) {
   later.startTenths = 11 * 36000;
   const std::string stream = nmeatest::fourLapRun().stream(later);
   other.run(stream.substr(stream.find("$GPGGA,110002.0")));
-  ASSERT_EQ(other.model.laps.lapTable.size(), 8u);
-  EXPECT_EQ(other.model.laps.lapTable[0].cells[0], "8");
-  EXPECT_EQ(other.model.laps.lapTable[3].cells[0], "5");
-  EXPECT_EQ(other.model.laps.lapTable[3].cells[6], "11:01:00:05");  // the first crossing starts lap 5
+  ASSERT_EQ(other.model.laps.lapTable().size(), 8u);
+  EXPECT_EQ(other.model.laps.lapTable()[0].cells[0], "8");
+  EXPECT_EQ(other.model.laps.lapTable()[3].cells[0], "5");
+  EXPECT_EQ(other.model.laps.lapTable()[3].cells[6], "11:01:00:05");  // the first crossing starts lap 5
 }
 
 // A file that holds the lines as planar values alone (as saved before they were kept with
@@ -113,14 +114,14 @@ TEST(ResultsFile, PlanarLinesAloneStillTime) {
   Rig other;
   other.model.settings = rig.model.settings;
   ASSERT_TRUE(other.model.loadResults());
-  EXPECT_FALSE(other.model.laps.lineDefinition);  // until a fix gives altitude and hemisphere
+  EXPECT_FALSE(other.model.laps.lineDefinition());  // until a fix gives altitude and hemisphere
   StreamOptions later;
   later.startTenths = 11 * 36000;
   other.run(nmeatest::fourLapRun().stream(later));
-  ASSERT_TRUE(other.model.laps.lineDefinition);
-  ASSERT_EQ(other.model.laps.lapTable.size(), 8u);
+  ASSERT_TRUE(other.model.laps.lineDefinition());
+  ASSERT_EQ(other.model.laps.lapTable().size(), 8u);
   for (std::size_t i = 0; i < 4; ++i)
-    EXPECT_EQ(other.model.laps.lapTable[i].cells[1], rig.model.laps.lapTable[i].cells[1]);
+    EXPECT_EQ(other.model.laps.lapTable()[i].cells[1], rig.model.laps.lapTable()[i].cells[1]);
 }
 
 TEST(ResultsFile, EmptyTable) {
@@ -133,12 +134,12 @@ TEST(ResultsFile, EmptyTable) {
   // A previous file: asked; No keeps it.
   timingtest::writeFile(rig.path(), "old\r\n");
   rig.messages.answers = {platform::MessageResult::No};
-  rig.model.laps.unsavedResults = true;
+  LapTimerProbe::markUnsaved(rig.model.laps);
   EXPECT_TRUE(rig.model.saveResults());
   ASSERT_EQ(rig.messages.shown.size(), 1u);
   EXPECT_EQ(rig.messages.shown[0].text, "Do you want to erase previous timing file ?");
   EXPECT_EQ(readFile(rig.path()), "old\r\n");
-  EXPECT_FALSE(rig.model.laps.unsavedResults);
+  EXPECT_FALSE(rig.model.laps.unsavedResults());
   rig.messages.answers = {platform::MessageResult::Yes};
   EXPECT_TRUE(rig.model.saveResults());
   EXPECT_EQ(crlfLines(readFile(rig.path())).size(), 1u);
@@ -150,7 +151,7 @@ TEST(ResultsFile, Questions) {
   rig.model.askSaveResults();    // nothing unsaved: nothing asked
   EXPECT_TRUE(rig.messages.shown.empty());
 
-  rig.model.laps.unsavedResults = true;
+  LapTimerProbe::markUnsaved(rig.model.laps);
   rig.messages.answers = {platform::MessageResult::Yes};
   rig.model.askSaveResults();
   ASSERT_EQ(rig.messages.shown.size(), 1u);
@@ -163,7 +164,7 @@ TEST(ResultsFile, Questions) {
   ASSERT_EQ(rig.messages.shown.size(), 2u);
   EXPECT_EQ(rig.messages.shown[1].caption, "Question");
   EXPECT_EQ(rig.messages.shown[1].text, "Voulez-vous relire les chronométrages (oval) ?");
-  EXPECT_TRUE(rig.model.laps.stopped);  // No: nothing loaded
+  EXPECT_TRUE(rig.model.laps.stopped());  // No: nothing loaded
 
   rig.model.settings.trackName = "";
   EXPECT_FALSE(rig.model.resultsFileExists());
@@ -201,19 +202,19 @@ TEST(ResultsFile, RowsThatAreNoLapRowsAreSkippedWithAWarning) {
   EXPECT_EQ(rig.messages.shown[0].text, rig.path() + ": 3 rows that are no lap rows were skipped");
   EXPECT_EQ(rig.column(1), (std::vector<std::string>{"1'01''5", "1'00''2"}));
   EXPECT_EQ(rig.column(2), (std::vector<std::string>{"1''3", "0''0"}));
-  EXPECT_EQ(rig.model.laps.bestLapText, "1'00''2");
+  EXPECT_EQ(rig.model.laps.bestLapText(), "1'00''2");
 }
 
 TEST(ResultsFile, LoadOfAMissingFileChangesNothing) {
   ResultsRig rig("missing");
   rig.model.startRun();
-  rig.model.laps.lapTable.push_back(LapRow{{"1", "1'00''0", "0''0", "90", "60", "1000", "a", "b"}, {}});
+  LapTimerProbe::appendRow(rig.model.laps, LapRow{{"1", "1'00''0", "0''0", "90", "60", "1000", "a", "b"}, {}});
   ASSERT_FALSE(rig.model.loadResults());
   ASSERT_EQ(rig.messages.shown.size(), 1u);
   EXPECT_EQ(rig.messages.shown[0].caption, "Error");
   EXPECT_EQ(rig.messages.shown[0].text, "No result file");
-  EXPECT_EQ(rig.model.laps.lapTable.size(), 1u);
-  EXPECT_FALSE(rig.model.laps.stopped);
+  EXPECT_EQ(rig.model.laps.lapTable().size(), 1u);
+  EXPECT_FALSE(rig.model.laps.stopped());
 }
 
 TEST(ResultsFile, LineRules) {
@@ -236,23 +237,23 @@ TEST(ResultsFile, LineRules) {
     timingtest::writeFile(rig.path(), c.content);
     ASSERT_TRUE(rig.model.loadResults());
     EXPECT_EQ(rig.column(1), c.laps);
-    EXPECT_EQ(rig.model.laps.startLine.xA, 1.5);
-    EXPECT_EQ(rig.model.laps.startLine.yA, 2.5);
-    EXPECT_EQ(rig.model.laps.startLine.xB, 3.5);
-    EXPECT_EQ(rig.model.laps.startLine.yB, 4.5);
-    EXPECT_EQ(rig.model.laps.finishLine.xA, 5.5);
-    EXPECT_EQ(rig.model.laps.finishLine.yB, 8.5);
+    EXPECT_EQ(rig.model.laps.startLine().xA, 1.5);
+    EXPECT_EQ(rig.model.laps.startLine().yA, 2.5);
+    EXPECT_EQ(rig.model.laps.startLine().xB, 3.5);
+    EXPECT_EQ(rig.model.laps.startLine().yB, 4.5);
+    EXPECT_EQ(rig.model.laps.finishLine().xA, 5.5);
+    EXPECT_EQ(rig.model.laps.finishLine().yB, 8.5);
   }
   {
     SCOPED_TRACE("missing cells of a lap row are empty");
     ResultsRig rig("short");
     timingtest::writeFile(rig.path(), line1 + "\r\n7;1'05''3\r\n");
     ASSERT_TRUE(rig.model.loadResults());
-    ASSERT_EQ(rig.model.laps.lapTable.size(), 1u);
-    EXPECT_EQ(rig.model.laps.lapTable[0].cells,
+    ASSERT_EQ(rig.model.laps.lapTable().size(), 1u);
+    EXPECT_EQ(rig.model.laps.lapTable()[0].cells,
               (std::array<std::string, 8>{"7", "1'05''3", "0''0", "", "", "", "", ""}));
-    EXPECT_EQ(rig.model.laps.bestLapTenths, 653);
-    EXPECT_EQ(rig.model.laps.nextLapNumber, 2);
+    EXPECT_EQ(rig.model.laps.bestLapTenths(), 653);
+    EXPECT_EQ(rig.model.laps.nextLapNumber(), 2);
   }
   {
     SCOPED_TRACE("a line far longer than any the system writes");
@@ -288,7 +289,7 @@ TEST(ResultsFile, LoadRefusesALine1ThatIsNotEightNumbers) {
     EXPECT_FALSE(isLinesRecord(c.line1));
     ResultsRig rig("badline1");
     rig.model.startRun();
-    rig.model.laps.lapTable.push_back(LapRow{{"1", "1'00''0", "0''0", "90", "60", "1000", "a", "b"}, {}});
+    LapTimerProbe::appendRow(rig.model.laps, LapRow{{"1", "1'00''0", "0''0", "90", "60", "1000", "a", "b"}, {}});
     timingtest::writeFile(rig.path(), c.line1 + "\r\n3;1'05''3;90;60;1000;a;b\r\n");
     ASSERT_FALSE(rig.model.loadResults());
     ASSERT_EQ(rig.messages.shown.size(), 1u);
@@ -296,7 +297,7 @@ TEST(ResultsFile, LoadRefusesALine1ThatIsNotEightNumbers) {
     EXPECT_EQ(rig.messages.shown[0].text,
               rig.path() + ": the first line is not the eight numbers of the timing lines");
     EXPECT_EQ(rig.column(1), std::vector<std::string>{"1'00''0"});
-    EXPECT_FALSE(rig.model.laps.stopped);
+    EXPECT_FALSE(rig.model.laps.stopped());
   }
   for (const char* good : {"1.5;2.5;3.5;4.5;5.5;6.5;7.5;8.5", "-1;+2;3e2;4;5;6;7;8\r",
                            "0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000"})
@@ -306,7 +307,7 @@ TEST(ResultsFile, LoadRefusesALine1ThatIsNotEightNumbers) {
 TEST(ResultsFile, EveryCellKeepsItsColumn) {
   // A row whose first cell is empty is still written with seven fields.
   ResultsRig rig("columns");
-  rig.model.laps.lapTable.push_back(LapRow{{"", "1'00''0", "", "90", "60", "1000", "a", "b"}, {}});
+  LapTimerProbe::appendRow(rig.model.laps, LapRow{{"", "1'00''0", "", "90", "60", "1000", "a", "b"}, {}});
   ASSERT_TRUE(rig.model.saveResults());
   EXPECT_EQ(crlfLines(readFile(rig.path()))[1], ";1'00''0;90;60;1000;a;b");
 }
@@ -315,7 +316,7 @@ TEST(ResultsFile, EveryCellKeepsItsColumn) {
 TEST(ResultsFile, FailedSaveKeepsTheOldFile) {
   ResultsRig rig("full");
   rig.fourLaps();
-  ASSERT_EQ(rig.model.laps.lapTable.size(), 4u);
+  ASSERT_EQ(rig.model.laps.lapTable().size(), 4u);
   const std::string old = "old results\r\n";
   timingtest::writeFile(rig.path(), old);
 
@@ -334,7 +335,7 @@ TEST(ResultsFile, FailedSaveKeepsTheOldFile) {
 
   EXPECT_FALSE(ok);
   EXPECT_EQ(readFile(rig.path()), old);
-  EXPECT_TRUE(rig.model.laps.unsavedResults);  // still to be saved
+  EXPECT_TRUE(rig.model.laps.unsavedResults());  // still to be saved
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(rig.folder)) ++files;
   EXPECT_EQ(files, 1u);  // no temporary file left

@@ -327,15 +327,15 @@ TEST(TimingScreenSession, GenetsFromStartToReloadedResults) {
   std::size_t placedAt = 0;
   for (std::size_t i = 1; i < fixes.size() && !placedAt; ++i) {
     b.fix(fixes[i]);
-    if (i == 1) first = s.timing.laps.pathPoints.at(0);
-    if (s.timing.laps.startLineDefined) placedAt = i;
+    if (i == 1) first = s.timing.laps.pathPoints().at(0);
+    if (s.timing.laps.startLineDefined()) placedAt = i;
   }
   ASSERT_GT(placedAt, 1u);
-  const TrackLine& line = s.timing.laps.startGround;  // in the plane of the path
+  const TrackLine& line = s.timing.laps.startGround();  // in the plane of the path
   EXPECT_NEAR((line.xA + line.xB) / 2, first.X, 1e-3);
   EXPECT_NEAR((line.yA + line.yB) / 2, first.Y, 1e-3);
   {
-    const auto& path = s.timing.laps.pathPoints;
+    const auto& path = s.timing.laps.pathPoints();
     const PlanarPoint last = path[path.size() - 2];
     EXPECT_GT(std::hypot(last.X - first.X, last.Y - first.Y), 20.0);
   }
@@ -348,7 +348,7 @@ TEST(TimingScreenSession, GenetsFromStartToReloadedResults) {
   std::string runningSeen, deltaSeen, predictedSeen;
   for (std::size_t i = placedAt + 1; i < fixes.size(); ++i) {
     b.fix(fixes[i]);
-    if (s.timing.laps.lapStartIndex >= 0 && s.listCount(IdLapList) == 0 && s.text(IdRunningLap) == "45''")
+    if (s.timing.laps.lapStartIndex() >= 0 && s.listCount(IdLapList) == 0 && s.text(IdRunningLap) == "45''")
       runningSeen = "45''";
     if (s.listCount(IdLapList) == 2 && deltaSeen.empty() && s.timing.live && s.timing.live->fraction > 0.5) {
       deltaSeen = s.text(IdRunningLap);
@@ -420,13 +420,13 @@ TEST(TimingScreenSession, GenetsFromStartToReloadedResults) {
   b.host.click(s, IdStopGo);
   ASSERT_EQ(s.text(IdStopGo), "Go !");
   b.host.click(s, IdLoad);
-  EXPECT_FALSE(s.timing.laps.stopped);
+  EXPECT_FALSE(s.timing.laps.stopped());
   EXPECT_EQ(s.text(IdStopGo), "Stop !");
   EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::TimingTimer));
   EXPECT_FALSE(s.isVisible(IdLapList));
   for (int id : FigureIds) EXPECT_TRUE(s.isVisible(id)) << id;
   b.host.click(s, IdStopGo);
-  EXPECT_TRUE(s.timing.laps.stopped);
+  EXPECT_TRUE(s.timing.laps.stopped());
   EXPECT_EQ(s.text(IdStopGo), "Go !");
 
   b.host.click(s, IdClose);
@@ -450,7 +450,7 @@ TEST(TimingScreenSession, RealKartSessionOnItsCircuitLine) {
   timingtest::writeFile(b.folder + "track.resultat.txt", line + "\r\n");
   b.host.answer(MessageResult::Yes);
   ScreenUnderTest& s = b.open();
-  ASSERT_TRUE(s.timing.laps.startLineDefined);
+  ASSERT_TRUE(s.timing.laps.startLineDefined());
 
   std::int64_t atMs = 0;  // session time reached, in whole 10 ms ticks
   for (const gpssim::ReplayChunk& chunk : gpssim::replaySchedule(nmea)) {
@@ -513,7 +513,7 @@ TEST(TimingScreenSession, RealKartSessionOnItsCircuitLine) {
   EXPECT_EQ(t.text(IdLastLap), t.listItemText(IdLapList, 0, 1));
   EXPECT_EQ(t.text(IdLastLap).size(), 6u);  // 55''39
   EXPECT_EQ(t.text(IdLastLapLabel), "Last lap " + newest.substr(newest.rfind(';') + 1));
-  EXPECT_EQ(t.timing.laps.lapTable.front().cells[1].size(), 5u);  // the tenths, as saved: 55''4
+  EXPECT_EQ(t.timing.laps.lapTable().front().cells[1].size(), 5u);  // the tenths, as saved: 55''4
 }
 
 // The screen and kartivo-laps on the very same bytes: a simulated session at 1, 5, 10 and
@@ -569,7 +569,7 @@ TEST(TimingScreenSession, SavesWhatTheToolSavesAtEveryRateAndReplaySpeed) {
     b.host.answer(MessageResult::Yes);  // reload the circuit's lines
     b.host.answer(MessageResult::Yes);  // a new log
     ScreenUnderTest& s = b.open();
-    ASSERT_TRUE(s.timing.laps.startLineDefined);
+    ASSERT_TRUE(s.timing.laps.startLineDefined());
     ASSERT_EQ(s.timing.laps.splits().size(), 2u);
     std::string screenDelta;
     s.timing.onLiveFigures = [&](const CTimingPresenter::LiveFigures& f) { screenDelta += laps::deltaRow(f); };
@@ -739,7 +739,7 @@ TEST(TimingScreenOpening, OffersToReloadTheTracksResults) {
   EXPECT_EQ(rows[0][2], "2''8");
   EXPECT_EQ(s.text(IdBestLap), "58''7");
   EXPECT_TRUE(s.isVisible(IdStopGo));
-  EXPECT_FALSE(s.timing.laps.stopped);
+  EXPECT_FALSE(s.timing.laps.stopped());
 }
 
 // --- Separate finish line
@@ -764,10 +764,10 @@ TEST(TimingScreenFinishLine, PlacedOnlyWhenPossibleThenTimesStartToFinish) {
   ASSERT_EQ(b.host.messageBoxes().size(), 1u);
   EXPECT_EQ(b.host.messageBoxes()[0].caption, "Error");
   EXPECT_EQ(b.host.messageBoxes()[0].text, "Impossible to calculate\r\nfinishing line !\r\nPlease advance.");
-  EXPECT_FALSE(s.timing.laps.finishLineDefined);
+  EXPECT_FALSE(s.timing.laps.finishLineDefined());
 
   std::size_t i = 3;
-  for (; i < fixes.size() && !s.timing.laps.startLineDefined; ++i) b.fix(fixes[i]);
+  for (; i < fixes.size() && !s.timing.laps.startLineDefined(); ++i) b.fix(fixes[i]);
   EXPECT_EQ(s.text(IdStatus), "Go to finishing line then press Finish button");
   ASSERT_TRUE(s.isVisible(IdFinish) && s.isEnabled(IdFinish));
   EXPECT_FALSE(s.isVisible(IdStopGo));
@@ -775,7 +775,7 @@ TEST(TimingScreenFinishLine, PlacedOnlyWhenPossibleThenTimesStartToFinish) {
   // Finish pressed 30 s into the first lap.
   for (; i < 300; ++i) b.fix(fixes[i]);
   b.host.click(s, IdFinish);
-  ASSERT_TRUE(s.timing.laps.finishLineDefined);
+  ASSERT_TRUE(s.timing.laps.finishLineDefined());
   EXPECT_EQ(b.host.messageBoxes().size(), 1u);
   EXPECT_FALSE(s.isVisible(IdFinish));
   EXPECT_TRUE(s.isVisible(IdStopGo) && s.isEnabled(IdStopGo));
@@ -785,7 +785,7 @@ TEST(TimingScreenFinishLine, PlacedOnlyWhenPossibleThenTimesStartToFinish) {
   bool dashAfterFinish = false;
   for (; i < 1400; ++i) {
     b.fix(fixes[i]);
-    if (s.listCount(IdLapList) == 1 && s.timing.laps.waitingForStart) dashAfterFinish = s.text(IdRunningLap) == "-";
+    if (s.listCount(IdLapList) == 1 && s.timing.laps.waitingForStart()) dashAfterFinish = s.text(IdRunningLap) == "-";
   }
   EXPECT_TRUE(dashAfterFinish);
   const auto rows = b.listRows();
@@ -849,8 +849,8 @@ TEST(TimingScreenSleep, GapOfMoreThanTenSecondsResetsTheRun) {
     EXPECT_EQ(b.host.beeps().size(), 1u);
     // Reset, then reloaded: the saved lap and both lines, waiting for the start line.
     EXPECT_EQ(b.listRows(), rows);
-    EXPECT_TRUE(s.timing.laps.waitingForStart);
-    EXPECT_TRUE(s.timing.laps.pathX.empty());
+    EXPECT_TRUE(s.timing.laps.waitingForStart());
+    EXPECT_TRUE(s.timing.laps.pathX().empty());
     EXPECT_TRUE(s.session.gpsPort.isOpen());
     EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::GpsTimer));
 
@@ -942,7 +942,7 @@ TEST(TimingScreenSettings, OkTakesResetTrackNameAndLogging) {
   b.fix(fixes[0]);
   b.host.click(s, IdStart);
   for (std::size_t i = 1; i < 40; ++i) b.fix(fixes[i]);
-  ASSERT_TRUE(s.timing.laps.startLineDefined);
+  ASSERT_TRUE(s.timing.laps.startLineDefined());
 
   b.host.answer(MessageResult::No);  // not saving the placed line
   b.host.onModal(resources::DialogSettings, [&](platform::Dialog& d) {
@@ -952,7 +952,7 @@ TEST(TimingScreenSettings, OkTakesResetTrackNameAndLogging) {
     b.host.click(d, resources::IdOk);
   });
   b.host.click(s, IdSettings);
-  EXPECT_FALSE(s.timing.laps.startLineDefined);
+  EXPECT_FALSE(s.timing.laps.startLineDefined());
   EXPECT_TRUE(s.isVisible(IdStart));
   EXPECT_EQ(s.timing.settings.trackName, "genets");
   EXPECT_TRUE(s.timing.logIsOpen());
@@ -981,7 +981,7 @@ TEST(TimingScreenKeys, OneToEightRunTheButtons) {
       {'2',
        {},
        [](Bench&, ScreenUnderTest& s) {
-         EXPECT_FALSE(s.timing.laps.stopped);
+         EXPECT_FALSE(s.timing.laps.stopped());
          EXPECT_FALSE(s.isVisible(IdStart));
        }},
       {'3', [](Bench& b) { b.host.answer(MessageResult::Ok); },
@@ -1007,7 +1007,7 @@ TEST(TimingScreenKeys, OneToEightRunTheButtons) {
        {},
        [](Bench& b, ScreenUnderTest& s) {
          // Before any start line, exactly like Go.
-         EXPECT_FALSE(s.timing.laps.stopped);
+         EXPECT_FALSE(s.timing.laps.stopped());
          EXPECT_EQ(s.text(IdStopGo), "Stop !");
          EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::TimingTimer));
          EXPECT_FALSE(s.isVisible(IdLapList));
@@ -1043,7 +1043,7 @@ TEST(TimingScreenLog, ReadsBackAsRecords) {
   b.host.click(s, IdStart);
   const std::size_t count = 400;  // past the 20 m of the start line
   for (std::size_t i = 1; i <= count; ++i) b.fix(fixes[i]);
-  ASSERT_TRUE(s.timing.laps.startLineDefined);
+  ASSERT_TRUE(s.timing.laps.startLineDefined());
 
   const auto records = readTrajectoryLog(b.folder + "track.log.txt");
   ASSERT_TRUE(records);
@@ -1070,8 +1070,8 @@ TEST(TimingScreenLog, ReadsBackAsRecords) {
   EXPECT_EQ(lines[1].kind, LineKind::Start);
   EXPECT_NEAR((lines[0].x + lines[1].x) / 2, recorded[0].x, 1e-3);
   EXPECT_NEAR((lines[0].y + lines[1].y) / 2, recorded[0].y, 1e-3);
-  EXPECT_NEAR(lines[0].x, s.timing.laps.startLine.xA, 1e-6);  // six decimals in the file
-  EXPECT_NEAR(lines[1].y, s.timing.laps.startLine.yB, 1e-6);
+  EXPECT_NEAR(lines[0].x, s.timing.laps.startLine().xA, 1e-6);  // six decimals in the file
+  EXPECT_NEAR(lines[1].y, s.timing.laps.startLine().yB, 1e-6);
 }
 
 // A receiver that goes away (unplugged, out of range) is said in the status line, without a
@@ -1088,8 +1088,8 @@ TEST(TimingScreenGps, ReceiverThatGoesAwayIsReopenedAndTheRunGoesOn) {
   b.host.click(s, IdStart);
   std::size_t i = 1;
   for (; i < 600; ++i) b.fix(fixes[i]);
-  ASSERT_TRUE(s.timing.laps.startLineDefined);
-  const std::size_t recorded = s.timing.laps.pathX.size();
+  ASSERT_TRUE(s.timing.laps.startLineDefined());
+  const std::size_t recorded = s.timing.laps.pathX().size();
 
   b.gps.close();  // the device goes away
   b.run(200);
@@ -1110,8 +1110,8 @@ TEST(TimingScreenGps, ReceiverThatGoesAwayIsReopenedAndTheRunGoesOn) {
     b.send(back, fixes[i]);
     b.run(100);
   }
-  EXPECT_TRUE(s.timing.laps.startLineDefined);
-  EXPECT_GT(s.timing.laps.pathX.size(), recorded);  // the same run, going on
+  EXPECT_TRUE(s.timing.laps.startLineDefined());
+  EXPECT_GT(s.timing.laps.pathX().size(), recorded);  // the same run, going on
   EXPECT_NE(s.text(IdSpeed), "-");
   EXPECT_TRUE(b.host.messageBoxes().empty());
   EXPECT_TRUE(b.host.beeps().empty());
@@ -1126,8 +1126,8 @@ TEST(TimingScreenSave, FailedSaveIsToldAndCloseStaysOpen) {
   b.fix(fixes[0]);
   b.host.click(s, IdStart);
   for (std::size_t i = 1; i < 1300; ++i) b.fix(fixes[i]);
-  ASSERT_FALSE(s.timing.laps.lapTable.empty());
-  ASSERT_TRUE(s.timing.laps.unsavedResults);
+  ASSERT_FALSE(s.timing.laps.lapTable().empty());
+  ASSERT_TRUE(s.timing.laps.unsavedResults());
   // The results file's place is taken by a folder: it cannot be replaced.
   std::filesystem::create_directories(b.folder + "track.resultat.txt/inside");
 
@@ -1140,7 +1140,7 @@ TEST(TimingScreenSave, FailedSaveIsToldAndCloseStaysOpen) {
   EXPECT_EQ(texts[0], "Do you want to save last timing ?");
   EXPECT_NE(texts[1].find("The timing could not be saved to " + b.folder + "track.resultat.txt: "), std::string::npos)
       << texts[1];
-  EXPECT_TRUE(s.timing.laps.unsavedResults);
+  EXPECT_TRUE(s.timing.laps.unsavedResults());
 
   b.host.answer(platform::MessageResult::No);
   b.host.click(s, IdClose);
@@ -1170,7 +1170,7 @@ TEST(TimingScreenView, LogClosedWhileViewingAndNoSleepAfterwards) {
   b.run(100);
   EXPECT_TRUE(b.host.messageBoxes().empty());
   EXPECT_TRUE(b.host.beeps().empty());
-  EXPECT_FALSE(s.timing.laps.stopped);
+  EXPECT_FALSE(s.timing.laps.stopped());
 }
 
 // New logs ("Ajout" 0): the question comes once, when the run's log first opens, with No
@@ -1405,8 +1405,8 @@ TEST(TimingScreenGps, OnlyItsOwnReceiverComesBackAndAJumpStartsOver) {
     b.host.click(s, IdStart);
     std::size_t i = 1;
     for (; i < 600; ++i) b.fix(fixes[i]);
-    ASSERT_TRUE(s.timing.laps.startLineDefined);
-    const std::size_t recorded = s.timing.laps.pathX.size();
+    ASSERT_TRUE(s.timing.laps.startLineDefined());
+    const std::size_t recorded = s.timing.laps.pathX().size();
     const GpsFix last = s.session.gpsParser.fix;
 
     b.gps.close();
@@ -1446,16 +1446,16 @@ TEST(TimingScreenGps, OnlyItsOwnReceiverComesBackAndAJumpStartsOver) {
         b.send(back, fixes[i]);
         b.run(100);
       }
-      EXPECT_GT(s.timing.laps.pathX.size(), recorded);
-      EXPECT_TRUE(s.timing.laps.startLineDefined);
+      EXPECT_GT(s.timing.laps.pathX().size(), recorded);
+      EXPECT_TRUE(s.timing.laps.startLineDefined());
       continue;
     }
     const nmeatest::Local at = c.back == Back::FarAway ? nmeatest::Local{5000, 0} : nmeatest::Local{3, 0};
     const std::uint32_t tenths = c.back == Back::FarAway ? lastTenths + 600 : lastTenths - 600;
     b.send(back, nmeatest::fixSentences(o, tenths, nmeatest::toGeo(o, at), 50));
     b.run(100);
-    EXPECT_LE(s.timing.laps.pathX.size(), 1u);  // the path starts again
-    EXPECT_TRUE(s.timing.laps.waitingForStart);
+    EXPECT_LE(s.timing.laps.pathX().size(), 1u);  // the path starts again
+    EXPECT_TRUE(s.timing.laps.waitingForStart());
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/numtext.h"
+#include "lap_timer_probe.h"
 #include "nmea_stream.h"
 #include "timing/lap_time.h"
 #include "timing/timing_texts.h"
@@ -43,17 +44,17 @@ TEST_P(OneLineStream, TimesEveryLapFromTheLineThroughTheFirstFix) {
   });
 
   const CTimingPresenter& m = rig.model;
-  ASSERT_EQ(m.laps.lapTable.size(), 4u);
+  ASSERT_EQ(m.laps.lapTable().size(), 4u);
   EXPECT_EQ(rig.column(0), (std::vector<std::string>{"4", "3", "2", "1"}));
   EXPECT_EQ(rig.column(1), FourLapTexts);
   EXPECT_EQ(rig.column(2), FourLapDeltas);
   EXPECT_EQ(rig.column(6), c.starts);
   EXPECT_EQ(rig.column(7), c.finishes);
-  EXPECT_EQ(m.laps.lastLapText, "58''6");
-  EXPECT_EQ(m.laps.bestLapText, "58''6");
-  EXPECT_EQ(m.laps.bestLapTenths, 586);
-  EXPECT_EQ(m.laps.nextLapNumber, 5);
-  EXPECT_TRUE(m.laps.unsavedResults);
+  EXPECT_EQ(m.laps.lastLapText(), "58''6");
+  EXPECT_EQ(m.laps.bestLapText(), "58''6");
+  EXPECT_EQ(m.laps.bestLapTenths(), 586);
+  EXPECT_EQ(m.laps.nextLapNumber(), 5);
+  EXPECT_TRUE(m.laps.unsavedResults());
   // Green for a new best, red otherwise (lap 3 is slower than lap 2).
   EXPECT_EQ(rig.screen.lapColours, (std::vector<LapColour>{NewBest, NewBest, NotBest, NewBest}));
 
@@ -63,7 +64,7 @@ TEST_P(OneLineStream, TimesEveryLapFromTheLineThroughTheFirstFix) {
   const double halves[] = {30.055, 31.225, 29.015, 32.985, 25.605};
   for (int lap = 1; lap <= 4; ++lap) {
     SCOPED_TRACE(lap);
-    const LapRow& row = m.laps.lapTable[static_cast<std::size_t>(4 - lap)];
+    const LapRow& row = m.laps.lapTable()[static_cast<std::size_t>(4 - lap)];
     EXPECT_NEAR(kartivo::textToDouble(row.cells[5].c_str()), perimeter, 1.0);
     const double fastest = std::min(halves[lap - 1], halves[lap]);
     EXPECT_NEAR(kartivo::textToDouble(row.cells[3].c_str()), Pi * a / fastest * 3.6, 1.0);
@@ -72,7 +73,7 @@ TEST_P(OneLineStream, TimesEveryLapFromTheLineThroughTheFirstFix) {
                 0.5 + 1e-9);
   }
   // The path holds only the fixes since the last crossing.
-  EXPECT_LE(m.laps.pathX.size(), static_cast<std::size_t>(30 * c.rateHz));
+  EXPECT_LE(m.laps.pathX().size(), static_cast<std::size_t>(30 * c.rateHz));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, OneLineStream,
@@ -118,7 +119,7 @@ TEST(TimingModel, SeparateFinishLineTimesStartToFinish) {
           }
         },
         [&](long) {
-          if (rig.model.laps.waitingForStart && !rig.model.laps.lapTable.empty())
+          if (rig.model.laps.waitingForStart() && !rig.model.laps.lapTable().empty())
             runningWhileArmed.push_back(rig.model.laps.runningLapText());
         });
     ASSERT_TRUE(finishPlaced);
@@ -128,11 +129,11 @@ TEST(TimingModel, SeparateFinishLineTimesStartToFinish) {
     // Each row: from a start crossing (the east point, at the lap's crossing time) to the
     // next pass of the finish angle, in the first half of that lap.
     const double halves[] = {30.055, 31.225, 29.015, 32.985, 25.605};
-    ASSERT_EQ(rig.model.laps.lapTable.size(), 5u);
+    ASSERT_EQ(rig.model.laps.lapTable().size(), 5u);
     for (int lap = 1; lap <= 5; ++lap) {
       SCOPED_TRACE(lap);
       const double expected = finishAngle / Pi * halves[lap - 1];
-      const LapRow& row = rig.model.laps.lapTable[static_cast<std::size_t>(5 - lap)];
+      const LapRow& row = rig.model.laps.lapTable()[static_cast<std::size_t>(5 - lap)];
       EXPECT_NEAR(static_cast<double>(*kartivo::lapTimeHundredths(row.cells[1])) / 100, expected,
                   0.071);  // tenths, and each crossing truncated to hundredths
       EXPECT_EQ(row.cells[0], std::to_string(lap));
@@ -151,7 +152,7 @@ TEST(TimingModel, RepeatedPositionIsRecordedOnce) {
   // The third fix is 19.9 m from the first: not enough.
   for (int i = 0; i < 6; ++i)
     rig.run(nmeatest::fixSentences(o, 36000 + 10 * i, nmeatest::toGeo(o, {0, i == 2 ? 19.9 : 10.0 * i}), 36));
-  ASSERT_TRUE(rig.model.laps.startLineDefined);
+  ASSERT_TRUE(rig.model.laps.startLineDefined());
   const int tests = rig.screen.runningDisplays;
   EXPECT_EQ(tests, 2);  // placed at the fifth fix
   // Two more fixes on the position of the last one: a GGA and RMC pair, then an RMC of the
@@ -159,12 +160,12 @@ TEST(TimingModel, RepeatedPositionIsRecordedOnce) {
   rig.run(nmeatest::fixSentences(o, 36060, nmeatest::toGeo(o, {0, 50.0}), 40));
   rig.run(nmeatest::sentence("GPRMC,010006.0,A,4700.000000,N,00130.000000,E,50.0,90.0,221226,,,A"));
   EXPECT_EQ(rig.steps, 8);
-  EXPECT_EQ(rig.model.laps.pathX.size(), 6u);
-  EXPECT_EQ(rig.model.laps.pathTime.back(), 36050u * 10);
+  EXPECT_EQ(rig.model.laps.pathX().size(), 6u);
+  EXPECT_EQ(rig.model.laps.pathTime().back(), 36050u * 10);
   EXPECT_EQ(rig.screen.runningDisplays, tests);
   // Only recorded samples count for the maximum, as the log read back gives it: not the
   // 40 km/h nor the 92.6 km/h of the two steps without a new position.
-  EXPECT_NEAR(rig.model.laps.lapMaxSpeed, 36.0, 0.01);
+  EXPECT_NEAR(rig.model.laps.lapMaxSpeed(), 36.0, 0.01);
 }
 
 TEST(TimingModel, CrossingTimeIsInterpolatedBetweenTheFixes) {
@@ -173,32 +174,30 @@ TEST(TimingModel, CrossingTimeIsInterpolatedBetweenTheFixes) {
   rig.model.startRun();
   const nmeatest::Geo g1 = nmeatest::toGeo(o, {0, 0}), g2 = nmeatest::toGeo(o, {0, 10});
   rig.run(nmeatest::fixSentences(o, 12 * 36000, g1, 36));
-  ASSERT_EQ(rig.model.laps.pathPoints.size(), 1u);
+  ASSERT_EQ(rig.model.laps.pathPoints().size(), 1u);
   // The line a quarter of the way from the first fix to the second, across the segment.
   // As the path keeps positions: six decimals of a degree.
   const auto sixDecimals = [](double degrees) {
     return kartivo::textToDouble(kartivo::formatFixed(degrees, 6).c_str());
   };
-  const PlanarPoint p2 = rig.model.laps.plane.toLocal(sixDecimals(g2.latitude), sixDecimals(g2.longitude));
-  const PlanarPoint older = rig.model.laps.pathPoints[0];
+  const PlanarPoint p2 = rig.model.laps.plane().toLocal(sixDecimals(g2.latitude), sixDecimals(g2.longitude));
+  const PlanarPoint older = rig.model.laps.pathPoints()[0];
   const PlanarPoint newer{kartivo::textToDouble(kartivo::formatFixed(p2.X, 6).c_str()),
                           kartivo::textToDouble(kartivo::formatFixed(p2.Y, 6).c_str())};
   const PlanarPoint quarter{older.X + 0.25 * (newer.X - older.X), older.Y + 0.25 * (newer.Y - older.Y)};
-  rig.model.laps.startGround = rig.model.laps.finishGround = makeTimingLine(quarter, newer);
-  rig.model.laps.startLine = rig.model.laps.finishLine = rig.model.laps.startGround;
-  rig.model.laps.startLineDefined = true;
+  LapTimerProbe::placeLineOnGround(rig.model.laps, makeTimingLine(quarter, newer));
 
   rig.run(nmeatest::fixSentences(o, 12 * 36000 + 10, g2, 36));
-  ASSERT_EQ(rig.model.laps.pathPoints.size(), 2u);
-  EXPECT_FALSE(rig.model.laps.waitingForStart);
-  EXPECT_EQ(rig.model.laps.lapStartTime, (ClockTime{12, 0, 0, 25}));
-  EXPECT_EQ(rig.model.laps.lapStartIndex, 0);
+  ASSERT_EQ(rig.model.laps.pathPoints().size(), 2u);
+  EXPECT_FALSE(rig.model.laps.waitingForStart());
+  EXPECT_EQ(rig.model.laps.lapStartTime(), (ClockTime{12, 0, 0, 25}));
+  EXPECT_EQ(rig.model.laps.lapStartIndex(), 0);
   EXPECT_EQ(rig.model.statusText, "Timing in progress... Be careful !");
   // The rest of the segment, on the ground: 7.5 of the 10 m driven north.
-  const PlanarPoint recorded = rig.model.laps.pathPoints[1];
+  const PlanarPoint recorded = rig.model.laps.pathPoints()[1];
   const double t = 0.25 * std::hypot(newer.X - older.X, newer.Y - older.Y);
-  EXPECT_NEAR(rig.model.laps.lapDistance, std::hypot(recorded.X - older.X, recorded.Y - older.Y) - t, 1e-3);
-  EXPECT_NEAR(rig.model.laps.lapDistance, 7.5, 0.05);
+  EXPECT_NEAR(rig.model.laps.lapDistance(), std::hypot(recorded.X - older.X, recorded.Y - older.Y) - t, 1e-3);
+  EXPECT_NEAR(rig.model.laps.lapDistance(), 7.5, 0.05);
 }
 
 TEST(TimingModel, BestLapIsForgottenByAReset) {
@@ -209,23 +208,23 @@ TEST(TimingModel, BestLapIsForgottenByAReset) {
   rig.run(stream, [&](long step) {
     if (step == 1) rig.model.startRun();
   });
-  ASSERT_EQ(rig.model.laps.bestLapTenths, 586);
+  ASSERT_EQ(rig.model.laps.bestLapTenths(), 586);
 
   // A second run of only the slower laps: its first lap is a new best again.
   nmeatest::CircleRun slow;
   slow.halfLapSeconds = {30.0, 30.055, 30.055, 31.225, 31.225, 31.225};
   rig.model.resetRun();
-  EXPECT_TRUE(rig.model.laps.lapTable.empty());
-  EXPECT_EQ(rig.model.laps.bestLapText, "-");
-  EXPECT_EQ(rig.model.laps.lastLapText, "-");
-  EXPECT_EQ(rig.model.laps.lastLapColour, LapColour::None);
-  EXPECT_EQ(rig.model.laps.bestLapTenths, CLapTimer::NoBestLap);
+  EXPECT_TRUE(rig.model.laps.lapTable().empty());
+  EXPECT_EQ(rig.model.laps.bestLapText(), "-");
+  EXPECT_EQ(rig.model.laps.lastLapText(), "-");
+  EXPECT_EQ(rig.model.laps.lastLapColour(), LapColour::None);
+  EXPECT_EQ(rig.model.laps.bestLapTenths(), CLapTimer::NoBestLap);
   rig.screen.lapColours.clear();
   const long first = rig.steps + 1;
   rig.run(slow.stream(o), [&](long step) {
     if (step == first) rig.model.startRun();
   });
-  ASSERT_EQ(rig.model.laps.lapTable.size(), 1u);
+  ASSERT_EQ(rig.model.laps.lapTable().size(), 1u);
   EXPECT_EQ(rig.column(0), (std::vector<std::string>{"1"}));
   EXPECT_EQ(rig.column(1), (std::vector<std::string>{"1'01''3"}));
   EXPECT_EQ(rig.screen.lapColours, (std::vector<LapColour>{NewBest}));
@@ -301,7 +300,7 @@ TEST(TimingModel, SignalCheck) {
     rig.run(stream, [&](long step) {
       if (step == 1) rig.model.startRun();
     });
-    EXPECT_TRUE(rig.model.laps.pathX.empty());
+    EXPECT_TRUE(rig.model.laps.pathX().empty());
     EXPECT_EQ(rig.model.statusText, "Waiting for GPS signal...");
     EXPECT_FALSE(rig.screen.buttons[TimingButton::Start].enabled);
   }
@@ -312,7 +311,7 @@ TEST(TimingModel, SignalCheck) {
     rig.run(nmeatest::fourLapRun().stream(o), [&](long step) {
       if (step == 1) rig.model.startRun();
     });
-    EXPECT_EQ(rig.model.laps.lapTable.size(), 4u);
+    EXPECT_EQ(rig.model.laps.lapTable().size(), 4u);
   }
   {
     o.latitude = -33.9;  // southern hemisphere, no satellites counted: as usable as the north
@@ -320,7 +319,7 @@ TEST(TimingModel, SignalCheck) {
     rig.run(nmeatest::fourLapRun().stream(o), [&](long step) {
       if (step == 1) rig.model.startRun();
     });
-    EXPECT_EQ(rig.model.laps.lapTable.size(), 4u);
+    EXPECT_EQ(rig.model.laps.lapTable().size(), 4u);
   }
   // RMC alone: a void RMC gives no position (0, 0, 0), nothing is recorded; a valid one
   // gives its own, each fix 13 m east of the last.
@@ -334,7 +333,7 @@ TEST(TimingModel, SignalCheck) {
     rig.run(rmc, [&](long step) {
       if (step == 1) rig.model.startRun();
     });
-    EXPECT_EQ(rig.model.laps.pathX.size(), status == 'A' ? 5u : 0u);
+    EXPECT_EQ(rig.model.laps.pathX().size(), status == 'A' ? 5u : 0u);
   }
 }
 
@@ -347,15 +346,15 @@ TEST(TimingModel, StopPausesRecording) {
     if (step == 1) rig.model.startRun();
     if (step == 40) {
       rig.model.toggleStop();
-      pathAtPause = rig.model.laps.pathX.size();
+      pathAtPause = rig.model.laps.pathX().size();
     }
     if (step == 50) {
-      EXPECT_EQ(rig.model.laps.pathX.size(), pathAtPause);
+      EXPECT_EQ(rig.model.laps.pathX().size(), pathAtPause);
       rig.model.toggleStop();
     }
   });
-  EXPECT_TRUE(rig.model.laps.stopped == false);
-  EXPECT_EQ(rig.model.laps.lapTable.size(), 4u);
+  EXPECT_TRUE(rig.model.laps.stopped() == false);
+  EXPECT_EQ(rig.model.laps.lapTable().size(), 4u);
 }
 
 TEST(TimingModel, TimingStepIsLinearInTheLap) {
@@ -371,11 +370,11 @@ TEST(TimingModel, TimingStepIsLinearInTheLap) {
         if (step == 1) rig.model.startRun();
       },
       [&](long) {
-        if (!rig.model.laps.lapTable.empty()) longest = std::max(longest, rig.model.laps.pathX.size());
+        if (!rig.model.laps.lapTable().empty()) longest = std::max(longest, rig.model.laps.pathX().size());
       });
   EXPECT_LE(longest, static_cast<std::size_t>(62 * 10 + 1));
-  EXPECT_EQ(rig.model.laps.pathX.size(), rig.model.laps.pathPoints.size());
-  EXPECT_EQ(rig.model.laps.pathX.size(), rig.model.laps.pathTime.size());
+  EXPECT_EQ(rig.model.laps.pathX().size(), rig.model.laps.pathPoints().size());
+  EXPECT_EQ(rig.model.laps.pathX().size(), rig.model.laps.pathTime().size());
 }
 
 TEST(TimingModel, LapOfZeroTenthsHasNoAverageSpeed) {
@@ -385,16 +384,14 @@ TEST(TimingModel, LapOfZeroTenthsHasNoAverageSpeed) {
   Rig rig;
   rig.model.startRun();
   rig.run(nmeatest::fixSentences(o, 36000, nmeatest::toGeo(o, {0, -9}), 36));
-  const PlanarPoint first = rig.model.laps.pathPoints.at(0);
+  const PlanarPoint first = rig.model.laps.pathPoints().at(0);
   const TrackLine line{first.X - 50, first.X + 50, first.Y + 9, first.Y + 9};  // 9 m north, east-west
-  rig.model.laps.startGround = rig.model.laps.finishGround = line;
-  rig.model.laps.startLine = rig.model.laps.finishLine = line;
-  rig.model.laps.startLineDefined = true;
+  LapTimerProbe::placeLineOnGround(rig.model.laps, line);
   rig.run(nmeatest::fixSentences(o, 36001, nmeatest::toGeo(o, {0, 1}), 36));
-  ASSERT_FALSE(rig.model.laps.waitingForStart);
+  ASSERT_FALSE(rig.model.laps.waitingForStart());
   for (const nmeatest::Local p : {nmeatest::Local{200, 1}, nmeatest::Local{200, -9}, nmeatest::Local{0, 1}})
     rig.run(nmeatest::fixSentences(o, 36001, nmeatest::toGeo(o, p), 36));
-  ASSERT_EQ(rig.model.laps.lapTable.size(), 1u);
+  ASSERT_EQ(rig.model.laps.lapTable().size(), 1u);
   EXPECT_EQ(rig.column(1), (std::vector<std::string>{"0''0"}));
   EXPECT_EQ(rig.column(4), (std::vector<std::string>{"-"}));
 }
@@ -426,7 +423,7 @@ TEST(TimingModel, ClockGoingBackDropsTheLapInProgress) {
     EXPECT_GT(*kartivo::lapTimeHundredths(t), 5800);  // no lap across the jump, none negative
     EXPECT_LT(*kartivo::lapTimeHundredths(t), 6300);
   }
-  EXPECT_EQ(rig.model.laps.bestLapText, "58''6");
+  EXPECT_EQ(rig.model.laps.bestLapText(), "58''6");
   EXPECT_EQ(rig.column(6)[3], "09:01:00:05");  // the second run's first crossing starts its first lap
 }
 
@@ -462,7 +459,7 @@ TEST(TimingModel, DamagedAltitudesChangeNoLap) {
     if (step == 1) reference.model.startRun();
   });
   ASSERT_EQ(rig.column(1).size(), reference.column(1).size());
-  for (const std::string& p : rig.model.laps.pathX) EXPECT_NE(p.find_first_of("0123456789"), std::string::npos) << p;
+  for (const std::string& p : rig.model.laps.pathX()) EXPECT_NE(p.find_first_of("0123456789"), std::string::npos) << p;
   for (std::size_t i = 0; i < rig.column(1).size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_NEAR(static_cast<double>(*kartivo::lapTimeHundredths(rig.column(1)[i])),

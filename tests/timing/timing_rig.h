@@ -64,7 +64,7 @@ class FakeScreen : public TimingScreen {
   void enableButton(TimingButton b, bool enabled) override { buttons[b].enabled = enabled; }
   void showRunningDisplay() override { ++runningDisplays; }
   void showLapFigures() override {
-    if (model) lapColours.push_back(model->laps.lastLapColour);
+    if (model) lapColours.push_back(model->laps.lastLapColour());
   }
   void loadSettings(TimingSettings& s) override {
     if (settingsLoader) settingsLoader(s);
@@ -100,7 +100,7 @@ struct Rig {
 
   std::vector<std::string> column(std::size_t cell) const {
     std::vector<std::string> v;
-    for (const LapRow& r : model.laps.lapTable) v.push_back(r.cells[cell]);
+    for (const LapRow& r : model.laps.lapTable()) v.push_back(r.cells[cell]);
     return v;
   }
 };

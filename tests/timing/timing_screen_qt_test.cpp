@@ -210,7 +210,7 @@ TEST(TimingScreenOnQt, LoadRefusesALine1CutAfterXY) {
                       path + ": the first line is not the eight numbers of the timing lines"),
             boxes.end())
       << ::testing::PrintToString(boxes);
-  EXPECT_TRUE(screen.timing.laps.lapTable.empty());
+  EXPECT_TRUE(screen.timing.laps.lapTable().empty());
 }
 
 // The timing screen with reloaded laps and the widest figures (OBD speed and engine speed),

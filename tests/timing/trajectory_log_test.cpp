@@ -109,8 +109,8 @@ TEST(TrajectoryLog, RecordsOfARun) {
   // Placed on the ground and stored as planar values: symmetric to the millimetre.
   EXPECT_NEAR(midX, kartivo::textToDouble(first[4].c_str()), 1e-3);
   EXPECT_NEAR(midY, kartivo::textToDouble(first[5].c_str()), 1e-3);
-  EXPECT_EQ(a[4], kartivo::formatFixed(rig.model.laps.startLine.xA, 6));
-  EXPECT_EQ(b[5], kartivo::formatFixed(rig.model.laps.startLine.yB, 6));
+  EXPECT_EQ(a[4], kartivo::formatFixed(rig.model.laps.startLine().xA, 6));
+  EXPECT_EQ(b[5], kartivo::formatFixed(rig.model.laps.startLine().yB, 6));
   // Every other record is a fix.
   for (const std::string& line : lines) {
     const auto f = split(line);
@@ -152,10 +152,10 @@ TEST(TrajectoryLog, FinishLineRecords) {
   ASSERT_TRUE(rig.model.placeFinishLine());
   const auto lines = crlfLines(readFile(rig.logPath()));
   ASSERT_EQ(lines.size(), 5u + 2 + 2);
-  EXPECT_EQ(lines[7], "?;?;?;ligne arrive;" + kartivo::formatFixed(rig.model.laps.finishLine.xA, 6) + ";" +
-                          kartivo::formatFixed(rig.model.laps.finishLine.yA, 6) + ";0");
-  EXPECT_EQ(lines[8], "?;?;?;ligne arrive;" + kartivo::formatFixed(rig.model.laps.finishLine.xB, 6) + ";" +
-                          kartivo::formatFixed(rig.model.laps.finishLine.yB, 6) + ";0");
+  EXPECT_EQ(lines[7], "?;?;?;ligne arrive;" + kartivo::formatFixed(rig.model.laps.finishLine().xA, 6) + ";" +
+                          kartivo::formatFixed(rig.model.laps.finishLine().yA, 6) + ";0");
+  EXPECT_EQ(lines[8], "?;?;?;ligne arrive;" + kartivo::formatFixed(rig.model.laps.finishLine().xB, 6) + ";" +
+                          kartivo::formatFixed(rig.model.laps.finishLine().yB, 6) + ";0");
   EXPECT_EQ(rig.model.statusText, "Ready for timing");
 }
 
@@ -321,7 +321,7 @@ TEST(TrajectoryLog, NumbersKeepTheirPointUnderAFrenchLocale) {
   }
   const auto record = split(crlfLines(readFile(rig.logPath()))[0]);
   EXPECT_NE(record[4].find('.'), std::string::npos);
-  EXPECT_EQ(rig.model.laps.lapTable.size(), 4u);
+  EXPECT_EQ(rig.model.laps.lapTable().size(), 4u);
 }
 
 }  // namespace

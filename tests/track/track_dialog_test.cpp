@@ -118,9 +118,9 @@ TEST_F(TrackDialogTest, SavedCircuitLoadsInTheTimingScreenWithTheSameLines) {
     model.settings.trackName = "oval";
     ASSERT_TRUE(model.loadResults());
     const TrackLines written = parseTrackFileLine(content.substr(0, content.size() - 2));
-    EXPECT_TRUE(sameLine(model.laps.startLine, written.start));
-    EXPECT_TRUE(sameLine(model.laps.finishLine, written.finish));
-    EXPECT_TRUE(model.laps.lapTable.empty());
+    EXPECT_TRUE(sameLine(model.laps.startLine(), written.start));
+    EXPECT_TRUE(sameLine(model.laps.finishLine(), written.finish));
+    EXPECT_TRUE(model.laps.lapTable().empty());
     EXPECT_TRUE(messages.shown.empty());
   }
 }

@@ -92,16 +92,16 @@ TEST(TrackFile, WrittenFileLoadsAsACircuitWithoutLaps) {
   ASSERT_TRUE(rig.model.resultsFileExists());
   ASSERT_TRUE(rig.model.loadResults());
   const TrackLine expected = planarLine(track.start);
-  EXPECT_NEAR(rig.model.laps.startLine.xA, expected.xA, 1e-6);
-  EXPECT_NEAR(rig.model.laps.startLine.yB, expected.yB, 1e-6);
-  EXPECT_TRUE(sameLine(rig.model.laps.startLine, rig.model.laps.finishLine));
-  EXPECT_TRUE(rig.model.laps.lapTable.empty());
-  EXPECT_EQ(rig.model.laps.bestLapText, "-");
+  EXPECT_NEAR(rig.model.laps.startLine().xA, expected.xA, 1e-6);
+  EXPECT_NEAR(rig.model.laps.startLine().yB, expected.yB, 1e-6);
+  EXPECT_TRUE(sameLine(rig.model.laps.startLine(), rig.model.laps.finishLine()));
+  EXPECT_TRUE(rig.model.laps.lapTable().empty());
+  EXPECT_EQ(rig.model.laps.bestLapText(), "-");
   // Armed: recording, waiting for the start line.
-  EXPECT_FALSE(rig.model.laps.stopped);
-  EXPECT_TRUE(rig.model.laps.waitingForStart);
-  EXPECT_TRUE(rig.model.laps.startLineDefined);
-  EXPECT_TRUE(rig.model.laps.finishLineDefined);
+  EXPECT_FALSE(rig.model.laps.stopped());
+  EXPECT_TRUE(rig.model.laps.waitingForStart());
+  EXPECT_TRUE(rig.model.laps.startLineDefined());
+  EXPECT_TRUE(rig.model.laps.finishLineDefined());
 }
 
 }  // namespace

@@ -279,7 +279,7 @@ std::vector<LapRow> lapsRun(const laps::LapsOptions& options) {
   EXPECT_TRUE(run.begin(error)) << error;
   run.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
   EXPECT_TRUE(run.end(error)) << error;
-  return run.model().laps.lapTable;
+  return run.model().laps.lapTable();
 }
 
 // Timed from Start pressed on the circuit (the line placed 20 m on), and on the circuit's own
@@ -363,11 +363,11 @@ TEST(TimedLapsJumpBack, CrossingAgainstTheDirectionEndsNoLap) {
       // The pair follows the fix that placed the line, the first more than 20 m away.
       std::size_t at = 0;
       for (int fixes = 0; fixes < 12; ++fixes) at = text.find("\r\n", at) + 2;
-      text.insert(at, formatLineRecords(placed.startLine, LineKind::Start));
+      text.insert(at, formatLineRecords(placed.startLine(), LineKind::Start));
     }
     RecordingSlot slot;
     parseRecording(text, slot);
-    const LapDetection found = findLaps(slot, LapLines{placed.startLine, placed.startLine, placed.lineDefinition, {}}, false);
+    const LapDetection found = findLaps(slot, LapLines{placed.startLine(), placed.startLine(), placed.lineDefinition(), {}}, false);
     EXPECT_EQ(found.runs.size(), withPair ? 1u : 0u);
     std::vector<std::string> times;
     for (const FoundLap& lap : found.laps) times.push_back(lap.row.cells[1]);

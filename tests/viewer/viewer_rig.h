@@ -64,7 +64,7 @@ class LoggingScreen {
       if (script.finishAt > 0 && n >= script.finishAt && !finishPlaced) finishPlaced = rig_.model.placeFinishLine();
       if (script.beforeStep) script.beforeStep(n);
     });
-    std::vector<LapRow> table = rig_.model.laps.lapTable;
+    std::vector<LapRow> table = rig_.model.laps.lapTable();
     rig_.model.resetRun();
     return table;
   }

@@ -223,9 +223,9 @@ int main(int argc, char** argv) {
         laps::CLapsRun first(probe, quiet);
         std::string error;
         if (first.begin(error)) {
-          const std::size_t loaded = first.model().laps.lapTable.size();  // the track's own rows
+          const std::size_t loaded = first.model().laps.lapTable().size();  // the track's own rows
           first.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
-          const auto& table = first.model().laps.lapTable;  // newest first
+          const auto& table = first.model().laps.lapTable();  // newest first
           if (table.size() > loaded) {
             const auto layout = layoutForLap(near, table[table.size() - 1 - loaded].lap.metres);
             chosen = layout->path;
@@ -279,7 +279,7 @@ int main(int argc, char** argv) {
   }
   // A loaded start line of zeros (a track without line 1, or an undefined one) is taken as
   // placed, and no fix ever crosses it.
-  if (!options.trackPath.empty() && run.model().laps.startLine.isUndefined())
+  if (!options.trackPath.empty() && run.model().laps.startLine().isUndefined())
     std::fprintf(stderr, "kartivo-laps: %s has no usable line (its start line is all zeros): no lap will be timed\n",
                  options.trackPath.c_str());
 
@@ -314,7 +314,7 @@ int main(int argc, char** argv) {
     // The save leaves out a row whose line a reader could not take (it only beeps).
     const CLapTimer& laps = run.model().laps;
     int skipped = 0;
-    formatResultsFile(laps.startLine, laps.finishLine, laps.lapTable, &skipped);
+    formatResultsFile(laps.startLine(), laps.finishLine(), laps.lapTable(), &skipped);
     if (skipped > 0)
       std::fprintf(stderr, "kartivo-laps: %d lap row%s left out of %s: longer than %zu bytes\n", skipped,
                    skipped == 1 ? "" : "s", options.resultsPath.c_str(), LapLineCapacity - 1);
@@ -324,8 +324,8 @@ int main(int argc, char** argv) {
   const std::size_t sectors = timer.splits().empty() ? 0 : timer.splits().size() + 1;
   std::string out;
   if (csv) out += laps::csvHeader(sectors, format) + "\n";
-  const std::optional<long> best = bestLapHundredths(timer.lapTable);
-  for (const LapRow& row : timer.lapTable) out += laps::rowText(row, format, best) + "\n";
+  const std::optional<long> best = bestLapHundredths(timer.lapTable());
+  for (const LapRow& row : timer.lapTable()) out += laps::rowText(row, format, best) + "\n";
   if (sectors > 0) {
     out += laps::idealLine(timer, format) + "\n";
     if (const auto spacing = timer.shortestSplitSpacing(); spacing && *spacing < 100)
