@@ -5,6 +5,7 @@
 
 #include "common/numtext.h"
 #include "nmea_stream.h"
+#include "support/nmea_sentence.h"
 #include "timing/lap_time.h"
 #include "timing/timing_texts.h"
 #include "timing_rig.h"
@@ -157,7 +158,7 @@ TEST(TimingModel, RepeatedPositionIsRecordedOnce) {
   // Two more fixes on the position of the last one: a GGA and RMC pair, then an RMC of the
   // same time as that GGA (not newer, so the GGA position holds): steps, but no sample.
   rig.run(nmeatest::fixSentences(o, 36060, nmeatest::toGeo(o, {0, 50.0}), 40));
-  rig.run(nmeatest::sentence("GPRMC,010006.0,A,4700.000000,N,00130.000000,E,50.0,90.0,221226,,,A"));
+  rig.run(testsupport::nmeaSentence("GPRMC,010006.0,A,4700.000000,N,00130.000000,E,50.0,90.0,221226,,,A"));
   EXPECT_EQ(rig.steps, 8);
   EXPECT_EQ(rig.model.laps.pathX.size(), 6u);
   EXPECT_EQ(rig.model.laps.pathTime.back(), 36050u * 10);
@@ -329,8 +330,8 @@ TEST(TimingModel, SignalCheck) {
     Rig rig(false);
     std::string rmc;
     for (int i = 0; i < 5; ++i)
-      rmc += nmeatest::sentence("GPRMC,10000" + std::to_string(i) + ".0," + status + ",4700.0000,N,00100.0" +
-                                std::to_string(i) + "00,E,10.000,90.0,221226,,,A");
+      rmc += testsupport::nmeaSentence("GPRMC,10000" + std::to_string(i) + ".0," + status + ",4700.0000,N,00100.0" +
+                                       std::to_string(i) + "00,E,10.000,90.0,221226,,,A");
     rig.run(rmc, [&](long step) {
       if (step == 1) rig.model.startRun();
     });
@@ -449,7 +450,7 @@ TEST(TimingModel, DamagedAltitudesChangeNoLap) {
       fields[9] = altitudes[(fix / 40) % 3];
       std::string body;
       for (std::size_t i = 0; i < fields.size(); ++i) body += (i ? "," : "") + fields[i];
-      piece = nmeatest::sentence(body) + piece.substr(piece.find("$GPGSA"));
+      piece = testsupport::nmeaSentence(body) + piece.substr(piece.find("$GPGSA"));
     }
     damaged += piece;
   }
