@@ -363,7 +363,7 @@ TEST(LapsSimulatedSession, BundledGenetsSession) {
   }
 }
 
-// The simulator's bundled circuit: its known crossings against the timing model's laps.
+// The simulator's bundled circuit: its known crossings against the lap timer's laps.
 // The track file of a simulated circuit's start line, in a scratch folder: its path.
 std::string writeCircuitTrack(const gpssim::Circuit& circuit, const std::string& folderName, const std::string& name) {
   gpssim::GeoPoint a, b;

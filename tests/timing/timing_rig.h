@@ -1,5 +1,5 @@
 #pragma once
-// A timing model with a parser, scripted message boxes and a recording screen, fed from
+// A timing presenter with a parser, scripted message boxes and a recording screen, fed from
 // NMEA text one timing step per fix (per RMC sentence).
 
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-// The timing model driven by NMEA streams whose lap times are known.
+// The timing presenter driven by NMEA streams whose lap times are known.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, OneLineStream,
                                                       {"00:03:32:16", "00:02:33:57", "00:01:31:57", "00:00:31:33"}}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST(TimingModel, SeparateFinishLineTimesStartToFinish) {
+TEST(TimingPresenter, SeparateFinishLineTimesStartToFinish) {
   for (int rate : {1, 10}) {
     SCOPED_TRACE(rate);
     StreamOptions o;
@@ -144,7 +144,7 @@ TEST(TimingModel, SeparateFinishLineTimesStartToFinish) {
   }
 }
 
-TEST(TimingModel, RepeatedPositionIsRecordedOnce) {
+TEST(TimingPresenter, RepeatedPositionIsRecordedOnce) {
   StreamOptions o;
   Rig rig;
   rig.model.startRun();
@@ -168,7 +168,7 @@ TEST(TimingModel, RepeatedPositionIsRecordedOnce) {
   EXPECT_NEAR(rig.model.laps.lapMaxSpeed, 36.0, 0.01);
 }
 
-TEST(TimingModel, CrossingTimeIsInterpolatedBetweenTheFixes) {
+TEST(TimingPresenter, CrossingTimeIsInterpolatedBetweenTheFixes) {
   StreamOptions o;
   Rig rig;
   rig.model.startRun();
@@ -202,7 +202,7 @@ TEST(TimingModel, CrossingTimeIsInterpolatedBetweenTheFixes) {
   EXPECT_NEAR(rig.model.laps.lapDistance, 7.5, 0.05);
 }
 
-TEST(TimingModel, BestLapIsForgottenByAReset) {
+TEST(TimingPresenter, BestLapIsForgottenByAReset) {
   StreamOptions o;
   o.rateHz = 10;
   const std::string stream = nmeatest::fourLapRun().stream(o);
@@ -232,7 +232,7 @@ TEST(TimingModel, BestLapIsForgottenByAReset) {
   EXPECT_EQ(rig.screen.lapColours, (std::vector<LapColour>{NewBest}));
 }
 
-TEST(TimingModel, LapEqualToTheBestIsRed) {
+TEST(TimingPresenter, LapEqualToTheBestIsRed) {
   nmeatest::CircleRun even;
   even.halfLapSeconds = {30.0, 30.035, 30.035, 30.035, 30.035, 30.035, 30.035, 30.035, 30.035};
   StreamOptions o;
@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Prêt pour le chronométrage", "Chronométrage en cours... Soyez prudent !"}),
     [](const auto& info) { return std::string(info.param.french ? "French" : "English"); });
 
-TEST(TimingModel, SignalCheck) {
+TEST(TimingPresenter, SignalCheck) {
   StreamOptions o;
   o.satellites = 4;
   const std::string stream = nmeatest::fourLapRun().stream(o);
@@ -339,7 +339,7 @@ TEST(TimingModel, SignalCheck) {
   }
 }
 
-TEST(TimingModel, StopPausesRecording) {
+TEST(TimingPresenter, StopPausesRecording) {
   StreamOptions o;
   Rig rig;
   const std::string stream = nmeatest::fourLapRun().stream(o);
@@ -359,7 +359,7 @@ TEST(TimingModel, StopPausesRecording) {
   EXPECT_EQ(rig.model.laps.lapTable.size(), 4u);
 }
 
-TEST(TimingModel, TimingStepIsLinearInTheLap) {
+TEST(TimingPresenter, TimingStepIsLinearInTheLap) {
   // Once a lap is done the path never holds more than the fixes since the last crossing
   // (before, it also holds the drive from Start to the first crossing).
   StreamOptions o;
@@ -379,7 +379,7 @@ TEST(TimingModel, TimingStepIsLinearInTheLap) {
   EXPECT_EQ(rig.model.laps.pathX.size(), rig.model.laps.pathTime.size());
 }
 
-TEST(TimingModel, LapOfZeroTenthsHasNoAverageSpeed) {
+TEST(TimingPresenter, LapOfZeroTenthsHasNoAverageSpeed) {
   // Across the line, round its east end and across it again within a hundredth (fixes of
   // one time of day): a lap of 0 tenths.
   StreamOptions o;
@@ -407,7 +407,7 @@ namespace {
 // A receiver reset or two sessions in one stream: the clock goes back in the middle of a lap.
 // No lap spans the jump; the lap in progress ends without a row, the next crossing starts
 // a new one, and the laps after it are timed as usual.
-TEST(TimingModel, ClockGoingBackDropsTheLapInProgress) {
+TEST(TimingPresenter, ClockGoingBackDropsTheLapInProgress) {
   StreamOptions first;
   Rig rig;
   const std::string run1 = nmeatest::fourLapRun().stream(first);
@@ -434,7 +434,7 @@ TEST(TimingModel, ClockGoingBackDropsTheLapInProgress) {
 // Damaged sentences: an altitude of -1e308, infinity or NaN. Nothing that is not finite enters
 // the path (nor a crossing computation: the sanitizer build checks every conversion), and the
 // laps are those of the clean run.
-TEST(TimingModel, DamagedAltitudesChangeNoLap) {
+TEST(TimingPresenter, DamagedAltitudesChangeNoLap) {
   StreamOptions o;
   o.withGsa = true;
   const std::string clean = nmeatest::fourLapRun().stream(o);
