@@ -1,5 +1,5 @@
-// Exports of a recording written by the timing model: each format's layout and numbers, the
-// Lap column and the clock across midnight, the C locale, and kartivo-export with xmllint.
+// Exports of a recording written by the timing presenter: each format's layout and numbers,
+// the Lap column and the clock across midnight, the C locale, and kartivo-export with xmllint.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
