@@ -24,12 +24,10 @@
 #include "common/numtext.h"
 #include "elmsim/elm_pty.h"
 #include "elmsim/elm_simulator.h"
-#include "gps/fix_queue.h"
 #include "gpssim/circuit.h"
 #include "gpssim/output.h"
 #include "gpssim/replay.h"
 #include "gpssim/simulator.h"
-#include "laps_run.h"
 #include "nmea_stream.h"
 #include "platform/serial_device.h"
 #include "platform/settings_store.h"
@@ -43,6 +41,8 @@
 #include "timing/timing_texts.h"
 #include "timing/trajectory_log.h"
 #include "timing_rig.h"
+#include "gps/fix_queue.h"
+#include "laps_run.h"
 #include "track/splits_file.h"
 
 namespace {

@@ -25,10 +25,10 @@
 #include <iterator>
 #include <string>
 
-#include "../platform_dialog/text_fit.h"
 #include "gpssim/output.h"
 #include "platform/clock.h"
 #include "platform/qt/qt_host.h"
+#include "../platform_dialog/text_fit.h"
 #include "platform/settings_store.h"
 #include "platform/user_locale.h"
 #include "resources/resource_ids.h"
