@@ -1,5 +1,5 @@
 // The viewer's reload (reading the log, finding the laps, slot 2 as a copy of slot 1) on a
-// two-hour 10 Hz log with 6 OBD channels written by the timing model: 72,000 fix records.
+// two-hour 10 Hz log with 6 OBD channels written by the timing presenter: 72,000 fix records.
 // On the same log, the viewer screen on the headless host (which rasterises every line):
 // one repaint of the speed/distance view with all seven series drawn, and one cursor step.
 // The log is written by a child process, so the peak resident size reported (peak_rss_MB)

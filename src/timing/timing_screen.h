@@ -1,5 +1,5 @@
 #pragma once
-// What the timing model needs of the screen that shows it. Every operation has a do-nothing
+// What the timing presenter needs of the screen that shows it. Every operation has a do-nothing
 // default, so a program or a test without a screen overrides only what it watches.
 
 struct TimingSettings;

@@ -1,5 +1,5 @@
 #pragma once
-// The settings the timing model works with, filled by its owner (the settings dialog's
+// The settings the timing presenter works with, filled by its owner (the settings dialog's
 // fields, or a command line).
 
 #include <optional>

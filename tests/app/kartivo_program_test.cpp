@@ -10,15 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "support/tool_run.h"
+
 extern char** environ;
 
 namespace {
 
-struct ProgramRun {
-  int status = -1;  // exit status, -1 when killed by a signal
-  int signal = 0;
-  std::string err;
-};
+using ProgramRun = testsupport::ToolRun;
 
 // Runs the program with the environment less the display variables, plus `extra`.
 ProgramRun runKartivo(const std::vector<std::string>& extra,
@@ -33,31 +31,9 @@ ProgramRun runKartivo(const std::vector<std::string>& extra,
   }
   env.push_back("KARTIVO_CONFIG_DIR=" + configDir);
   for (const std::string& e : extra) env.push_back(e);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  ProgramRun r;
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return r;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipeFds[1], 2);
-    ::close(pipeFds[0]);
-    const char* program = KARTIVO_PROGRAM;
-    execle(program, program, static_cast<char*>(nullptr), envp.data());
-    _exit(127);
-  }
-  ::close(pipeFds[1]);
-  char buffer[512];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-    r.err.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipeFds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
-  return r;
+  testsupport::RunOptions options;
+  options.environment = env;
+  return testsupport::runProgram({KARTIVO_PROGRAM}, options);
 }
 
 // A display number no X server on this machine uses (no socket, no lock file).

@@ -8,19 +8,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/files.h"
+#include "support/tool_run.h"
 #include "timing/circuit_finder.h"
 #include "timing/results_file.h"
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+using testsupport::readFile;
+using testsupport::writeFile;
 
 class CircuitAuto : public ::testing::Test {
  protected:
@@ -63,11 +59,11 @@ class CircuitAuto : public ::testing::Test {
 
   // kartivo-laps on the session: standard output, and the circuit it names on standard error.
   std::pair<std::string, std::string> laps(const std::string& options) {
-    const std::string command = std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-laps/kartivo-laps " + options + " " +
-                                folder + "genets-session.nmea >" + folder + "out 2>" + folder + "err";
-    const int raw = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << readFile(folder + "err");
-    return {readFile(folder + "out"), readFile(folder + "err")};
+    const testsupport::ToolRun r =
+        testsupport::runShell(std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-laps/kartivo-laps " + options + " " +
+                              folder + "genets-session.nmea");
+    EXPECT_EQ(r.status, 0) << r.err;
+    return {r.out, r.err};
   }
 
   std::string folder, track, session;

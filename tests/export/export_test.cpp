@@ -1,5 +1,5 @@
-// Exports of a recording written by the timing model: each format's layout and numbers, the
-// Lap column and the clock across midnight, the C locale, and kartivo-export with xmllint.
+// Exports of a recording written by the timing presenter: each format's layout and numbers,
+// the Lap column and the clock across midnight, the C locale, and kartivo-export with xmllint.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -12,6 +12,7 @@
 #include "common/numtext.h"
 #include "export/session_export.h"
 #include "export/vbo_file.h"
+#include "support/tool_run.h"
 #include "viewer/recording_log.h"
 
 namespace ex = kartivo::exporting;
@@ -51,10 +52,7 @@ std::vector<std::string> between(const std::string& text, const std::string& ope
   return out;
 }
 
-int run(const std::string& command) {
-  const int raw = std::system(command.c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
+int run(const std::string& command) { return testsupport::runShell(command).status; }
 
 // A four-lap session logged by the timing screen with engine speed and throttle, in a folder,
 // with a split line half way round.

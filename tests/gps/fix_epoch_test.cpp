@@ -7,9 +7,11 @@
 
 #include "gps/fix_queue.h"
 #include "gps/nmea_parser.h"
-#include "nmea_test_util.h"
+#include "support/nmea_sentence.h"
 
 namespace {
+
+using testsupport::nmeaSentence;
 
 void feed(CNmeaParser& p, const std::string& s) { p.feed(s.data(), static_cast<unsigned>(s.size())); }
 

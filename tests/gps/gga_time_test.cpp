@@ -6,19 +6,14 @@
 #include <string>
 
 #include "gps/nmea_parser.h"
+#include "support/nmea_sentence.h"
 
 namespace {
 
-std::string sentence(const std::string& body) {
-  unsigned char sum = 0;
-  for (char c : body) sum ^= static_cast<unsigned char>(c);
-  char tail[8];
-  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-  return "$" + body + tail;
-}
+using testsupport::nmeaSentence;
 
 std::string gga(const std::string& time, const char* talker = "GP") {
-  return sentence(std::string(talker) + "GGA," + time + ",4712.000000,N,00133.000000,W,1,08,0.9,100.0,M,48.0,M,,");
+  return nmeaSentence(std::string(talker) + "GGA," + time + ",4712.000000,N,00133.000000,W,1,08,0.9,100.0,M,48.0,M,,");
 }
 
 TEST(GgaTime, HundredthsOfTheFixTime) {
@@ -36,7 +31,7 @@ TEST(GgaTime, HundredthsOfTheFixTime) {
       {"another talker", gga("100000.96", "GN"), 3, 3600096u},
       {"the latest GGA counts", gga("100000.04") + gga("100000.08"), 7, 3600008u},
       {"an RMC between changes nothing",
-       gga("100000.12") + sentence("GPRMC,100000.12,A,4712.0,N,00133.0,W,0.0,0.0,010626,,,A"), 5, 3600012u},
+       gga("100000.12") + nmeaSentence("GPRMC,100000.12,A,4712.0,N,00133.0,W,0.0,0.0,010626,,,A"), 5, 3600012u},
       {"a sentence with a wrong checksum is dropped",
        gga("100000.16") + "$GPGGA,100000.24,4712.000000,N,00133.000000,W,1,08,0.9,100.0,M,48.0,M,,*00\r\n", 1000,
        3600016u},

@@ -15,15 +15,17 @@
 #include <thread>
 #include <vector>
 
-#include "child_process.h"
 #include "gps/fix_queue.h"
 #include "gps/gpsd_source.h"
 #include "gpssim/circuit.h"
 #include "gpssim/output.h"
 #include "gpssim/simulator.h"
 #include "platform/message_box.h"
+#include "support/child_process.h"
 
 namespace {
+
+using testsupport::ChildProcess;
 
 // A TCP port of 127.0.0.1 that nothing listens on now.
 int freePort() {

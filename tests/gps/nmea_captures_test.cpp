@@ -11,6 +11,7 @@
 #include "common/numtext.h"
 #include "gps/nmea_parser.h"
 #include "nmea_scan.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -51,7 +52,7 @@ TEST(NmeaCaptures, EveryCaptureDecodesAsAPlainScanExpects) {
   int decoded = 0, undecodedOnly = 0, multiConstellation = 0;
   for (const auto& file : files) {
     SCOPED_TRACE(file.filename().string());
-    const std::string text = nmeascan::readAll(file);
+    const std::string text = testsupport::readFile(file);
     CNmeaParser parser;
     feedAll(parser, text);
     const nmeascan::Expected e = nmeascan::expect(text);
@@ -119,9 +120,9 @@ TEST(NmeaCaptures, FieldsSplitOnceReadAsTheWalkReadsThem) {
                                     std::string("ab\0,c", 5),
                                     "1234567890123456789012345678901234567890,x"};
   for (const auto& file : captures())
-    for (const auto& piece : nmeascan::pieces(nmeascan::readAll(file))) texts.push_back(piece.data);
+    for (const auto& piece : nmeascan::pieces(testsupport::readFile(file))) texts.push_back(piece.data);
   const fs::path session = nmeascan::dataFolder() / "sessions" / "okc-tillotson-plain.nmea";
-  for (const auto& piece : nmeascan::pieces(nmeascan::readAll(session))) texts.push_back(piece.data);
+  for (const auto& piece : nmeascan::pieces(testsupport::readFile(session))) texts.push_back(piece.data);
   ASSERT_GE(texts.size(), 11u);  // the fixed cases, and the captures when they are here
 
   long compared = 0;
@@ -169,7 +170,7 @@ TEST(NmeaCaptures, NumbersReadAsTheGeneralConversionReadsThem) {
   const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
   long compared = 0;
   for (const auto& file : files) {
-    for (const auto& piece : nmeascan::pieces(nmeascan::readAll(file))) {
+    for (const auto& piece : nmeascan::pieces(testsupport::readFile(file))) {
       const std::string type = nmeascan::decodedType(piece.address);
       if (!piece.valid || type.empty() || piece.data.find('\0') != std::string::npos) continue;
       const std::vector<std::string> f = nmeascan::fields(piece.data);
@@ -206,7 +207,7 @@ double degrees(const std::string& field, std::size_t degreeDigits, const std::st
 TEST(NmeaCaptures, KartSessionGivesEveryValidRmc) {
   const fs::path session = nmeascan::dataFolder() / "sessions" / "okc-tillotson-plain.nmea";
   if (!fs::is_regular_file(session)) GTEST_SKIP() << "no session at " << session;
-  const std::string text = nmeascan::readAll(session);
+  const std::string text = testsupport::readFile(session);
 
   std::vector<std::pair<double, double>> expected;
   for (const auto& piece : nmeascan::pieces(text)) {

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "gps/nmea_parser.h"
-#include "nmea_test_util.h"
+#include "support/nmea_sentence.h"
 
 namespace {
+using testsupport::nmeaSentence;
+
 std::atomic<long> allocations{0};
 }
 

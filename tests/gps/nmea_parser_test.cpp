@@ -9,9 +9,11 @@
 
 #include "common/numtext.h"
 #include "gps/nmea_parser.h"
-#include "nmea_test_util.h"
+#include "support/nmea_sentence.h"
 
 namespace {
+
+using testsupport::nmeaSentence;
 
 const std::string Rmc = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
 

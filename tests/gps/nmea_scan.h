@@ -4,17 +4,10 @@
 // is judged on its own.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace nmeascan {
-
-inline std::string readAll(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 inline std::filesystem::path dataFolder() {
   return std::filesystem::path(KARTIVO_SOURCE_DIR) / ".." / "shared" / "data";

@@ -15,32 +15,24 @@
 #include <vector>
 
 #include "nmea_scan.h"
-#include "nmea_test_util.h"
+#include "support/child_process.h"
+#include "support/files.h"
+#include "support/nmea_sentence.h"
+#include "support/tool_run.h"
 
 namespace {
 
+using testsupport::ChildProcess;
+using testsupport::nmeaSentence;
+using testsupport::readFile;
+using testsupport::ToolRun;
+
 const std::string Tool = KARTIVO_BINARY_DIR "/tools/kartivo-nmea/kartivo-nmea";
-
-struct ToolRun {
-  std::string out, err;
-};
-
-std::string readFile(const std::string& path) { return nmeascan::readAll(path); }
 
 // Runs the tool on a file under a French locale (numbers must not follow it).
 ToolRun runOnFile(const std::string& path, const std::string& options = "") {
-  // One file per test: ctest runs the cases of this file in parallel processes.
-  const std::string err =
-      testing::TempDir() + "kartivo-nmea-" + std::to_string(::getpid()) + "-" +
-      testing::UnitTest::GetInstance()->current_test_info()->name() + ".err";
-  ToolRun run;
-  FILE* p = popen(("LC_ALL=fr_FR.UTF-8 '" + Tool + "' " + options + " '" + path + "' 2>'" + err + "'").c_str(), "r");
-  if (!p) return {"popen failed", ""};
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) run.out.append(buffer, n);
-  EXPECT_EQ(pclose(p), 0);
-  run.err = readFile(err);
+  const ToolRun run = testsupport::runShell("LC_ALL=fr_FR.UTF-8 '" + Tool + "' " + options + " '" + path + "'");
+  EXPECT_EQ(run.status, 0);
   return run;
 }
 
@@ -195,9 +187,8 @@ TEST(NmeaToolSummary, PortRunEndsWithTheSummary) {
   ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
   ::fcntl(master, F_SETFD, FD_CLOEXEC);
   ::close(slave);  // only the tool keeps the slave open
-  const std::string err = testing::TempDir() + "kartivo-nmea-port-" + std::to_string(::getpid()) + ".err";
-  FILE* p = popen(("'" + Tool + "' --port " + name + " --seconds 1.5 2>'" + err + "'").c_str(), "r");
-  ASSERT_NE(p, nullptr);
+  ChildProcess tool({Tool, "--port", name, "--seconds", "1.5"});
+  ASSERT_TRUE(tool.started());
   // Play the receiver while the tool has the port open (the master sees no hang-up).
   const std::string second = gnReceiver(10);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1300);
@@ -210,13 +201,10 @@ TEST(NmeaToolSummary, PortRunEndsWithTheSummary) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
-  std::string out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  EXPECT_EQ(pclose(p), 0);
+  EXPECT_EQ(tool.wait(20), 0);
   ::close(master);
-  const std::string summary = readFile(err);
+  const std::string out = tool.out;
+  const std::string summary = tool.err;
   EXPECT_GE(lines(out).size(), 10u);
   EXPECT_EQ(summary.rfind("kartivo-nmea summary\n", 0), 0u) << summary;
   EXPECT_NE(summary.find("\n  GN: GGA "), std::string::npos) << summary;

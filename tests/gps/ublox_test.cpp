@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "gps/ublox.h"
+#include "support/child_process.h"
 
 namespace {
 
+using testsupport::ChildProcess;
 using ubx::Bytes;
 
 // "B5 62 06 08 ..." as bytes.

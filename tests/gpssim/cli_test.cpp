@@ -19,22 +19,17 @@
 #include "gpssim/output.h"
 #include "gpssim/simulator.h"
 #include "gpssim/track.h"
+#include "support/files.h"
+#include "support/tool_run.h"
 
 namespace {
 
+using testsupport::readFile;
+using testsupport::writeFile;
 using namespace gpssim;
 
 const std::string Sim = GPSSIM_BINARY;
 const std::string CircuitFile = KARTIVO_SOURCE_DIR "/samples/genets.circuit";
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 class TempDir {
  public:
@@ -49,35 +44,16 @@ class TempDir {
   std::string path_;
 };
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = testsupport::ToolRun;
 
-// Runs the simulator with `args`, standard output and error to files (standard output to
-// `outPath` when given).
+// Runs the simulator with `args`, its standard output read back (or sent to `outPath` when
+// given).
 Outcome runProgram(const std::vector<std::string>& args, const std::string& outPath = "") {
-  TempDir dir;
-  const std::string out = outPath.empty() ? dir / "out" : outPath, err = dir / "err";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | (outPath.empty() ? O_TRUNC : 0), 0600);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    std::vector<char*> argv{const_cast<char*>(Sim.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(Sim.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  Outcome r;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (outPath.empty()) r.out = readFile(out);
-  r.err = readFile(err);
-  return r;
+  std::vector<std::string> argv{Sim};
+  argv.insert(argv.end(), args.begin(), args.end());
+  testsupport::RunOptions options;
+  options.outputFile = outPath;
+  return testsupport::runProgram(argv, options);
 }
 
 SimOptions sessionOptions() {

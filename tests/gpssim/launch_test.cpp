@@ -12,9 +12,12 @@
 
 #include "gps/nmea_parser.h"
 #include "gpssim/launch.h"
+#include "support/files.h"
+#include "support/tool_run.h"
 
 namespace {
 
+using testsupport::readFile;
 using namespace gpssim;
 
 TEST(Launch, InstantsAgreeWithTheMotion) {
@@ -130,13 +133,9 @@ TEST(Launch, OptionsAndProfiles) {
 }
 
 std::string run(const std::string& args, int& status) {
-  std::FILE* p = ::popen((std::string(GPSSIM_BINARY) + " " + args + " 2>&1").c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-  const int s = ::pclose(p);
-  status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  return out;
+  const testsupport::ToolRun r = testsupport::runShell(std::string(GPSSIM_BINARY) + " " + args + " 2>&1");
+  status = r.status;
+  return r.out;
 }
 
 TEST(LaunchProgram, ReportAndSentences) {
@@ -147,12 +146,10 @@ TEST(LaunchProgram, ReportAndSentences) {
               "launch.nmea --crossings " + dir + "launch.report",
           status);
   EXPECT_EQ(status, 0) << report;
-  std::ifstream in(dir + "launch.report");
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str().substr(0, 64), "# launch at 25 Hz from 10:00:00.000 UTC on 2026-06-01, 1 phase, ");
-  EXPECT_NE(text.str().find("\nlaunch;10:00:02.000;2.0000;0.000;0.000;0.000\n"), std::string::npos);
-  EXPECT_NE(text.str().find("\n100 km/h;10:00:08.944;8.9444;96.451;100.000;100.000\n"), std::string::npos);
+  const std::string text = readFile(dir + "launch.report");
+  EXPECT_EQ(text.substr(0, 64), "# launch at 25 Hz from 10:00:00.000 UTC on 2026-06-01, 1 phase, ");
+  EXPECT_NE(text.find("\nlaunch;10:00:02.000;2.0000;0.000;0.000;0.000\n"), std::string::npos);
+  EXPECT_NE(text.find("\n100 km/h;10:00:08.944;8.9444;96.451;100.000;100.000\n"), std::string::npos);
   std::ifstream nmea(dir + "launch.nmea");
   std::string first;
   std::getline(nmea, first);
@@ -167,8 +164,8 @@ TEST(LaunchProgram, ReportAndSentences) {
             std::string::npos);
   EXPECT_EQ(status, 2);
   EXPECT_NE(run("--launch --profile 3:x", status).find("--profile takes"), std::string::npos);
-  EXPECT_NE(text.str().find("\nmoving;10:00:02.104;2.1042;0.022;1.500;1.500\n"), std::string::npos);
-  EXPECT_NE(text.str().find("\nrollout;10:00:02.387;2.3873;0.300;"), std::string::npos);
+  EXPECT_NE(text.find("\nmoving;10:00:02.104;2.1042;0.022;1.500;1.500\n"), std::string::npos);
+  EXPECT_NE(text.find("\nrollout;10:00:02.387;2.3873;0.300;"), std::string::npos);
   EXPECT_NE(run("--launch --speed-noise -1", status).find("--speed-noise takes"), std::string::npos);
   EXPECT_EQ(status, 2);
   EXPECT_NE(run("--launch --grade 40", status).find("--grade takes"), std::string::npos);

@@ -8,6 +8,7 @@
 #include "gpssim/nmea_out.h"
 #include "gpssim/replay.h"
 #include "gpssim/stream.h"
+#include "support/files.h"
 
 namespace {
 
@@ -128,11 +129,9 @@ TEST(Replay, SimulatedSessionKeepsItsPace) {
 // A real kart session (25 Hz RMC, sentences glued together): every byte comes back, at
 // the pace of the recording.
 TEST(Replay, RealCapture) {
-  std::ifstream in(KARTIVO_SOURCE_DIR "/../shared/data/sessions/okc-tillotson-plain.nmea", std::ios::binary);
-  if (!in) GTEST_SKIP() << "no shared capture";
-  std::ostringstream s;
-  s << in.rdbuf();
-  const std::string data = s.str();
+  const std::string path = KARTIVO_SOURCE_DIR "/../shared/data/sessions/okc-tillotson-plain.nmea";
+  if (!std::ifstream(path)) GTEST_SKIP() << "no shared capture";
+  const std::string data = testsupport::readFile(path);
   FakeClock clock;
   RecordingSink sink(clock);
   PacedWriter writer(sink, clock, 10.0);

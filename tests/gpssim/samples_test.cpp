@@ -12,20 +12,15 @@
 #include "gps/nmea_parser.h"
 #include "gpssim/simulator.h"
 #include "gpssim/track.h"
+#include "support/files.h"
 
 namespace {
 
+using testsupport::readFile;
 using namespace gpssim;
 
 const std::string Samples = KARTIVO_SOURCE_DIR "/samples/";
 const char* const Regenerate = "regenerate with tools/kartivo-gps-sim/make-samples.sh and review the diff";
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The options of tools/kartivo-gps-sim/make-samples.sh.
 SimOptions sessionOptions() {

@@ -21,6 +21,7 @@
 #include "platform/testing/headless_host.h"
 #include "platform/user_locale.h"
 #include "resources/resource_ids.h"
+#include "support/files.h"
 
 namespace {
 
@@ -311,12 +312,7 @@ class ObdTestDialogTest : public ObdDialogsTest {
     return -1;
   }
 
-  std::string traceText() {
-    std::ifstream in(folder / "obd.log.txt", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string traceText() { return testsupport::readFile(folder / "obd.log.txt"); }
 
   CObdTestDialog test;
 };

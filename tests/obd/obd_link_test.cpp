@@ -15,8 +15,11 @@
 #include "elm_bench.h"
 #include "obd/obd_link.h"
 #include "platform/message_box.h"
+#include "support/files.h"
 
 namespace {
+
+using testsupport::readFile;
 
 namespace fs = std::filesystem;
 using Tick = CObdLink::TickResult;
@@ -30,13 +33,6 @@ struct RecordingBoxes : platform::MessageBoxService {
   }
   void beep(platform::MessageIcon) override {}
 };
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A scratch folder per test for the trace file.
 class TempFolder {

@@ -17,27 +17,17 @@
 
 #include "elmsim/elm_pty.h"
 #include "elmsim/elm_simulator.h"
+#include "support/tool_run.h"
 
 namespace {
 
+using testsupport::runShell;
+using testsupport::ToolRun;
+
 const std::string Tool = KARTIVO_BINARY_DIR "/tools/kartivo-obd/kartivo-obd";
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
-
 ToolRun run(const std::string& arguments, bool withStderr = false) {
-  ToolRun r;
-  std::string command = Tool + " " + arguments + (withStderr ? " 2>&1" : " 2>/dev/null");
-  std::FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buffer[512];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-  int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return runShell(Tool + " " + arguments + (withStderr ? " 2>&1" : " 2>/dev/null"));
 }
 
 TEST(KartivoObdTool, PrintsOneLinePerNewValue) {
@@ -166,13 +156,7 @@ TEST(KartivoObdTool, GivesUpOnAnAdapterThatFailsOrGoesAway) {
     startSim(c.simArguments, sim);
     ASSERT_FALSE(sim.path.empty());
     const std::string command = "timeout 40 " + Tool + " --port " + sim.path + " --delay 10 --count 1000000 2>&1";
-    ToolRun r;
-    std::FILE* p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buffer[512];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) r.out.append(buffer, n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const ToolRun r = runShell(command);
     EXPECT_EQ(r.status, 1) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
     const std::string tail = r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
     EXPECT_NE(r.out.find(c.message), std::string::npos) << tail;
@@ -185,13 +169,9 @@ TEST(KartivoElmSim, RefusesNumbersBeyondInt) {
   const std::string sim = KARTIVO_BINARY_DIR "/tools/kartivo-elm-sim/kartivo-elm-sim";
   for (const char* arguments : {"--drop 99999999999", "--wrong-code 2147483648", "--seed 99999999999999999999"}) {
     SCOPED_TRACE(arguments);
-    std::FILE* p = popen((sim + " " + arguments + " 2>&1").c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buffer[512];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    const int status = pclose(p);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << out;
+    const ToolRun r = runShell(sim + " " + arguments + " 2>&1");
+    const std::string& out = r.out;
+    EXPECT_EQ(r.status, 2) << out;
     EXPECT_NE(out.find("needs a whole number up to 2147483647"), std::string::npos) << out;
   }
 }

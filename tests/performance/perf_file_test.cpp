@@ -13,16 +13,13 @@
 
 #include "perf_fixture.h"
 #include "performance/perf_file.h"
+#include "support/files.h"
 
 namespace {
 
 using perftest::Drive;
 using perftest::TenOClock;
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testsupport::readFile;
 
 std::string scratch(const std::string& name) {
   const std::string folder = testing::TempDir() + "kartivo-perf-files-" + name + "/";

@@ -13,8 +13,12 @@
 
 #include "gpssim/launch.h"
 #include "perf_run.h"
+#include "support/files.h"
+#include "support/tool_run.h"
 
 namespace {
+
+using testsupport::readFile;
 
 // Go at the first fix (10:00:00.00): the run starts at the fix of 10:00:04.00, while the
 // car still stands (it leaves at 5 s), so every result counts from 4.00 s.
@@ -175,26 +179,10 @@ TEST(PerfLaunch, SlopeOfTheRun) {
 
 // --- The program
 
-struct Output {
-  int status = -1;
-  std::string out;
-};
+using Output = testsupport::ToolRun;
 
 Output kartivoPerf(const std::string& args) {
-  const std::string command = KARTIVO_BINARY_DIR "/tools/kartivo-perf/kartivo-perf " + args + " 2>/dev/null";
-  Output o;
-  std::FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return o;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) o.out.append(buffer, n);
-  const int status = ::pclose(p);
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return o;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return testsupport::runShell(KARTIVO_BINARY_DIR "/tools/kartivo-perf/kartivo-perf " + args + " 2>/dev/null");
 }
 
 TEST(KartivoPerfProgram, PrintsTheScreensLines) {
@@ -250,16 +238,7 @@ TEST(KartivoPerfProgram, PrintsTheScreensLines) {
 Output kartivoPerfSays(const std::string& args, const std::string& out) {
   const std::string command =
       KARTIVO_BINARY_DIR "/tools/kartivo-perf/kartivo-perf " + args + " 2>&1 >" + out;
-  return [&] {
-    Output o;
-    std::FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return o;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) o.out.append(buffer, n);
-    const int status = ::pclose(p);
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return o;
-  }();
+  return testsupport::runShell(command);
 }
 
 // A result that cannot be written is a failure said in words; an empty session is said to

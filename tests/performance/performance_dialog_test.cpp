@@ -32,36 +32,16 @@
 #include "platform/testing/headless_host.h"
 #include "platform/user_locale.h"
 #include "resources/resource_ids.h"
+#include "support/files.h"
+#include "support/pty_wait.h"
 
 namespace {
 
+using testsupport::queuedBytes;
+using testsupport::readFile;
+using testsupport::waitQueued;
+using testsupport::waitReadable;
 using namespace resources::performance;
-
-int queued(int fd) {
-  int n = 0;
-  if (fd < 0 || ::ioctl(fd, FIONREAD, &n) != 0) return 0;
-  return n;
-}
-
-bool waitQueued(int fd, int bytes) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (queued(fd) < bytes) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  }
-  return true;
-}
-
-bool waitReadable(int fd, int timeoutMs) {
-  if (fd < 0) return false;
-  pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, timeoutMs) > 0;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The device clock and its UTC time follow the host's virtual time (plus any suspension);
 // a blocking sleep blocks the host.
@@ -143,7 +123,7 @@ struct Bench {
   void pumpElm() {
     if (!elm) return;
     const int linkFd = screen ? screen->session.obdLink.device.fileDescriptor() : -1;
-    const int before = queued(linkFd);
+    const int before = queuedBytes(linkFd);
     const int written = elm->pump(*elmSim, elmSeconds());
     if (written > 0 && linkFd >= 0) waitQueued(linkFd, before + written);
   }

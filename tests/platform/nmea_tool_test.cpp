@@ -12,70 +12,21 @@
 #include <sstream>
 
 #include "pty.h"
+#include "support/tool_run.h"
 #include "temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
-struct ToolRun {
-  int status = -1;  // exit code, -1 when it did not exit by itself
-  std::string out, err;
-};
+using testsupport::ToolRun;
 
 // Runs the tool; `tick` is called about every 20 ms while it runs. Ends it after 10 s.
 ToolRun runTool(const std::vector<std::string>& args, const std::function<void()>& tick = {}) {
-  ToolRun run;
-  int outPipe[2], errPipe[2];
-  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  std::vector<std::string> argStore{KARTIVO_NMEA_TOOL};
-  argStore.insert(argStore.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, KARTIVO_NMEA_TOOL, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-  if (spawned != 0) {
-    ::close(outPipe[0]);
-    ::close(errPipe[0]);
-    return run;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&run.out, &run.err};
-  int open = 2;
-  bool killed = false;
-  while (open > 0) {
-    if (!killed && std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      killed = true;
-    }
-    if (tick) tick();
-    if (::poll(fds, 2, 20) < 0) break;
-    for (int k = 0; k < 2; ++k) {
-      if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP))) continue;
-      char buf[4096];
-      ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
-      if (n > 0) {
-        sinks[k]->append(buf, static_cast<std::size_t>(n));
-      } else {
-        ::close(fds[k].fd);
-        fds[k].fd = -1;
-        --open;
-      }
-    }
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!killed && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  return run;
+  std::vector<std::string> argv{KARTIVO_NMEA_TOOL};
+  argv.insert(argv.end(), args.begin(), args.end());
+  testsupport::RunOptions options;
+  options.tick = tick;
+  options.timeoutSeconds = 10;
+  return testsupport::runProgram(argv, options);
 }
 
 std::vector<std::string> lines(const std::string& text) {

@@ -11,18 +11,19 @@
 #include <QTest>
 #include <QTimer>
 
-#include "../gps/child_process.h"
 #include "platform/qt/qt_host.h"
 #include "platform/settings_store.h"
 #include "platform/user_locale.h"
 #include "resources/resource_ids.h"
 #include "session/settings_dialog.h"
+#include "support/child_process.h"
 
 // Fontconfig keeps its caches until the process ends; not ours to free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 
+using testsupport::ChildProcess;
 using namespace resources::settings;
 
 // A check box of the settings reached with Tab from the control before it, checked with

@@ -19,6 +19,7 @@
 #include "gpssim/circuit.h"
 #include "gpssim/simulator.h"
 #include "lap_recording.h"
+#include "support/files.h"
 
 using kartivo::LapMatcher;
 using kartivo::LapPlace;
@@ -530,9 +531,8 @@ TEST(LiveDeltaOnSessions, PredictedLapAtNinetyEightPercent) {
 
 TEST(LiveDeltaOnSessions, PredictedLapOnTheRealKartSession) {
   const std::string path = KARTIVO_SOURCE_DIR "/../shared/data/sessions/okc-tillotson-plain.nmea";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) GTEST_SKIP() << "no " << path;
-  const std::string nmea((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!std::ifstream(path)) GTEST_SKIP() << "no " << path;
+  const std::string nmea = testsupport::readFile(path);
   TrackDefinition lines;
   lines.start = {28.41270817056385, -81.37973266418031, 28.41273038679321, -81.37957048753776, 0};
   for (int every : {1, 5}) {

@@ -22,6 +22,8 @@
 #include "track/track_file.h"
 
 #include "gpssim/simulator.h"
+#include "support/nmea_sentence.h"
+#include "support/tool_run.h"
 
 namespace {
 
@@ -29,21 +31,10 @@ using timingtest::crlfLines;
 using timingtest::readFile;
 using timingtest::split;
 
-struct ToolResult {
-  int status = -1;
-  std::string out, err;
-};
+using ToolResult = testsupport::ToolRun;
 
 ToolResult runTool(const std::string& arguments) {
-  const std::string folder = timingtest::scratchFolder("tool-io");
-  const std::string command = std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-laps/kartivo-laps " + arguments + " >" +
-                              folder + "out 2>" + folder + "err";
-  ToolResult r;
-  const int raw = std::system(command.c_str());
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = readFile(folder + "out");
-  r.err = readFile(folder + "err");
-  return r;
+  return testsupport::runShell(std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-laps/kartivo-laps " + arguments);
 }
 
 std::vector<std::string> outputLines(const std::string& out) {
@@ -200,11 +191,7 @@ std::string withField(const std::string& stream, const std::string& type, std::s
       if (field < fields.size()) fields[field] = value;
       std::string body;
       for (std::size_t i = 0; i < fields.size(); ++i) body += (i ? "," : "") + fields[i];
-      unsigned sum = 0;
-      for (char c : body) sum ^= static_cast<unsigned char>(c);
-      char tail[8];
-      std::snprintf(tail, sizeof tail, "*%02X", sum);
-      sentence = "$" + body + tail;
+      sentence = "$" + body + "*" + testsupport::nmeaChecksum(body);
     }
     out += sentence + "\r\n";
   }
@@ -376,7 +363,7 @@ TEST(LapsSimulatedSession, BundledGenetsSession) {
   }
 }
 
-// The simulator's bundled circuit: its known crossings against the timing model's laps.
+// The simulator's bundled circuit: its known crossings against the lap timer's laps.
 // The track file of a simulated circuit's start line, in a scratch folder: its path.
 std::string writeCircuitTrack(const gpssim::Circuit& circuit, const std::string& folderName, const std::string& name) {
   gpssim::GeoPoint a, b;

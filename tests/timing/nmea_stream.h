@@ -10,15 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace nmeatest {
+#include "support/nmea_sentence.h"
 
-inline std::string sentence(const std::string& body) {
-  unsigned char sum = 0;
-  for (char c : body) sum ^= static_cast<unsigned char>(c);
-  char tail[8];
-  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-  return "$" + body + tail;
-}
+namespace nmeatest {
 
 struct Local {
   double east = 0;
@@ -76,7 +70,7 @@ inline std::string fixSentences(const StreamOptions& o, std::uint32_t tenths, Ge
   char body[200];
   std::snprintf(body, sizeof body, "GPGGA,%s,%s,%s,1,%02d,0.9,%.1f,M,48.0,M,,", time.c_str(), lat.c_str(), lon.c_str(),
                 o.satellites, o.altitude);
-  std::string s = sentence(body);
+  std::string s = testsupport::nmeaSentence(body);
   if (o.withGsa) {
     std::string gsa = "GPGSA,A,3";
     for (int i = 0; i < 12; ++i) {
@@ -89,11 +83,11 @@ inline std::string fixSentences(const StreamOptions& o, std::uint32_t tenths, Ge
       gsa += prn;
     }
     gsa += ",1.8,0.9,1.5";
-    s += sentence(gsa);
+    s += testsupport::nmeaSentence(gsa);
   }
   std::snprintf(body, sizeof body, "GPRMC,%s,A,%s,%s,%.3f,90.0,221226,,,A", time.c_str(), lat.c_str(), lon.c_str(),
                 speedKmh / 1.852);
-  s += sentence(body);
+  s += testsupport::nmeaSentence(body);
   return s;
 }
 

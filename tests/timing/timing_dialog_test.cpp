@@ -34,6 +34,8 @@
 #include "platform/testing/headless_host.h"
 #include "platform/user_locale.h"
 #include "resources/resource_ids.h"
+#include "support/nmea_sentence.h"
+#include "support/pty_wait.h"
 #include "timing/lap_time.h"
 #include "timing/timing_dialog.h"
 #include "timing/timing_texts.h"
@@ -45,32 +47,11 @@
 
 namespace {
 
+using testsupport::queuedBytes;
+using testsupport::waitQueued;
+using testsupport::waitReadable;
 using namespace resources::timing;
 using platform::MessageResult;
-
-// Bytes waiting to be read on a terminal.
-int queued(int fd) {
-  int n = 0;
-  if (fd < 0 || ::ioctl(fd, FIONREAD, &n) != 0) return 0;
-  return n;
-}
-
-// Waits (in real time, at most 2 s) until `fd` has at least `bytes` waiting: what was
-// written on the other side of a pseudo-terminal reaches this side a moment later.
-bool waitQueued(int fd, int bytes) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (queued(fd) < bytes) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  }
-  return true;
-}
-
-bool waitReadable(int fd, int timeoutMs) {
-  if (fd < 0) return false;
-  pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, timeoutMs) > 0;
-}
 
 // The device clock follows the host's virtual time, plus the time the device spent
 // suspended. A blocking sleep blocks the host: time moves and no timer fires.
@@ -177,7 +158,7 @@ struct Bench {
   void pumpElm() {
     if (!elm) return;
     const int linkFd = screen ? screen->session.obdLink.device.fileDescriptor() : -1;
-    const int before = queued(linkFd);
+    const int before = queuedBytes(linkFd);
     const int written = elm->pump(*elmSim, static_cast<double>(clock.nowMs() - ScreenClock::EpochMs) / 1000.0);
     if (written > 0 && linkFd >= 0) waitQueued(linkFd, before + written);
   }
@@ -1242,7 +1223,7 @@ TEST(TimingScreenObd, SpeedFigureFromObdVehicleAndEngineSpeed) {
     b.setBytes("ParamOBD", c.codes);
     ScreenUnderTest& s = b.open();
     // 40 knots = 74.08 km/h from the receiver.
-    b.send(b.gps, nmeatest::sentence("GPRMC,100000.0,A,4700.000000,N,00130.000000,E,40.000,90.0,130626,,,A"));
+    b.send(b.gps, testsupport::nmeaSentence("GPRMC,100000.0,A,4700.000000,N,00130.000000,E,40.000,90.0,130626,,,A"));
     b.run(2000);
     if (!c.obd) {
       // Without OBD the figure follows the timing step's crossing test; the link is closed.
@@ -1263,7 +1244,7 @@ TEST(TimingScreenObd, LostAdapterIsSaid) {
   b.set("OBD", 1u);
   b.setBytes("ParamOBD", {0x0D});
   ScreenUnderTest& s = b.open();
-  b.send(b.gps, nmeatest::sentence("GPRMC,100000.0,A,4700.000000,N,00130.000000,E,40.000,90.0,130626,,,A"));
+  b.send(b.gps, testsupport::nmeaSentence("GPRMC,100000.0,A,4700.000000,N,00130.000000,E,40.000,90.0,130626,,,A"));
   b.run(2000);
   ASSERT_EQ(s.text(IdSpeed), "87");
   b.elm->close();

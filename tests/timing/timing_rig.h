@@ -1,5 +1,5 @@
 #pragma once
-// A timing model with a parser, scripted message boxes and a recording screen, fed from
+// A timing presenter with a parser, scripted message boxes and a recording screen, fed from
 // NMEA text one timing step per fix (per RMC sentence).
 
 #include <sys/stat.h>
@@ -17,6 +17,7 @@
 #include "gps/fix_queue.h"
 #include "gps/nmea_parser.h"
 #include "platform/message_box.h"
+#include "support/files.h"
 #include "timing/timing_presenter.h"
 
 namespace timingtest {
@@ -123,15 +124,8 @@ inline std::string scratchFolder(const std::string& name) {
   return dir.string() + "/";
 }
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 inline std::vector<std::string> crlfLines(const std::string& text) {
   std::vector<std::string> lines;

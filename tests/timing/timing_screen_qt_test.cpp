@@ -32,6 +32,7 @@
 #include "platform/settings_store.h"
 #include "platform/user_locale.h"
 #include "resources/resource_ids.h"
+#include "support/files.h"
 #include "timing/lap_time.h"
 #include "timing/timing_dialog.h"
 
@@ -40,12 +41,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
+using testsupport::readFile;
 using namespace resources::timing;
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // One application for the whole run.
 QApplication& app() {

@@ -1,5 +1,5 @@
-// The viewer finds the laps the timing model timed: logs written by the timing model itself
-// (the presenter with the log on, and kartivo-laps' core), read back, each row's cells 1 to 7
+// The viewer finds the laps the lap timer timed: logs written by the timing presenter itself
+// (with the log on, and through kartivo-laps' core), read back, each row's cells 1 to 7
 // against the timed row.
 #include <gtest/gtest.h>
 
@@ -285,7 +285,7 @@ std::vector<LapRow> lapsRun(const laps::LapsOptions& options) {
 // Timed from Start pressed on the circuit (the line placed 20 m on), and on the circuit's own
 // line loaded as a track (no line records in the log).
 //
-// The receiver sends RMC at 25 Hz and GGA at 2.5 Hz: the timing model takes the speed of every
+// The receiver sends RMC at 25 Hz and GGA at 2.5 Hz: the lap timer takes the speed of every
 // RMC step into the lap's highest speed, but records (and logs) a fix only when the GGA
 // position changes, so the log holds a tenth of those speeds. The highest speed read from the
 // log is then at most the timed one.

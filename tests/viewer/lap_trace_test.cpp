@@ -1,5 +1,5 @@
 // Two laps compared place by place: the time-difference trace and the matched cursor, on
-// logs the timing model wrote itself.
+// logs the timing presenter wrote itself.
 #include "viewer/lap_trace.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "gearbox/gear_settings_store.h"
+#include "support/tool_run.h"
 #include "viewer_rig.h"
 
 namespace {
@@ -14,21 +15,10 @@ namespace {
 using viewertest::readFile;
 using viewertest::split;
 
-struct ToolResult {
-  int status = -1;
-  std::string out, err;
-};
+using ToolResult = testsupport::ToolRun;
 
 ToolResult runTool(const std::string& tool, const std::string& arguments) {
-  const std::string folder = viewertest::scratchFolder("tool-io");
-  const std::string command = std::string(KARTIVO_BINARY_DIR) + "/tools/" + tool + "/" + tool + " " + arguments + " >" +
-                              folder + "out 2>" + folder + "err";
-  ToolResult r;
-  const int raw = std::system(command.c_str());
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = readFile(folder + "out");
-  r.err = readFile(folder + "err");
-  return r;
+  return testsupport::runShell(std::string(KARTIVO_BINARY_DIR) + "/tools/" + tool + "/" + tool + " " + arguments);
 }
 
 std::vector<std::string> outputLines(const std::string& out) {

@@ -39,7 +39,7 @@ struct Box {
   double height() const { return bottom - top; }
 };
 
-// A log of `run` written by the timing model as NAME.log.txt in a fresh folder.
+// A log of `run` written by the timing presenter as NAME.log.txt in a fresh folder.
 std::string writeOval(const std::string& tag, const OvalRun& run,
                       const std::vector<std::pair<std::uint8_t, double>>& obd = {}, const std::string& name = "oval",
                       bool freshFolder = true) {

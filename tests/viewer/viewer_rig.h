@@ -1,7 +1,7 @@
 #pragma once
-// Logs written by the timing model itself: NMEA text run through the timing presenter with
-// the trajectory log on, Start and Finish pressed at given steps, and the viewer on the
-// folder the log lies in.
+// Logs written by the timing presenter itself: NMEA text run through it with the trajectory
+// log on, Start and Finish pressed at given steps, and the viewer on the folder the log
+// lies in.
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The viewer screen on the headless host, over logs the timing model wrote: an oval circuit
+// The viewer screen on the headless host, over logs the timing presenter wrote: an oval circuit
 // driven lap after lap, and what the paints drew.
 
 #include <cmath>

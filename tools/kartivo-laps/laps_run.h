@@ -1,5 +1,5 @@
 #pragma once
-// The core of kartivo-laps: the timing model run on a recorded NMEA stream as the timing
+// The core of kartivo-laps: the timing presenter run on a recorded NMEA stream as the timing
 // screen runs it: the bytes go into the parser whole, and every fix it completes gets its
 // own timingStep, in order.
 

@@ -1,4 +1,4 @@
-// The timing model driven by NMEA streams whose lap times are known.
+// The timing presenter driven by NMEA streams whose lap times are known.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,6 +6,7 @@
 #include "common/numtext.h"
 #include "lap_timer_probe.h"
 #include "nmea_stream.h"
+#include "support/nmea_sentence.h"
 #include "timing/lap_time.h"
 #include "timing/timing_texts.h"
 #include "timing_rig.h"
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, OneLineStream,
                                                       {"00:03:32:16", "00:02:33:57", "00:01:31:57", "00:00:31:33"}}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST(TimingModel, SeparateFinishLineTimesStartToFinish) {
+TEST(TimingPresenter, SeparateFinishLineTimesStartToFinish) {
   for (int rate : {1, 10}) {
     SCOPED_TRACE(rate);
     StreamOptions o;
@@ -144,7 +145,7 @@ TEST(TimingModel, SeparateFinishLineTimesStartToFinish) {
   }
 }
 
-TEST(TimingModel, RepeatedPositionIsRecordedOnce) {
+TEST(TimingPresenter, RepeatedPositionIsRecordedOnce) {
   StreamOptions o;
   Rig rig;
   rig.model.startRun();
@@ -158,7 +159,7 @@ TEST(TimingModel, RepeatedPositionIsRecordedOnce) {
   // Two more fixes on the position of the last one: a GGA and RMC pair, then an RMC of the
   // same time as that GGA (not newer, so the GGA position holds): steps, but no sample.
   rig.run(nmeatest::fixSentences(o, 36060, nmeatest::toGeo(o, {0, 50.0}), 40));
-  rig.run(nmeatest::sentence("GPRMC,010006.0,A,4700.000000,N,00130.000000,E,50.0,90.0,221226,,,A"));
+  rig.run(testsupport::nmeaSentence("GPRMC,010006.0,A,4700.000000,N,00130.000000,E,50.0,90.0,221226,,,A"));
   EXPECT_EQ(rig.steps, 8);
   EXPECT_EQ(rig.model.laps.pathX().size(), 6u);
   EXPECT_EQ(rig.model.laps.pathTime().back(), 36050u * 10);
@@ -168,7 +169,7 @@ TEST(TimingModel, RepeatedPositionIsRecordedOnce) {
   EXPECT_NEAR(rig.model.laps.lapMaxSpeed(), 36.0, 0.01);
 }
 
-TEST(TimingModel, CrossingTimeIsInterpolatedBetweenTheFixes) {
+TEST(TimingPresenter, CrossingTimeIsInterpolatedBetweenTheFixes) {
   StreamOptions o;
   Rig rig;
   rig.model.startRun();
@@ -200,7 +201,7 @@ TEST(TimingModel, CrossingTimeIsInterpolatedBetweenTheFixes) {
   EXPECT_NEAR(rig.model.laps.lapDistance(), 7.5, 0.05);
 }
 
-TEST(TimingModel, BestLapIsForgottenByAReset) {
+TEST(TimingPresenter, BestLapIsForgottenByAReset) {
   StreamOptions o;
   o.rateHz = 10;
   const std::string stream = nmeatest::fourLapRun().stream(o);
@@ -230,7 +231,7 @@ TEST(TimingModel, BestLapIsForgottenByAReset) {
   EXPECT_EQ(rig.screen.lapColours, (std::vector<LapColour>{NewBest}));
 }
 
-TEST(TimingModel, LapEqualToTheBestIsRed) {
+TEST(TimingPresenter, LapEqualToTheBestIsRed) {
   nmeatest::CircleRun even;
   even.halfLapSeconds = {30.0, 30.035, 30.035, 30.035, 30.035, 30.035, 30.035, 30.035, 30.035};
   StreamOptions o;
@@ -291,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Prêt pour le chronométrage", "Chronométrage en cours... Soyez prudent !"}),
     [](const auto& info) { return std::string(info.param.french ? "French" : "English"); });
 
-TEST(TimingModel, SignalCheck) {
+TEST(TimingPresenter, SignalCheck) {
   StreamOptions o;
   o.satellites = 4;
   const std::string stream = nmeatest::fourLapRun().stream(o);
@@ -328,8 +329,8 @@ TEST(TimingModel, SignalCheck) {
     Rig rig(false);
     std::string rmc;
     for (int i = 0; i < 5; ++i)
-      rmc += nmeatest::sentence("GPRMC,10000" + std::to_string(i) + ".0," + status + ",4700.0000,N,00100.0" +
-                                std::to_string(i) + "00,E,10.000,90.0,221226,,,A");
+      rmc += testsupport::nmeaSentence("GPRMC,10000" + std::to_string(i) + ".0," + status + ",4700.0000,N,00100.0" +
+                                       std::to_string(i) + "00,E,10.000,90.0,221226,,,A");
     rig.run(rmc, [&](long step) {
       if (step == 1) rig.model.startRun();
     });
@@ -337,7 +338,7 @@ TEST(TimingModel, SignalCheck) {
   }
 }
 
-TEST(TimingModel, StopPausesRecording) {
+TEST(TimingPresenter, StopPausesRecording) {
   StreamOptions o;
   Rig rig;
   const std::string stream = nmeatest::fourLapRun().stream(o);
@@ -357,7 +358,7 @@ TEST(TimingModel, StopPausesRecording) {
   EXPECT_EQ(rig.model.laps.lapTable().size(), 4u);
 }
 
-TEST(TimingModel, TimingStepIsLinearInTheLap) {
+TEST(TimingPresenter, TimingStepIsLinearInTheLap) {
   // Once a lap is done the path never holds more than the fixes since the last crossing
   // (before, it also holds the drive from Start to the first crossing).
   StreamOptions o;
@@ -377,7 +378,7 @@ TEST(TimingModel, TimingStepIsLinearInTheLap) {
   EXPECT_EQ(rig.model.laps.pathX().size(), rig.model.laps.pathTime().size());
 }
 
-TEST(TimingModel, LapOfZeroTenthsHasNoAverageSpeed) {
+TEST(TimingPresenter, LapOfZeroTenthsHasNoAverageSpeed) {
   // Across the line, round its east end and across it again within a hundredth (fixes of
   // one time of day): a lap of 0 tenths.
   StreamOptions o;
@@ -403,7 +404,7 @@ namespace {
 // A receiver reset or two sessions in one stream: the clock goes back in the middle of a lap.
 // No lap spans the jump; the lap in progress ends without a row, the next crossing starts
 // a new one, and the laps after it are timed as usual.
-TEST(TimingModel, ClockGoingBackDropsTheLapInProgress) {
+TEST(TimingPresenter, ClockGoingBackDropsTheLapInProgress) {
   StreamOptions first;
   Rig rig;
   const std::string run1 = nmeatest::fourLapRun().stream(first);
@@ -430,7 +431,7 @@ TEST(TimingModel, ClockGoingBackDropsTheLapInProgress) {
 // Damaged sentences: an altitude of -1e308, infinity or NaN. Nothing that is not finite enters
 // the path (nor a crossing computation: the sanitizer build checks every conversion), and the
 // laps are those of the clean run.
-TEST(TimingModel, DamagedAltitudesChangeNoLap) {
+TEST(TimingPresenter, DamagedAltitudesChangeNoLap) {
   StreamOptions o;
   o.withGsa = true;
   const std::string clean = nmeatest::fourLapRun().stream(o);
@@ -446,7 +447,7 @@ TEST(TimingModel, DamagedAltitudesChangeNoLap) {
       fields[9] = altitudes[(fix / 40) % 3];
       std::string body;
       for (std::size_t i = 0; i < fields.size(); ++i) body += (i ? "," : "") + fields[i];
-      piece = nmeatest::sentence(body) + piece.substr(piece.find("$GPGSA"));
+      piece = testsupport::nmeaSentence(body) + piece.substr(piece.find("$GPGSA"));
     }
     damaged += piece;
   }
