@@ -25,6 +25,20 @@ std::string badValueText(const Option& o, const CommandLineRules& rules) {
 
 }  // namespace
 
+OptionAction setFlag(bool& to, bool value) {
+  return [&to, value](const OptionValue&, std::string&) {
+    to = value;
+    return true;
+  };
+}
+
+OptionAction keepText(std::string& to) {
+  return [&to](const OptionValue& v, std::string&) {
+    to = v.text;
+    return true;
+  };
+}
+
 std::string optionsHelp(std::span<const Option> options) {
   std::string text;
   for (const Option& o : options) text += o.help;

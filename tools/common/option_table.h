@@ -23,6 +23,8 @@ struct OptionValue {
   double number = 0;
 };
 
+using OptionAction = std::function<bool(const OptionValue&, std::string& error)>;
+
 struct Option {
   std::string_view name;  // "--track"
   OptionKind kind = OptionKind::Flag;
@@ -32,7 +34,7 @@ struct Option {
   std::string_view help = {};
   // What the option does with its value. False refuses it: with `error` set, that is the
   // message; left empty, the option's badValue (or the rules' badNumber) is.
-  std::function<bool(const OptionValue&, std::string& error)> apply;
+  OptionAction apply;
   // The message for a missing value (when the rules take it as a bad one) and for a
   // number out of range.
   std::string badValue = {};
@@ -77,6 +79,10 @@ CommandLineRules strictRules();
 // --version or the first error.
 ParsedCommandLine parseCommandLine(int argc, char** argv, std::span<const Option> options,
                                    const CommandLineRules& rules);
+
+// The usual actions: a flag setting `to` to `value`; a value kept as text.
+OptionAction setFlag(bool& to, bool value = true);
+OptionAction keepText(std::string& to);
 
 // The help lines of `options`, in table order.
 std::string optionsHelp(std::span<const Option> options);

@@ -54,18 +54,6 @@ struct CommandLine {
 
 std::vector<tools::Option> optionTable(CommandLine& c) {
   using tools::OptionKind;
-  const auto path = [](std::string& to) {
-    return [&to](const tools::OptionValue& v, std::string&) {
-      to = v.text;
-      return true;
-    };
-  };
-  const auto flag = [](bool& to, bool value) {
-    return [&to, value](const tools::OptionValue&, std::string&) {
-      to = value;
-      return true;
-    };
-  };
   const auto trigger = [](std::string_view name, laps::StepTrigger& to) {
     return [name, &to](const tools::OptionValue& v, std::string& error) {
       if (laps::parseTrigger(v.text, to)) return true;
@@ -83,7 +71,7 @@ std::vector<tools::Option> optionTable(CommandLine& c) {
                "                      lies nearest the first fix, within 2 km (of layouts sharing it,\n"
                "                      the one whose laps' length is nearest the first lap's); its\n"
                "                      name on standard error. None near: as without --track\n",
-       .apply = path(c.options.trackPath)},
+       .apply = tools::keepText(c.options.trackPath)},
       {.name = "--start-at",
        .kind = OptionKind::Text,
        .help = "  --start-at N        press Start just before the N-th RMC step (from 1); the start\n"
@@ -101,15 +89,15 @@ std::vector<tools::Option> optionTable(CommandLine& c) {
       {.name = "--no-check-signal",
        .help = "  --no-check-signal   time fixes whatever the number of satellites in use (GSA's,\n"
                "                      or GGA's for receivers that send no GSA)\n",
-       .apply = flag(c.options.checkSignal, false)},
+       .apply = tools::setFlag(c.options.checkSignal, false)},
       {.name = "--log",
        .kind = OptionKind::Text,
        .help = "  --log FILE          write the trajectory log to FILE (created anew)\n",
-       .apply = path(c.options.logPath)},
+       .apply = tools::keepText(c.options.logPath)},
       {.name = "--results",
        .kind = OptionKind::Text,
        .help = "  --results FILE      save the results (lines and laps) to FILE at the end\n",
-       .apply = path(c.options.resultsPath)},
+       .apply = tools::keepText(c.options.resultsPath)},
       {.name = "--splits",
        .kind = OptionKind::Text,
        .help = "  --splits FILE       the circuit's split lines (latitude A;longitude A;latitude B;\n"
@@ -130,18 +118,18 @@ std::vector<tools::Option> optionTable(CommandLine& c) {
        .help = "  --delta FILE        write the live delta of every recorded fix to FILE, as the timing\n"
                "                      screen shows it against the session's best lap (matched by\n"
                "                      position): lap;elapsed_s;reference_fraction;delta_s;predicted_s\n",
-       .apply = path(c.options.deltaPath)},
+       .apply = tools::keepText(c.options.deltaPath)},
       {.name = "--hundredths",
        .help = "  --hundredths        lap, delta, sector and ideal times to the hundredth (50''83,\n"
                "                      1'01''27) instead of the tenth; --results files keep the tenths\n",
-       .apply = flag(c.format.hundredths, true)},
+       .apply = tools::setFlag(c.format.hundredths)},
       {.name = "--uncertainty",
        .help = "  --uncertainty       end each row with the bound of its lap time at 95 %, +/-0.05:\n"
                "                      from the speeds, fix interval, course change and HDOP at its two\n"
                "                      crossings (a fix without HDOP counts as HDOP 2, one without a\n"
                "                      course leaves the course out); - for laps loaded by --track\n",
-       .apply = flag(c.format.uncertainty, true)},
-      {.name = "--csv", .help = "  --csv               print a header line first\n", .apply = flag(c.csv, true)},
+       .apply = tools::setFlag(c.format.uncertainty)},
+      {.name = "--csv", .help = "  --csv               print a header line first\n", .apply = tools::setFlag(c.csv)},
   };
 }
 

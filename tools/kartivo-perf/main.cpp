@@ -49,12 +49,6 @@ struct CommandLine {
 std::vector<tools::Option> optionTable(CommandLine& c) {
   using tools::OptionKind;
   using tools::OptionValue;
-  const auto flag = [](bool& to, bool value) {
-    return [&to, value](const OptionValue&, std::string&) {
-      to = value;
-      return true;
-    };
-  };
   const auto whole = [](int& to) {
     return [&to](const OptionValue& v, std::string&) {
       to = static_cast<int>(v.whole);
@@ -90,11 +84,11 @@ std::vector<tools::Option> optionTable(CommandLine& c) {
        .badValue = "--go-at takes a tick N (1 or more) or HH:MM:SS"},
       {.name = "--no-check-signal",
        .help = "  --no-check-signal    use fixes whatever the number of satellites in use\n",
-       .apply = flag(c.options.checkSignal, false)},
+       .apply = tools::setFlag(c.options.checkSignal, false)},
       {.name = "--rollout",
        .help = "  --rollout            start the clock after the first 0.3 m (one foot), as drag strips\n"
                "                       time\n",
-       .apply = flag(c.options.rollout, true)},
+       .apply = tools::setFlag(c.options.rollout)},
       {.name = "--file",
        .kind = OptionKind::Text,
        .help = "  --file OUT           write the run as the screen's Save does (the test's file format)\n",
