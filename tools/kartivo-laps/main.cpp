@@ -16,6 +16,7 @@
 
 #include "kartivo_version.h"
 #include "common/numtext.h"
+#include "common/read_all.h"
 #include "common/text_records.h"
 #include "export/vbo_file.h"
 #include "laps_run.h"
@@ -301,18 +302,13 @@ int main(int argc, char** argv) {
                  options.trackPath.c_str());
 
   if (vbo) run.feed(reinterpret_cast<const std::uint8_t*>(vboNmea.data()), vboNmea.size());
-  static std::uint8_t chunk[1 << 16];
-  for (; !vbo;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return fail(std::string("cannot read ") + session + ": " + std::strerror(errno));
-    }
-    if (n == 0) break;
-    run.feed(chunk, static_cast<std::size_t>(n));
-  }
+  const bool read = vbo || kartivo::readToEnd(fd, [&run](std::string_view chunk) {
+    run.feed(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
+    return true;
+  });
+  const int readError = errno;
   ::close(fd);
+  if (!read) return fail(std::string("cannot read ") + session + ": " + std::strerror(readError));
 
   for (const std::string& note : run.notes()) std::fprintf(stderr, "kartivo-laps: %s\n", note.c_str());
   if (options.startAt.kind != laps::StepTrigger::Never && !run.startPressed())

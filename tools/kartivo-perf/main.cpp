@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/read_all.h"
 #include "kartivo_version.h"
 #include "option_table.h"
 #include "perf_run.h"
@@ -142,19 +143,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   perf::CPerfRun run(options);
-  std::uint8_t buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      std::fprintf(stderr, "kartivo-perf: cannot read %s: %s\n", session.c_str(), std::strerror(errno));
-      ::close(fd);
-      return 2;
-    }
-    if (n == 0) break;
-    run.feed(buffer, static_cast<std::size_t>(n));
-  }
+  const bool read = kartivo::readToEnd(fd, [&run](std::string_view chunk) {
+    run.feed(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
+    return true;
+  });
+  if (!read) std::fprintf(stderr, "kartivo-perf: cannot read %s: %s\n", session.c_str(), std::strerror(errno));
   ::close(fd);
+  if (!read) return 2;
 
   if (run.ticks() == 0) {
     std::fprintf(stderr, "kartivo-perf: %s holds no fix\n", session.c_str());
