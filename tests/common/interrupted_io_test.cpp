@@ -1,8 +1,5 @@
-// Reads and writes that a signal interrupts: a handler installed without SA_RESTART, so a
-// blocked read(2) or write(2) returns EINTR, and a timer that ticks until the pipe is ready.
+// Reads and writes that a signal interrupts while they wait on a pipe.
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,12 +10,12 @@
 
 #include "common/read_all.h"
 #include "common/write_all.h"
+#include "ticking_signal.h"
 
 namespace {
 
-// What the handler does at the third tick, when the call under test has been blocked for
-// two ticks at least: writes the payload into the pipe and closes it, or drains the pipe.
-volatile sig_atomic_t ticks = 0;
+// What the third tick does: writes the payload into the pipe and closes it, or drains the
+// pipe.
 int fillAtThirdTick = -1;
 const char* payload = nullptr;
 std::size_t payloadSize = 0;
@@ -26,47 +23,18 @@ int drainAtThirdTick = -1;
 char drained[1 << 20];
 std::size_t drainedSize = 0;
 
-void onTick(int) {
-  const int saved = errno;
-  ticks = ticks + 1;
-  if (ticks == 3) {
-    if (fillAtThirdTick >= 0) {
-      [[maybe_unused]] const ssize_t n = ::write(fillAtThirdTick, payload, payloadSize);
-      ::close(fillAtThirdTick);
-      fillAtThirdTick = -1;
-    }
-    if (drainAtThirdTick >= 0) {
-      ssize_t n;
-      while (drainedSize < sizeof drained &&
-             (n = ::read(drainAtThirdTick, drained + drainedSize, sizeof drained - drainedSize)) > 0)
-        drainedSize += static_cast<std::size_t>(n);
-    }
-  }
-  errno = saved;
+void fillPipe() {
+  [[maybe_unused]] const ssize_t n = ::write(fillAtThirdTick, payload, payloadSize);
+  ::close(fillAtThirdTick);
+  fillAtThirdTick = -1;
 }
 
-// SIGALRM every 10 ms, its handler installed without SA_RESTART, for the life of the object.
-class TickingTimer {
- public:
-  TickingTimer() {
-    ticks = 0;
-    struct sigaction action = {};
-    action.sa_handler = onTick;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(SIGALRM, &action, &previous_);
-    itimerval every{{0, 10000}, {0, 10000}};
-    setitimer(ITIMER_REAL, &every, nullptr);
-  }
-  ~TickingTimer() {
-    itimerval off{};
-    setitimer(ITIMER_REAL, &off, nullptr);
-    sigaction(SIGALRM, &previous_, nullptr);
-  }
-
- private:
-  struct sigaction previous_ {};
-};
+void drainPipe() {
+  ssize_t n;
+  while (drainedSize < sizeof drained &&
+         (n = ::read(drainAtThirdTick, drained + drainedSize, sizeof drained - drainedSize)) > 0)
+    drainedSize += static_cast<std::size_t>(n);
+}
 
 struct Pipe {
   int read = -1, write = -1;
@@ -94,7 +62,7 @@ TEST(InterruptedRead, BlockedReadsGoOnAfterEachSignal) {
     std::string got;
     bool ok;
     {
-      TickingTimer timer;
+      kartivo_test::TickingSignal timer(fillPipe);
       if (toEnd) {
         ok = kartivo::readToEnd(pipe.read, [&](std::string_view chunk) {
           got.append(chunk);
@@ -108,7 +76,7 @@ TEST(InterruptedRead, BlockedReadsGoOnAfterEachSignal) {
       }
     }
     EXPECT_TRUE(ok) << std::strerror(errno);
-    EXPECT_GE(ticks, 3);
+    EXPECT_GE(kartivo_test::TickingSignal::ticks(), 3);
     EXPECT_EQ(got, text);
   }
 }
@@ -130,12 +98,12 @@ TEST(InterruptedWrite, BlockedWriteGoesOnAfterEachSignal) {
   std::size_t written = 0;
   bool ok;
   {
-    TickingTimer timer;
+    kartivo_test::TickingSignal timer(drainPipe);
     ok = kartivo::writeAll(pipe.write, record, &written);
   }
   drainAtThirdTick = -1;
   EXPECT_TRUE(ok) << std::strerror(errno);
-  EXPECT_GE(ticks, 3);
+  EXPECT_GE(kartivo_test::TickingSignal::ticks(), 3);
   EXPECT_EQ(written, record.size());
   EXPECT_EQ(drainedSize, filled);
   std::string rest;
