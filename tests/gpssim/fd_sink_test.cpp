@@ -33,7 +33,8 @@ TEST(FdSink, WriteBlockedOnAFullPipeGoesOnThroughSignals) {
   drainedBytes = 0;
 
   std::string sentences;
-  for (int i = 0; i < 100; ++i) sentences += "$GPRMC,1000" + std::to_string(10 + i % 50) + ".0,A,4712.0,N,00133.0,W*00\r\n";
+  for (int i = 0; i < 100; ++i)
+    sentences += "$GPRMC,1000" + std::to_string(10 + i % 50) + ".0,A,4712.0,N,00133.0,W*00\r\n";
   gpssim::FdSink sink(fds[1], "the pipe");
   std::string error;
   bool written;
