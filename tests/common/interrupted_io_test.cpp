@@ -16,24 +16,27 @@ namespace {
 
 // What the third tick does: writes the payload into the pipe and closes it, or drains the
 // pipe.
-int fillAtThirdTick = -1;
+int pipeToFill = -1;
 const char* payload = nullptr;
 std::size_t payloadSize = 0;
-int drainAtThirdTick = -1;
+int pipeToDrain = -1;
 char drained[1 << 20];
 std::size_t drainedSize = 0;
 
 void fillPipe() {
-  [[maybe_unused]] const ssize_t n = ::write(fillAtThirdTick, payload, payloadSize);
-  ::close(fillAtThirdTick);
-  fillAtThirdTick = -1;
+  if (pipeToFill < 0) return;
+  [[maybe_unused]] const ssize_t n = ::write(pipeToFill, payload, payloadSize);
+  ::close(pipeToFill);
+  pipeToFill = -1;
 }
 
 void drainPipe() {
+  if (pipeToDrain < 0) return;
   ssize_t n;
   while (drainedSize < sizeof drained &&
-         (n = ::read(drainAtThirdTick, drained + drainedSize, sizeof drained - drainedSize)) > 0)
+         (n = ::read(pipeToDrain, drained + drainedSize, sizeof drained - drainedSize)) > 0)
     drainedSize += static_cast<std::size_t>(n);
+  pipeToDrain = -1;  // once
 }
 
 struct Pipe {
@@ -57,7 +60,7 @@ TEST(InterruptedRead, BlockedReadsGoOnAfterEachSignal) {
     ASSERT_GE(pipe.read, 0);
     payload = text.data();
     payloadSize = text.size();
-    fillAtThirdTick = pipe.write;
+    pipeToFill = pipe.write;
     pipe.write = -1;  // the handler closes it
     std::string got;
     bool ok;
@@ -92,7 +95,7 @@ TEST(InterruptedWrite, BlockedWriteGoesOnAfterEachSignal) {
   ::fcntl(pipe.write, F_SETFL, 0);
   ::fcntl(pipe.read, F_SETFL, O_NONBLOCK);
   drainedSize = 0;
-  drainAtThirdTick = pipe.read;
+  pipeToDrain = pipe.read;
 
   const std::string record(8192, 'r');
   std::size_t written = 0;
@@ -101,7 +104,7 @@ TEST(InterruptedWrite, BlockedWriteGoesOnAfterEachSignal) {
     kartivo_test::TickingSignal timer(drainPipe);
     ok = kartivo::writeAll(pipe.write, record, &written);
   }
-  drainAtThirdTick = -1;
+  pipeToDrain = -1;
   EXPECT_TRUE(ok) << std::strerror(errno);
   EXPECT_GE(kartivo_test::TickingSignal::ticks(), 3);
   EXPECT_EQ(written, record.size());

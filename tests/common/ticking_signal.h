@@ -1,8 +1,8 @@
 #pragma once
 // A SIGALRM every 10 ms, its handler installed without SA_RESTART, so that a blocked
-// read(2), write(2), poll(2) or nanosleep(2) returns EINTR. At the third tick, when the
-// call under test has been blocked for two ticks at least, the handler runs `atThirdTick`
-// (async-signal-safe calls only) to let the call through.
+// read(2), write(2), poll(2) or nanosleep(2) returns EINTR. From the third tick on, when
+// the call under test has been blocked for two ticks at least, the handler runs `letThrough`
+// at each tick (async-signal-safe calls only) to let the call go on.
 
 #include <signal.h>
 #include <sys/time.h>
@@ -13,9 +13,9 @@ namespace kartivo_test {
 
 class TickingSignal {
  public:
-  explicit TickingSignal(void (*atThirdTick)() = nullptr) {
+  explicit TickingSignal(void (*letThrough)() = nullptr) {
     ticks_ = 0;
-    atThirdTick_ = atThirdTick;
+    letThrough_ = letThrough;
     struct sigaction action = {};
     action.sa_handler = onTick;
     sigemptyset(&action.sa_mask);
@@ -38,12 +38,12 @@ class TickingSignal {
   static void onTick(int) {
     const int saved = errno;
     ticks_ = ticks_ + 1;
-    if (ticks_ == 3 && atThirdTick_) atThirdTick_();
+    if (ticks_ >= 3 && letThrough_) letThrough_();
     errno = saved;
   }
 
   static inline volatile sig_atomic_t ticks_ = 0;
-  static inline void (*atThirdTick_)() = nullptr;
+  static inline void (*letThrough_)() = nullptr;
   struct sigaction previous_ {};
 };
 

@@ -15,9 +15,12 @@ namespace {
 int drainFd = -1;
 std::size_t drainedBytes = 0;
 
+// Once, at the third tick.
 void drain() {
+  if (drainFd < 0) return;
   char buffer[4096];
   for (ssize_t n; (n = ::read(drainFd, buffer, sizeof buffer)) > 0;) drainedBytes += static_cast<std::size_t>(n);
+  drainFd = -1;
 }
 
 TEST(FdSink, WriteBlockedOnAFullPipeGoesOnThroughSignals) {
