@@ -50,7 +50,6 @@ CommandLineRules strictRules() {
   rules.valueAfterEquals = true;
   rules.equalsOnFlagsFirst = true;
   rules.emptyIsMissing = true;
-  rules.unknown = [](const std::string& name) { return "unknown option " + name; };
   rules.missingValue = [](const std::string& name) { return "option " + name + " needs a value"; };
   rules.unwantedValue = [](const std::string& name) { return "option " + name + " takes no value"; };
   return rules;
@@ -78,7 +77,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv, std::span<const Option
 
     if (!option) {
       const bool looksLikeOption = name.size() > 1 && name[0] == '-';
-      if (looksLikeOption || !rules.takesOperands) return refused(ArgumentError::Unknown, rules.unknown(name));
+      if (looksLikeOption || !rules.operand) return refused(ArgumentError::Unknown, rules.unknown(name));
       std::string error;
       if (!rules.operand(argv[i], error)) return refused(ArgumentError::Operand, error);
       continue;
@@ -103,7 +102,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv, std::span<const Option
     if (option->kind == OptionKind::Whole) {
       read = rules.readWhole(value.text, value.whole) && value.whole >= option->min && value.whole <= option->max;
     } else if (option->kind == OptionKind::Decimal) {
-      read = rules.readDecimal(value.text, value.number) && value.number >= option->min && value.number <= option->max;
+      read = rules.readDecimal && rules.readDecimal(value.text, value.number) && value.number >= option->min &&
+             value.number <= option->max;
     }
     std::string error;
     if (!read || !option->apply(value, error))

@@ -3,6 +3,7 @@
 // keeps its own grammar and messages (CommandLineRules); the table says, per option, what
 // it takes, in what range, and what it does with it.
 
+#include <cstddef>
 #include <functional>
 #include <span>
 #include <string>
@@ -41,6 +42,20 @@ struct Option {
   bool ignoresValue = false;  // a Flag that takes "--name=value" as "--name"
 };
 
+// Whole numbers written in digits only, at most `Digits` of them.
+template <std::size_t Digits>
+bool digitsOnly(const std::string& text, long long& value) {
+  static_assert(Digits <= 18);
+  if (text.empty() || text.size() > Digits) return false;
+  long long v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  value = v;
+  return true;
+}
+
 // How a tool's arguments read, and what it says about the wrong ones.
 struct CommandLineRules {
   bool valueAfterEquals = false;  // "--name=value" as well as "--name value"
@@ -50,15 +65,22 @@ struct CommandLineRules {
   bool equalsOnFlagsFirst = false;
   bool emptyIsMissing = false;     // an empty value is a missing one
   bool missingIsBadValue = false;  // a missing value gets the option's badValue message when it has one
-  bool takesOperands = true;       // arguments not starting with '-' (and "-") are operands
-  std::function<std::string(const std::string& name)> unknown;
-  std::function<std::string(const std::string& name)> missingValue;
-  std::function<std::string(const std::string& name)> unwantedValue;
+  std::function<std::string(const std::string& name)> unknown = [](const std::string& name) {
+    return "unknown option " + name;
+  };
+  std::function<std::string(const std::string& name)> missingValue = [](const std::string& name) {
+    return name + " needs a value";
+  };
+  std::function<std::string(const std::string& name)> unwantedValue = [](const std::string& name) {
+    return name + " takes no value";
+  };
   // A Whole or Decimal option's message when it has no badValue.
   std::function<std::string(const Option& option)> badNumber;
-  // An operand; false refuses it with `error`.
+  // An operand (an argument not starting with '-', or "-"); false refuses it with `error`.
+  // Without it, an operand is an unknown option.
   std::function<bool(const char* operand, std::string& error)> operand;
-  bool (*readWhole)(const std::string& text, long long& value) = nullptr;
+  // How the tool writes numbers; without readDecimal no Decimal value is taken.
+  bool (*readWhole)(const std::string& text, long long& value) = digitsOnly<18>;
   bool (*readDecimal)(const std::string& text, double& value) = nullptr;
 };
 
@@ -86,19 +108,5 @@ OptionAction keepText(std::string& to);
 
 // The help lines of `options`, in table order.
 std::string optionsHelp(std::span<const Option> options);
-
-// Whole numbers written in digits only, at most `Digits` of them.
-template <std::size_t Digits>
-bool digitsOnly(const std::string& text, long long& value) {
-  static_assert(Digits <= 18);
-  if (text.empty() || text.size() > Digits) return false;
-  long long v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  value = v;
-  return true;
-}
 
 }  // namespace tools

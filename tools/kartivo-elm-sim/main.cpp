@@ -167,11 +167,9 @@ int main(int argc, char** argv) {
   CommandLine c;
   const std::vector<tools::Option> table = optionTable(c);
   tools::CommandLineRules rules;
-  rules.takesOperands = false;
   rules.missingIsBadValue = true;
   rules.readWhole = number;
   rules.readDecimal = decimal;
-  rules.unknown = [](const std::string& name) { return "unknown option " + name; };
   rules.missingValue = rules.unknown;
   rules.badNumber = [](const tools::Option& o) {
     char text[160];

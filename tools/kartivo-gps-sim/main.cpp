@@ -553,8 +553,6 @@ int parseCommandLine(int argc, char** argv, SimCommand& c) {
   rules.missingIsBadValue = true;
   rules.readWhole = tools::digitsOnly<12>;
   rules.readDecimal = [](const std::string& text, double& value) { return gpssim::parseNumber(text, value); };
-  rules.unknown = [](const std::string& name) { return "unknown option " + name; };
-  rules.unwantedValue = [](const std::string& name) { return name + " takes no value"; };
   rules.operand = [&c](const char* operand, std::string& error) {
     if (!c.circuitPath.empty()) {
       error = "one circuit at most";

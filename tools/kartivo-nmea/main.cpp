@@ -301,8 +301,6 @@ int main(int argc, char** argv) {
   const std::vector<tools::Option> table = optionTable(o);
   const std::string usage = usageIntro + tools::optionsHelp(table) + usageEnd;
   tools::CommandLineRules rules;
-  rules.unknown = [](const std::string& name) { return "unknown option " + name; };
-  rules.missingValue = [](const std::string& name) { return name + " needs a value"; };
   rules.operand = [&o](const char* operand, std::string& error) {
     if (o.path) {
       error = "one file at most";

@@ -195,7 +195,6 @@ int main(int argc, char** argv) {
   CommandLine c;
   const std::vector<tools::Option> table = optionTable(c);
   tools::CommandLineRules rules;
-  rules.takesOperands = false;
   rules.readWhole = strtolNumber;
   rules.unknown = [](const std::string& name) { return "unknown or incomplete option " + name; };
   rules.missingValue = rules.unknown;

@@ -111,8 +111,6 @@ int main(int argc, char** argv) {
   rules.valueAfterEquals = true;
   rules.missingIsBadValue = true;
   rules.readWhole = tools::digitsOnly<9>;
-  rules.unknown = [](const std::string& name) { return "unknown option " + name; };
-  rules.unwantedValue = [](const std::string& name) { return name + " takes no value"; };
   rules.operand = [&c](const char* operand, std::string& error) {
     if (!c.session.empty()) {
       error = "one session at most";
