@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/numtext.h"
+#include "common/read_all.h"
 
 namespace kartivo {
 
@@ -79,10 +80,7 @@ int TextLineReader::nextByte() {
   if (position_ >= data_.size()) {
     if (fd_ < 0) return -1;
     buffer_.resize(ChunkSize);
-    ssize_t n;
-    do {
-      n = ::read(fd_, buffer_.data(), buffer_.size());
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = readSome(fd_, buffer_.data(), buffer_.size());
     if (n <= 0) {
       buffer_.clear();
       data_ = {};

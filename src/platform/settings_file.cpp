@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/file_replace.h"
+#include "common/read_all.h"
 #include "platform/settings_store.h"
 
 namespace platform {
@@ -229,24 +230,17 @@ bool FileSettingsStore::load(SettingValues& values) {
     return false;
   }
   std::string text;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-    if (text.size() > kMaxFileSize) {
-      // Not a settings file: an empty key, and the file is kept aside by the next save.
-      ::close(fd);
-      damaged_ = true;
-      return true;
-    }
-  }
+  const bool read = kartivo::readToEnd(fd, [&text](std::string_view chunk) {
+    text.append(chunk);
+    return text.size() <= kMaxFileSize;
+  });
   ::close(fd);
+  if (!read) return false;
+  if (text.size() > kMaxFileSize) {
+    // Not a settings file: an empty key, and the file is kept aside by the next save.
+    damaged_ = true;
+    return true;
+  }
   values = parseSettingsFile(text, &damaged_);
   return true;
 }

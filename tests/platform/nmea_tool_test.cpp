@@ -19,6 +19,8 @@ namespace {
 
 using testsupport::ToolRun;
 
+pid_t runningTool = -1;  // the tool runTool started last
+
 // Runs the tool; `tick` is called about every 20 ms while it runs. Ends it after 10 s.
 ToolRun runTool(const std::vector<std::string>& args, const std::function<void()>& tick = {}) {
   std::vector<std::string> argv{KARTIVO_NMEA_TOOL};
@@ -26,6 +28,7 @@ ToolRun runTool(const std::vector<std::string>& args, const std::function<void()
   testsupport::RunOptions options;
   options.tick = tick;
   options.timeoutSeconds = 10;
+  options.started = [](int pid) { runningTool = pid; };
   return testsupport::runProgram(argv, options);
 }
 
@@ -135,6 +138,25 @@ TEST(NmeaToolFile, CountStopsEarly) {
   const ToolRun two = runTool({"--count", "2", demo});
   EXPECT_EQ(two.status, 0);
   EXPECT_EQ(lines(two.out), std::vector<std::string>(every.begin(), every.begin() + 2));
+}
+
+// Ctrl-C while the read of a file waits (a terminal here): the read returns EINTR, the
+// run ends with its summary and status 0.
+TEST(NmeaToolFile, InterruptEndsTheRunWithTheSummary) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const std::string sentences =
+      "$GPGGA,103000.00,4713.0800,N,00133.1800,W,1,08,0.9,35.2,M,48.0,M,,*44\r\n"
+      "$GPRMC,103000.00,A,4713.0800,N,00133.1800,W,30.5,90.0,221226,,*2A\r\n";
+  int ticks = 0;
+  const ToolRun run = runTool({"--summary", pty.path()}, [&] {
+    ++ticks;
+    if (ticks == 10) pty.send(sentences);
+    if (ticks == 30) ::kill(runningTool, SIGINT);  // long after the handler is in place
+  });
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(lines(run.out).size(), 1u);
+  EXPECT_NE(run.err.find("summary"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/settings_store.h"
 #include "pty.h"
 #include "temp_folder.h"
+#include "../common/ticking_signal.h"
 
 using platform::SerialDevice;
 using platform::SerialLineSettings;
@@ -343,6 +344,32 @@ TEST_F(SerialDeviceTest, WriteGivesUpWhenTheLineIsFull) {
   const int written = device.write(big.data(), static_cast<int>(big.size()));
   EXPECT_GT(written, 0);
   EXPECT_LT(written, static_cast<int>(big.size()));
+  EXPECT_TRUE(device.isOpen());
+}
+
+// A line that takes its bytes slowly: the write waits for room (poll), each signal
+// interrupting the wait, and goes on until every byte went.
+int slowMaster = -1;
+std::size_t takenBytes = 0;
+void takeSome() {
+  char buffer[4096];
+  const ssize_t n = ::read(slowMaster, buffer, sizeof buffer);
+  if (n > 0) takenBytes += static_cast<std::size_t>(n);
+}
+
+TEST_F(SerialDeviceTest, WriteWaitingForRoomGoesOnThroughSignals) {
+  ASSERT_TRUE(device.openPath(pty.path(), SerialLineSettings{}, false));
+  const std::vector<std::uint8_t> data(32 * 1024, 'A');
+  slowMaster = pty.master();
+  ::fcntl(slowMaster, F_SETFL, O_NONBLOCK);
+  takenBytes = 0;
+  int written;
+  {
+    kartivo_test::TickingSignal ticking(takeSome);
+    written = device.write(data.data(), static_cast<int>(data.size()));
+  }
+  EXPECT_EQ(written, static_cast<int>(data.size()));
+  EXPECT_GE(kartivo_test::TickingSignal::ticks(), 3);
   EXPECT_TRUE(device.isOpen());
 }
 

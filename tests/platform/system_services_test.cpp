@@ -16,6 +16,7 @@
 #include "platform/sound.h"
 #include "platform/user_locale.h"
 #include "temp_folder.h"
+#include "../common/ticking_signal.h"
 
 namespace {
 
@@ -108,6 +109,16 @@ TEST(Clock, FakeClockRunsOnVirtualTime) {
   EXPECT_EQ(fake.sleeps(), std::vector<std::uint32_t>{600});
   platform::setClock(nullptr);
   EXPECT_NE(&platform::clock(), &fake);
+}
+
+// Each tick interrupts the sleep (EINTR); it sleeps on for what is left.
+TEST(Clock, SleepLastsItsTimeThroughSignals) {
+  platform::SystemClock clock;
+  kartivo_test::TickingSignal ticking;
+  const std::int64_t start = clock.milliseconds();
+  clock.sleep(80);
+  EXPECT_GE(clock.milliseconds() - start, 80);
+  EXPECT_GE(kartivo_test::TickingSignal::ticks(), 3);
 }
 
 TEST(ProgramFolder, ExecutableFolderAndOption) {

@@ -56,6 +56,7 @@ ToolRun runProgram(const std::vector<std::string>& args, const RunOptions& optio
     ::close(errPipe[0]);
     return run;
   }
+  if (options.started) options.started(pid);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.timeoutSeconds);
   pollfd fds[2] = {{captureOut ? outPipe[0] : -1, POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&run.out, &run.err};

@@ -16,6 +16,7 @@ struct ToolRun {
 
 struct RunOptions {
   std::function<void()> tick;  // called about every 20 ms while the program runs
+  std::function<void(int pid)> started;  // called once the program runs, with its process id
   double timeoutSeconds = 0;   // ended with SIGKILL after this long; 0: no limit
   // The whole environment of the program; the test's own when not given.
   std::optional<std::vector<std::string>> environment;

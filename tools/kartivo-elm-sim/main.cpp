@@ -10,44 +10,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "elmsim/elm_pty.h"
 #include "elmsim/elm_simulator.h"
 #include "kartivo_version.h"
+#include "option_table.h"
 
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 void onSignal(int) { stopRequested = 1; }
 
-void usage(std::FILE* out) {
-  std::fputs(
-      "Usage: kartivo-elm-sim [options]\n"
-      "An ELM327 adapter on a pseudo-terminal; its path is printed as \"pty: PATH\" on stderr.\n"
-      "  --delay MS        wait before every answer (default 0)\n"
-      "  --silent          never answer\n"
-      "  --drop N          no answer to every N-th mode 01 request\n"
-      "  --wrong-code N    answer every N-th mode 01 request for the next code\n"
-      "  --split N         send answers in pieces of N bytes\n"
-      "  --split-gap MS    time between two pieces (default 50)\n"
-      "  --garbage P       replace P percent of the answers by random bytes\n"
-      "  --no-count        answer \"?\" to requests with the response-count digit (01 0C 1),\n"
-      "                    as many clones do\n"
-      "  --bus-wait        after a request without that digit, wait the time-out (AT ST)\n"
-      "                    for more ECUs before answering, as a real adapter does\n"
-      "  --seed N          for the garbage (default 1)\n"
-      "  --link PATH       also make PATH a symbolic link to the pseudo-terminal\n"
-      "  --duration S      stop after S seconds (default: run until interrupted)\n"
-      "  --speed-ramp KMH_PER_S\n"
-      "                    the vehicle speed (01 0D) is 0 until --ramp-start, then rises\n"
-      "                    by KMH_PER_S every second up to --ramp-top, and stays there\n"
-      "  --ramp-start S    seconds after the start of the simulator (default 2)\n"
-      "  --ramp-top KMH    (default 200)\n"
-      "  --quiet           do not log the commands on stderr\n"
-      "  --help            this text\n"
-      "  --version         the version\n",
-      out);
+const char* const usageIntro =
+    "Usage: kartivo-elm-sim [options]\n"
+    "An ELM327 adapter on a pseudo-terminal; its path is printed as \"pty: PATH\" on stderr.\n";
+const char* const usageEnd =
+    "  --help            this text\n"
+    "  --version         the version\n";
+
+void usage(std::FILE* out, std::span<const tools::Option> options) {
+  std::fputs((usageIntro + tools::optionsHelp(options) + usageEnd).c_str(), out);
 }
 
 struct LogContext {
@@ -77,99 +63,143 @@ void logCommand(void* context, const std::string& command, const std::string& an
 }
 
 // A finite decimal number.
-bool decimal(const char* text, double& out) {
+bool decimal(const std::string& text, double& out) {
   char* end = nullptr;
-  const double v = std::strtod(text, &end);
-  if (!text[0] || *end || !std::isfinite(v)) return false;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end || !std::isfinite(v)) return false;
   out = v;
   return true;
 }
 
-// A whole number within int, as most options take it.
-bool number(const char* text, double& out) {
+// A whole number that strtol reads without overflow.
+bool number(const std::string& text, long long& out) {
   char* end = nullptr;
   errno = 0;
-  long v = std::strtol(text, &end, 10);
-  if (!text[0] || *end || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-  out = static_cast<double>(v);
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end || errno == ERANGE) return false;
+  out = v;
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct CommandLine {
   elmsim::ElmFaults faults;
   elmsim::SpeedRamp ramp;
   std::string linkPath;
   double duration = 0;
   LogContext log;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](double& out) {
-      if (i + 1 >= argc || !number(argv[i + 1], out)) {
-        std::fprintf(stderr, "kartivo-elm-sim: %s needs a whole number up to %d\n", a.c_str(), INT_MAX);
-        std::exit(2);
-      }
-      ++i;
-    };
-    auto decimalValue = [&](double& out, double min, double max) {
-      if (i + 1 >= argc || !decimal(argv[i + 1], out) || out < min || out > max) {
-        std::fprintf(stderr, "kartivo-elm-sim: %s needs a number from %g to %g\n", a.c_str(), min, max);
-        std::exit(2);
-      }
-      ++i;
-    };
-    double v = 0;
-    if (a == "--help" || a == "-h") {
-      usage(stdout);
-      return 0;
-    } else if (a == "--version") {
-      printKartivoVersion("kartivo-elm-sim");
-      return 0;
-    } else if (a == "--delay") {
-      value(faults.delayMs);
-    } else if (a == "--no-count") {
-      faults.noCount = true;
-    } else if (a == "--bus-wait") {
-      faults.busWait = true;
-    } else if (a == "--silent") {
-      faults.silent = true;
-    } else if (a == "--drop") {
-      value(v);
-      faults.dropEvery = static_cast<int>(v);
-    } else if (a == "--wrong-code") {
-      value(v);
-      faults.wrongCodeEvery = static_cast<int>(v);
-    } else if (a == "--split") {
-      value(v);
-      faults.splitBytes = static_cast<int>(v);
-    } else if (a == "--split-gap") {
-      value(faults.splitGapMs);
-    } else if (a == "--garbage") {
-      value(v);
-      faults.garbagePercent = static_cast<int>(v);
-    } else if (a == "--seed") {
-      value(v);
-      faults.seed = static_cast<std::uint32_t>(v);
-    } else if (a == "--duration") {
-      value(duration);
-    } else if (a == "--link" && i + 1 < argc) {
-      linkPath = argv[++i];
-    } else if (a == "--speed-ramp") {
-      decimalValue(ramp.kmhPerSecond, 0.1, 1000);
-      ramp.enabled = true;
-    } else if (a == "--ramp-start") {
-      decimalValue(ramp.startSeconds, 0, 86400);
-    } else if (a == "--ramp-top") {
-      decimalValue(ramp.topKmh, 1, 255);
-    } else if (a == "--quiet") {
-      log.quiet = true;
-    } else {
-      std::fprintf(stderr, "kartivo-elm-sim: unknown option %s\n", a.c_str());
-      usage(stderr);
-      return 2;
-    }
+};
+
+std::vector<tools::Option> optionTable(CommandLine& c) {
+  using tools::OptionKind;
+  using tools::OptionValue;
+  // Most options take a whole number within int.
+  const auto whole = [](std::string_view name, std::string_view help, auto& to) {
+    return tools::Option{.name = name,
+                         .kind = OptionKind::Whole,
+                         .min = INT_MIN,
+                         .max = INT_MAX,
+                         .help = help,
+                         .apply = [&to](const OptionValue& v, std::string&) {
+                           to = static_cast<std::remove_reference_t<decltype(to)>>(v.whole);
+                           return true;
+                         }};
+  };
+  const auto decimal = [](std::string_view name, double min, double max, std::string_view help, double& to) {
+    return tools::Option{.name = name,
+                         .kind = OptionKind::Decimal,
+                         .min = min,
+                         .max = max,
+                         .help = help,
+                         .apply = [&to](const OptionValue& v, std::string&) {
+                           to = v.number;
+                           return true;
+                         }};
+  };
+  elmsim::ElmFaults& f = c.faults;
+  return {
+      whole("--delay", "  --delay MS        wait before every answer (default 0)\n", f.delayMs),
+      {.name = "--silent", .help = "  --silent          never answer\n", .apply = tools::setFlag(f.silent)},
+      whole("--drop", "  --drop N          no answer to every N-th mode 01 request\n", f.dropEvery),
+      whole("--wrong-code", "  --wrong-code N    answer every N-th mode 01 request for the next code\n",
+            f.wrongCodeEvery),
+      whole("--split", "  --split N         send answers in pieces of N bytes\n", f.splitBytes),
+      whole("--split-gap", "  --split-gap MS    time between two pieces (default 50)\n", f.splitGapMs),
+      whole("--garbage", "  --garbage P       replace P percent of the answers by random bytes\n", f.garbagePercent),
+      {.name = "--no-count",
+       .help = "  --no-count        answer \"?\" to requests with the response-count digit (01 0C 1),\n"
+               "                    as many clones do\n",
+       .apply = tools::setFlag(f.noCount)},
+      {.name = "--bus-wait",
+       .help = "  --bus-wait        after a request without that digit, wait the time-out (AT ST)\n"
+               "                    for more ECUs before answering, as a real adapter does\n",
+       .apply = tools::setFlag(f.busWait)},
+      whole("--seed", "  --seed N          for the garbage (default 1)\n", f.seed),
+      {.name = "--link",
+       .kind = OptionKind::Text,
+       .help = "  --link PATH       also make PATH a symbolic link to the pseudo-terminal\n",
+       .apply = tools::keepText(c.linkPath)},
+      whole("--duration", "  --duration S      stop after S seconds (default: run until interrupted)\n", c.duration),
+      {.name = "--speed-ramp",
+       .kind = OptionKind::Decimal,
+       .min = 0.1,
+       .max = 1000,
+       .help = "  --speed-ramp KMH_PER_S\n"
+               "                    the vehicle speed (01 0D) is 0 until --ramp-start, then rises\n"
+               "                    by KMH_PER_S every second up to --ramp-top, and stays there\n",
+       .apply =
+           [&c](const OptionValue& v, std::string&) {
+             c.ramp.kmhPerSecond = v.number;
+             c.ramp.enabled = true;
+             return true;
+           }},
+      decimal("--ramp-start", 0, 86400, "  --ramp-start S    seconds after the start of the simulator (default 2)\n",
+              c.ramp.startSeconds),
+      decimal("--ramp-top", 1, 255, "  --ramp-top KMH    (default 200)\n", c.ramp.topKmh),
+      {.name = "--quiet",
+       .help = "  --quiet           do not log the commands on stderr\n",
+       .apply = tools::setFlag(c.log.quiet)},
+  };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine c;
+  const std::vector<tools::Option> table = optionTable(c);
+  tools::CommandLineRules rules;
+  rules.missingIsBadValue = true;
+  rules.readWhole = number;
+  rules.readDecimal = decimal;
+  rules.missingValue = rules.unknown;
+  rules.badNumber = [](const tools::Option& o) {
+    char text[160];
+    if (o.kind == tools::OptionKind::Whole)
+      std::snprintf(text, sizeof text, "%.*s needs a whole number up to %d", static_cast<int>(o.name.size()),
+                    o.name.data(), INT_MAX);
+    else
+      std::snprintf(text, sizeof text, "%.*s needs a number from %g to %g", static_cast<int>(o.name.size()),
+                    o.name.data(), o.min, o.max);
+    return std::string(text);
+  };
+  const tools::ParsedCommandLine parsed = tools::parseCommandLine(argc, argv, table, rules);
+  if (parsed.outcome == tools::ParsedCommandLine::Help) {
+    usage(stdout, table);
+    return 0;
   }
+  if (parsed.outcome == tools::ParsedCommandLine::Version) {
+    printKartivoVersion("kartivo-elm-sim");
+    return 0;
+  }
+  if (parsed.outcome == tools::ParsedCommandLine::Error) {
+    std::fprintf(stderr, "kartivo-elm-sim: %s\n", parsed.message.c_str());
+    if (parsed.error != tools::ArgumentError::BadValue) usage(stderr, table);
+    return 2;
+  }
+  const elmsim::ElmFaults& faults = c.faults;
+  const elmsim::SpeedRamp& ramp = c.ramp;
+  const std::string& linkPath = c.linkPath;
+  const double duration = c.duration;
+  LogContext& log = c.log;
   if (std::string problem = elmsim::validateFaults(faults); !problem.empty()) {
     std::fprintf(stderr, "kartivo-elm-sim: %s\n", problem.c_str());
     return 2;

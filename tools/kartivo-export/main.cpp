@@ -3,16 +3,17 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "export/session_export.h"
 #include "kartivo_version.h"
-#include "option_argument.h"
+#include "option_table.h"
 #include "viewer/recording_log.h"
 #include "viewer/viewer_model.h"
 
 namespace {
 
-const char* const usage =
+const char* const usageIntro =
     "Usage: kartivo-export [options] --format vbo|csv|gpx|kml|laps NAME\n"
     "Reads the trajectory log NAME.log.txt of the data folder as the viewer does (with the\n"
     "lines of NAME.resultat.txt for a log without line records, and the split lines of\n"
@@ -29,12 +30,8 @@ const char* const usage =
     "Times are UTC. The log holds no date: it is the day of the log file's last change\n"
     "(counting back each midnight the session crossed), unless --date gives it.\n"
     "\n"
-    "Options:\n"
-    "  --folder DIR       the data folder (default: the current folder)\n"
-    "  --format F         vbo, csv, gpx, kml or laps\n"
-    "  --lap N            only lap N, from 1\n"
-    "  --date YYYY-MM-DD  the UTC date of the first fix\n"
-    "  --out FILE         the file written (default: standard output)\n"
+    "Options:\n";
+const char* const usageEnd =
     "  --help             this text\n"
     "  --version          the version\n"
     "Exit status: 0 done, 1 a file could not be read or written, or no such lap, 2 bad options.\n";
@@ -44,57 +41,96 @@ int fail(const std::string& message) {
   return 2;
 }
 
-}  // namespace
+namespace ex = kartivo::exporting;
 
-int main(int argc, char** argv) {
-  namespace ex = kartivo::exporting;
+struct CommandLine {
   CViewerModel viewer;
-  viewer.frenchUi = false;
   std::optional<ex::Format> format;
   std::optional<std::int64_t> date;
   std::string out, name;
   int lap = 0;
+};
 
-  for (int i = 1; i < argc; ++i) {
-    tools::OptionArgument option = tools::splitOption(argv[i]);
-    const std::string& arg = option.name;
-    std::string& value = option.value;
-    const bool takesValue = arg == "--folder" || arg == "--format" || arg == "--lap" || arg == "--out" || arg == "--date";
-    if (!takesValue && option.hasValue) return fail("option " + arg + " takes no value\n" + usage);
-    if (takesValue && !option.hasValue) {
-      if (i + 1 >= argc) return fail("option " + arg + " needs a value\n" + usage);
-      value = argv[++i];
-    }
-    if (takesValue && value.empty()) return fail("option " + arg + " needs a value\n" + usage);
+std::vector<tools::Option> optionTable(CommandLine& c) {
+  using tools::OptionKind;
+  using tools::OptionValue;
+  return {
+      {.name = "--folder",
+       .kind = OptionKind::Text,
+       .help = "  --folder DIR       the data folder (default: the current folder)\n",
+       .apply =
+           [&c](const OptionValue& v, std::string&) {
+             c.viewer.folder = v.text.back() == '/' ? v.text : v.text + "/";
+             return true;
+           }},
+      {.name = "--format",
+       .kind = OptionKind::Text,
+       .help = "  --format F         vbo, csv, gpx, kml or laps\n",
+       .apply =
+           [&c](const OptionValue& v, std::string& error) {
+             c.format = ex::parseFormat(v.text);
+             if (!c.format) error = "bad value for --format: " + v.text + " (vbo, csv, gpx, kml or laps)";
+             return c.format.has_value();
+           }},
+      {.name = "--lap",
+       .kind = OptionKind::Text,
+       .help = "  --lap N            only lap N, from 1\n",
+       .apply =
+           [&c](const OptionValue& v, std::string& error) {
+             const bool digits = v.text.size() <= 9 && v.text.find_first_not_of("0123456789") == std::string::npos;
+             c.lap = digits ? std::stoi(v.text) : 0;
+             if (c.lap < 1) error = "bad value for --lap: " + v.text + " (a lap number from 1)";
+             return c.lap >= 1;
+           }},
+      {.name = "--date",
+       .kind = OptionKind::Text,
+       .help = "  --date YYYY-MM-DD  the UTC date of the first fix\n",
+       .apply =
+           [&c](const OptionValue& v, std::string& error) {
+             c.date = ex::parseIsoDate(v.text);
+             if (!c.date) error = "bad value for --date: " + v.text + " (YYYY-MM-DD)";
+             return c.date.has_value();
+           }},
+      {.name = "--out",
+       .kind = OptionKind::Text,
+       .help = "  --out FILE         the file written (default: standard output)\n",
+       .apply = tools::keepText(c.out)},
+  };
+}
 
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(usage, stdout);
-      return 0;
-    } else if (arg == "--version") {
-      printKartivoVersion("kartivo-export");
-      return 0;
-    } else if (arg == "--folder") {
-      viewer.folder = value.back() == '/' ? value : value + "/";
-    } else if (arg == "--format") {
-      format = ex::parseFormat(value);
-      if (!format) return fail("bad value for --format: " + value + " (vbo, csv, gpx, kml or laps)");
-    } else if (arg == "--date") {
-      date = ex::parseIsoDate(value);
-      if (!date) return fail("bad value for --date: " + value + " (YYYY-MM-DD)");
-    } else if (arg == "--out") {
-      out = value;
-    } else if (arg == "--lap") {
-      const bool digits = value.size() <= 9 && value.find_first_not_of("0123456789") == std::string::npos;
-      lap = digits ? std::stoi(value) : 0;
-      if (lap < 1) return fail("bad value for --lap: " + value + " (a lap number from 1)");
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return fail("unknown option " + arg + "\n" + usage);
-    } else if (!name.empty()) {
-      return fail("one recording at most\n" + std::string(usage));
-    } else {
-      name = argv[i];
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine c;
+  CViewerModel& viewer = c.viewer;
+  viewer.frenchUi = false;
+  const std::vector<tools::Option> table = optionTable(c);
+  const std::string usage = usageIntro + tools::optionsHelp(table) + usageEnd;
+  tools::CommandLineRules rules = tools::strictRules();
+  rules.operand = [&c](const char* operand, std::string& error) {
+    if (!c.name.empty()) {
+      error = "one recording at most";
+      return false;
     }
+    c.name = operand;
+    return true;
+  };
+  const tools::ParsedCommandLine parsed = tools::parseCommandLine(argc, argv, table, rules);
+  if (parsed.outcome == tools::ParsedCommandLine::Help) {
+    std::fputs(usage.c_str(), stdout);
+    return 0;
   }
+  if (parsed.outcome == tools::ParsedCommandLine::Version) {
+    printKartivoVersion("kartivo-export");
+    return 0;
+  }
+  if (parsed.outcome == tools::ParsedCommandLine::Error)
+    return fail(parsed.error == tools::ArgumentError::BadValue ? parsed.message : parsed.message + "\n" + usage);
+  const std::string& name = c.name;
+  const std::string& out = c.out;
+  const int lap = c.lap;
+  std::optional<std::int64_t>& date = c.date;
+  const std::optional<ex::Format>& format = c.format;
   if (name.empty()) return fail("no recording given\n" + std::string(usage));
   if (!format) return fail("no --format given\n" + std::string(usage));
 

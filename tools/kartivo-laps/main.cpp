@@ -16,17 +16,18 @@
 
 #include "kartivo_version.h"
 #include "common/numtext.h"
+#include "common/read_all.h"
 #include "common/text_records.h"
 #include "export/vbo_file.h"
 #include "laps_run.h"
-#include "option_argument.h"
+#include "option_table.h"
 #include "timing/results_file.h"
 #include "timing/circuit_finder.h"
 #include "track/splits_file.h"
 
 namespace {
 
-const char* const usage =
+const char* const usageIntro =
     "Usage: kartivo-laps [options] SESSION.nmea\n"
     "Runs the lap timer on a recorded NMEA 0183 session (GPGGA, GPGSA, GPRMC), one timing\n"
     "step per RMC sentence (its own position when newer than the GGA's), and prints the\n"
@@ -37,45 +38,101 @@ const char* const usage =
     "[laptiming] start line (and finish and split lines) are the track when neither --track\n"
     "nor --start-at is given.\n"
     "\n"
-    "Options:\n"
-    "  --track FILE        load the lines (and laps) of a track or results file first, as\n"
-    "                      the Load button does; timing waits for the start line\n"
-    "  --track auto        the circuit recognised by itself: among the track files\n"
-    "                      NAME.resultat.txt beside the session, the one whose start line\n"
-    "                      lies nearest the first fix, within 2 km (of layouts sharing it,\n"
-    "                      the one whose laps' length is nearest the first lap's); its\n"
-    "                      name on standard error. None near: as without --track\n"
-    "  --start-at N        press Start just before the N-th RMC step (from 1); the start\n"
-    "  --start-at HH:MM:SS line is then placed through the next fix, as on the circuit, or\n"
-    "                      before the first step at or after that UTC time.\n"
-    "                      Default without --track: Start before the first step\n"
-    "  --finish-at N|HH:MM:SS\n"
-    "                      a separate finish line: press Finish just before that step (the\n"
-    "                      line goes through the newest fix; pressed again at each step\n"
-    "                      until one can be placed)\n"
-    "  --no-check-signal   time fixes whatever the number of satellites in use (GSA's,\n"
-    "                      or GGA's for receivers that send no GSA)\n"
-    "  --log FILE          write the trajectory log to FILE (created anew)\n"
-    "  --results FILE      save the results (lines and laps) to FILE at the end\n"
-    "  --splits FILE       the circuit's split lines (latitude A;longitude A;latitude B;\n"
-    "                      longitude B per line, in driving order); default NAME.splits.txt\n"
-    "                      beside --track. Each row then ends with its sector times, and a\n"
-    "                      last line gives the ideal lap (sum of the best sectors): ideal;TIME\n"
-    "  --delta FILE        write the live delta of every recorded fix to FILE, as the timing\n"
-    "                      screen shows it against the session's best lap (matched by\n"
-    "                      position): lap;elapsed_s;reference_fraction;delta_s;predicted_s\n"
-    "  --hundredths        lap, delta, sector and ideal times to the hundredth (50''83,\n"
-    "                      1'01''27) instead of the tenth; --results files keep the tenths\n"
-    "  --uncertainty       end each row with the bound of its lap time at 95 %, +/-0.05:\n"
-    "                      from the speeds, fix interval, course change and HDOP at its two\n"
-    "                      crossings (a fix without HDOP counts as HDOP 2, one without a\n"
-    "                      course leaves the course out); - for laps loaded by --track\n"
-    "  --csv               print a header line first\n"
+    "Options:\n";
+const char* const usageEnd =
     "  --help              this text\n"
     "  --version           the version\n"
     "Exit status: 0 done, 1 a file or standard output could not be written, 2 bad options or\n"
     "unreadable file. A track whose start line is all zeros, and lap rows too long to save, are\n"
     "reported on standard error.\n";
+
+struct CommandLine {
+  laps::LapsOptions options;
+  laps::RowFormat format;
+  bool csv = false;
+  const char* session = nullptr;
+};
+
+std::vector<tools::Option> optionTable(CommandLine& c) {
+  using tools::OptionKind;
+  const auto trigger = [](std::string_view name, laps::StepTrigger& to) {
+    return [name, &to](const tools::OptionValue& v, std::string& error) {
+      if (laps::parseTrigger(v.text, to)) return true;
+      error = "bad value for " + std::string(name) + ": " + v.text + " (a step number from 1, or HH:MM:SS)";
+      return false;
+    };
+  };
+  return {
+      {.name = "--track",
+       .kind = OptionKind::Text,
+       .help = "  --track FILE        load the lines (and laps) of a track or results file first, as\n"
+               "                      the Load button does; timing waits for the start line\n"
+               "  --track auto        the circuit recognised by itself: among the track files\n"
+               "                      NAME.resultat.txt beside the session, the one whose start line\n"
+               "                      lies nearest the first fix, within 2 km (of layouts sharing it,\n"
+               "                      the one whose laps' length is nearest the first lap's); its\n"
+               "                      name on standard error. None near: as without --track\n",
+       .apply = tools::keepText(c.options.trackPath)},
+      {.name = "--start-at",
+       .kind = OptionKind::Text,
+       .help = "  --start-at N        press Start just before the N-th RMC step (from 1); the start\n"
+               "  --start-at HH:MM:SS line is then placed through the next fix, as on the circuit, or\n"
+               "                      before the first step at or after that UTC time.\n"
+               "                      Default without --track: Start before the first step\n",
+       .apply = trigger("--start-at", c.options.startAt)},
+      {.name = "--finish-at",
+       .kind = OptionKind::Text,
+       .help = "  --finish-at N|HH:MM:SS\n"
+               "                      a separate finish line: press Finish just before that step (the\n"
+               "                      line goes through the newest fix; pressed again at each step\n"
+               "                      until one can be placed)\n",
+       .apply = trigger("--finish-at", c.options.finishAt)},
+      {.name = "--no-check-signal",
+       .help = "  --no-check-signal   time fixes whatever the number of satellites in use (GSA's,\n"
+               "                      or GGA's for receivers that send no GSA)\n",
+       .apply = tools::setFlag(c.options.checkSignal, false)},
+      {.name = "--log",
+       .kind = OptionKind::Text,
+       .help = "  --log FILE          write the trajectory log to FILE (created anew)\n",
+       .apply = tools::keepText(c.options.logPath)},
+      {.name = "--results",
+       .kind = OptionKind::Text,
+       .help = "  --results FILE      save the results (lines and laps) to FILE at the end\n",
+       .apply = tools::keepText(c.options.resultsPath)},
+      {.name = "--splits",
+       .kind = OptionKind::Text,
+       .help = "  --splits FILE       the circuit's split lines (latitude A;longitude A;latitude B;\n"
+               "                      longitude B per line, in driving order); default NAME.splits.txt\n"
+               "                      beside --track. Each row then ends with its sector times, and a\n"
+               "                      last line gives the ideal lap (sum of the best sectors): ideal;TIME\n",
+       .apply =
+           [&c](const tools::OptionValue& v, std::string& error) {
+             if (const int e = kartivo::regularFileError(v.text); e != 0) {
+               error = "cannot read " + kartivo::fileErrorText(v.text, e, false);
+               return false;
+             }
+             c.options.splitsPath = v.text;
+             return true;
+           }},
+      {.name = "--delta",
+       .kind = OptionKind::Text,
+       .help = "  --delta FILE        write the live delta of every recorded fix to FILE, as the timing\n"
+               "                      screen shows it against the session's best lap (matched by\n"
+               "                      position): lap;elapsed_s;reference_fraction;delta_s;predicted_s\n",
+       .apply = tools::keepText(c.options.deltaPath)},
+      {.name = "--hundredths",
+       .help = "  --hundredths        lap, delta, sector and ideal times to the hundredth (50''83,\n"
+               "                      1'01''27) instead of the tenth; --results files keep the tenths\n",
+       .apply = tools::setFlag(c.format.hundredths)},
+      {.name = "--uncertainty",
+       .help = "  --uncertainty       end each row with the bound of its lap time at 95 %, +/-0.05:\n"
+               "                      from the speeds, fix interval, course change and HDOP at its two\n"
+               "                      crossings (a fix without HDOP counts as HDOP 2, one without a\n"
+               "                      course leaves the course out); - for laps loaded by --track\n",
+       .apply = tools::setFlag(c.format.uncertainty)},
+      {.name = "--csv", .help = "  --csv               print a header line first\n", .apply = tools::setFlag(c.csv)},
+  };
+}
 
 // A VBO's gates as a track file (and its splits beside it) in a folder of its own, removed
 // at the end.
@@ -126,73 +183,34 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  laps::LapsOptions options;
-  bool csv = false;
-  laps::RowFormat format;
-  const char* session = nullptr;
-
-  for (int i = 1; i < argc; ++i) {
-    tools::OptionArgument option = tools::splitOption(argv[i]);
-    const std::string& arg = option.name;
-    std::string& value = option.value;
-    const bool hasValue = option.hasValue;
-    auto takeValue = [&](std::string& out) {
-      if (hasValue) {
-        out = value;
-        return true;
-      }
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    const bool takesValue =
-        arg == "--track" || arg == "--start-at" || arg == "--finish-at" || arg == "--log" || arg == "--results" ||
-        arg == "--splits" || arg == "--delta";
-    if (!takesValue && hasValue) return fail("option " + arg + " takes no value\n" + usage);
-
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(usage, stdout);
-      return 0;
-    } else if (arg == "--version") {
-      printKartivoVersion("kartivo-laps");
-      return 0;
-    } else if (arg == "--csv") {
-      csv = true;
-    } else if (arg == "--hundredths") {
-      format.hundredths = true;
-    } else if (arg == "--uncertainty") {
-      format.uncertainty = true;
-    } else if (arg == "--no-check-signal") {
-      options.checkSignal = false;
-    } else if (takesValue) {
-      std::string text;
-      if (!takeValue(text) || text.empty()) return fail("option " + arg + " needs a value\n" + usage);
-      if (arg == "--track") {
-        options.trackPath = text;
-      } else if (arg == "--log") {
-        options.logPath = text;
-      } else if (arg == "--results") {
-        options.resultsPath = text;
-      } else if (arg == "--delta") {
-        options.deltaPath = text;
-      } else if (arg == "--splits") {
-        if (const int e = kartivo::regularFileError(text); e != 0)
-          return fail("cannot read " + kartivo::fileErrorText(text, e, false));
-        options.splitsPath = text;
-      } else {
-        laps::StepTrigger& trigger = arg == "--start-at" ? options.startAt : options.finishAt;
-        if (!laps::parseTrigger(text, trigger))
-          return fail("bad value for " + arg + ": " + text + " (a step number from 1, or HH:MM:SS)");
-      }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return fail("unknown option " + arg + "\n" + usage);
-    } else if (session) {
-      return fail("one session file only\n" + std::string(usage));
-    } else {
-      session = argv[i];
+  CommandLine c;
+  const std::vector<tools::Option> table = optionTable(c);
+  const std::string usage = usageIntro + tools::optionsHelp(table) + usageEnd;
+  tools::CommandLineRules rules = tools::strictRules();
+  rules.operand = [&c](const char* operand, std::string& error) {
+    if (c.session) {
+      error = "one session file only";
+      return false;
     }
+    c.session = operand;
+    return true;
+  };
+  const tools::ParsedCommandLine parsed = tools::parseCommandLine(argc, argv, table, rules);
+  if (parsed.outcome == tools::ParsedCommandLine::Help) {
+    std::fputs(usage.c_str(), stdout);
+    return 0;
   }
-  if (!session) return fail("no session file given\n" + std::string(usage));
+  if (parsed.outcome == tools::ParsedCommandLine::Version) {
+    printKartivoVersion("kartivo-laps");
+    return 0;
+  }
+  if (parsed.outcome == tools::ParsedCommandLine::Error)
+    return fail(parsed.error == tools::ArgumentError::BadValue ? parsed.message : parsed.message + "\n" + usage);
+  laps::LapsOptions& options = c.options;
+  const laps::RowFormat& format = c.format;
+  const bool csv = c.csv;
+  const char* const session = c.session;
+  if (!session) return fail("no session file given\n" + usage);
 
   const int fd = ::open(session, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(std::string("cannot open ") + session + ": " + std::strerror(errno));
@@ -284,18 +302,13 @@ int main(int argc, char** argv) {
                  options.trackPath.c_str());
 
   if (vbo) run.feed(reinterpret_cast<const std::uint8_t*>(vboNmea.data()), vboNmea.size());
-  static std::uint8_t chunk[1 << 16];
-  for (; !vbo;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return fail(std::string("cannot read ") + session + ": " + std::strerror(errno));
-    }
-    if (n == 0) break;
-    run.feed(chunk, static_cast<std::size_t>(n));
-  }
+  const bool read = vbo || kartivo::readToEnd(fd, [&run](std::string_view chunk) {
+    run.feed(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
+    return true;
+  });
+  const int readError = errno;
   ::close(fd);
+  if (!read) return fail(std::string("cannot read ") + session + ": " + std::strerror(readError));
 
   for (const std::string& note : run.notes()) std::fprintf(stderr, "kartivo-laps: %s\n", note.c_str());
   if (options.startAt.kind != laps::StepTrigger::Never && !run.startPressed())

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/numtext.h"
 #include "fix_line.h"
@@ -21,12 +22,13 @@
 #include "gps/serial_port.h"
 #include "gps/ublox.h"
 #include "kartivo_version.h"
+#include "option_table.h"
 #include "platform/message_box.h"
 #include "receiver_summary.h"
 
 namespace {
 
-const char* const usage =
+const char* const usageIntro =
     "Usage: kartivo-nmea [FILE]\n"
     "       kartivo-nmea --port N|PATH|gpsd://HOST[:PORT] [--baud B]\n"
     "       kartivo-nmea --port N|PATH --ublox-rate 1|5|10|25 [--ublox-baud B] [--baud B]\n"
@@ -37,23 +39,8 @@ const char* const usage =
     "  altitude (m, %.2f); RMC speed (km/h, %.2f); satellites used (GSA);\n"
     "  planar X; Y (metres, %f)\n"
     "fields separated by ';'. GGA, GSA and RMC sentences are decoded for the talkers GP, GL,\n"
-    "GA, GB, BD, GQ, QZ, GI and GN; the satellites of consecutive GSA sentences add up.\n"
-    "  --port N|PATH  read the serial port N (its device from the settings' device table)\n"
-    "                 or the device PATH, every 10 ms as the screens do; gpsd://HOST[:PORT]\n"
-    "                 reads the NMEA that a gpsd daemon relays (default localhost:2947)\n"
-    "  --ublox-rate HZ  sets a u-blox receiver on the port to HZ fixes a second (1, 5, 10\n"
-    "                 or 25; GSV off at 25): its generation from MON-VER, then CFG-RATE (up\n"
-    "                 to 8) or CFG-VALSET (9, 10), ACK or NAK awaited; then measures the rate\n"
-    "                 delivered over 3 s and prints it (\"25.0 Hz\", \"rate not applied:\n"
-    "                 1.0 Hz\", \"rate refused: 1.0 Hz\"); exit status 0 only when applied\n"
-    "  --ublox-baud B   first moves the receiver's UART1 to B baud (then read at B)\n"
-    "  --baud B       baud rate of the port (default 9600)\n"
-    "  --summary      at the end, print on standard error the sentences seen per talker and\n"
-    "                 type, the checksum failures, the fix rates, the satellites used and a\n"
-    "                 hint for each reason nothing would be timed; a port run prints it\n"
-    "                 anyway, unless it stops after --count lines\n"
-    "  --count N      stop after N lines\n"
-    "  --seconds S    stop after S seconds\n"
+    "GA, GB, BD, GQ, QZ, GI and GN; the satellites of consecutive GSA sentences add up.\n";
+const char* const usageEnd =
     "  --help         this text\n"
     "  --version      the version\n"
     "Ctrl-C ends a run that prints the summary, and prints it.\n";
@@ -92,8 +79,8 @@ void printSummary(const ReceiverSummary& summary, double wallSeconds) {
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "kartivo-nmea: %s\n%s", message.c_str(), usage);
+int usageError(const std::string& message, const std::string& usage) {
+  std::fprintf(stderr, "kartivo-nmea: %s\n%s", message.c_str(), usage.c_str());
   return 2;
 }
 
@@ -233,65 +220,108 @@ int readFile(const Options& o) {
   if (status == 0 && !outputWritten()) status = 1;
   return status;
 }
+std::vector<tools::Option> optionTable(Options& o) {
+  using tools::OptionKind;
+  using tools::OptionValue;
+  const auto baud = [](long& to) {
+    return [&to](const OptionValue& v, std::string&) { return positiveInteger(v.text, to) && to <= INT_MAX; };
+  };
+  return {
+      {.name = "--port",
+       .kind = OptionKind::Text,
+       .help = "  --port N|PATH  read the serial port N (its device from the settings' device table)\n"
+               "                 or the device PATH, every 10 ms as the screens do; gpsd://HOST[:PORT]\n"
+               "                 reads the NMEA that a gpsd daemon relays (default localhost:2947)\n",
+       .apply =
+           [&o](const OptionValue& v, std::string&) {
+             long number = 0;
+             GpsdAddress address;
+             if (isGpsdPortText(v.text) ? !parseGpsdAddress(v.text, address)
+                                        : v.text.empty() || (v.text[0] != '/' && !positiveInteger(v.text, number)))
+               return false;
+             o.port = v.text;
+             o.usePort = true;
+             return true;
+           },
+       .badValue = "--port takes a port number, a device path or gpsd://HOST[:PORT]"},
+      {.name = "--ublox-rate",
+       .kind = OptionKind::Text,
+       .help = "  --ublox-rate HZ  sets a u-blox receiver on the port to HZ fixes a second (1, 5, 10\n"
+               "                 or 25; GSV off at 25): its generation from MON-VER, then CFG-RATE (up\n"
+               "                 to 8) or CFG-VALSET (9, 10), ACK or NAK awaited; then measures the rate\n"
+               "                 delivered over 3 s and prints it (\"25.0 Hz\", \"rate not applied:\n"
+               "                 1.0 Hz\", \"rate refused: 1.0 Hz\"); exit status 0 only when applied\n",
+       .apply =
+           [&o](const OptionValue& v, std::string&) {
+             return positiveInteger(v.text, o.ubloxRate) &&
+                    (o.ubloxRate == 1 || o.ubloxRate == 5 || o.ubloxRate == 10 || o.ubloxRate == 25);
+           },
+       .badValue = "--ublox-rate takes 1, 5, 10 or 25"},
+      {.name = "--ublox-baud",
+       .kind = OptionKind::Text,
+       .help = "  --ublox-baud B   first moves the receiver's UART1 to B baud (then read at B)\n",
+       .apply = baud(o.ubloxBaud),
+       .badValue = "--ublox-baud takes a baud rate"},
+      {.name = "--baud",
+       .kind = OptionKind::Text,
+       .help = "  --baud B       baud rate of the port (default 9600)\n",
+       .apply = baud(o.baud),
+       .badValue = "--baud takes a positive number up to " + std::to_string(INT_MAX)},
+      {.name = "--summary",
+       .help = "  --summary      at the end, print on standard error the sentences seen per talker and\n"
+               "                 type, the checksum failures, the fix rates, the satellites used and a\n"
+               "                 hint for each reason nothing would be timed; a port run prints it\n"
+               "                 anyway, unless it stops after --count lines\n",
+       .apply = tools::setFlag(o.summary)},
+      {.name = "--count",
+       .kind = OptionKind::Text,
+       .help = "  --count N      stop after N lines\n",
+       .apply = [&o](const OptionValue& v, std::string&) { return positiveInteger(v.text, o.count); },
+       .badValue = "--count takes a positive number"},
+      {.name = "--seconds",
+       .kind = OptionKind::Text,
+       .help = "  --seconds S    stop after S seconds\n",
+       .apply =
+           [&o](const OptionValue& v, std::string&) {
+             double seconds = kartivo::textToDouble(v.text.c_str());
+             if (!(seconds > 0) || v.text.find_first_not_of("0123456789.") != std::string::npos) return false;
+             if (seconds > 1e9) seconds = 1e9;  // beyond any session, and within the clock's range
+             o.deadline = SteadyClock::now() +
+                          std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+             return true;
+           },
+       .badValue = "--seconds takes a positive number"},
+  };
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(usage, stdout);
-      return 0;
-    } else if (arg == "--version") {
-      printKartivoVersion("kartivo-nmea");
-      return 0;
+  const std::vector<tools::Option> table = optionTable(o);
+  const std::string usage = usageIntro + tools::optionsHelp(table) + usageEnd;
+  tools::CommandLineRules rules;
+  rules.operand = [&o](const char* operand, std::string& error) {
+    if (o.path) {
+      error = "one file at most";
+      return false;
     }
-    if (arg == "--port" || arg == "--baud" || arg == "--count" || arg == "--seconds" || arg == "--ublox-rate" ||
-        arg == "--ublox-baud") {
-      if (i + 1 >= argc) return usageError(arg + " needs a value");
-      const std::string value = argv[++i];
-      if (arg == "--port") {
-        long number = 0;
-        GpsdAddress address;
-        if (isGpsdPortText(value) ? !parseGpsdAddress(value, address)
-                                  : value.empty() || (value[0] != '/' && !positiveInteger(value, number)))
-          return usageError("--port takes a port number, a device path or gpsd://HOST[:PORT]");
-        o.port = value;
-        o.usePort = true;
-      } else if (arg == "--baud") {
-        if (!positiveInteger(value, o.baud) || o.baud > INT_MAX)
-          return usageError("--baud takes a positive number up to " + std::to_string(INT_MAX));
-      } else if (arg == "--ublox-rate") {
-        if (!positiveInteger(value, o.ubloxRate) ||
-            (o.ubloxRate != 1 && o.ubloxRate != 5 && o.ubloxRate != 10 && o.ubloxRate != 25))
-          return usageError("--ublox-rate takes 1, 5, 10 or 25");
-      } else if (arg == "--ublox-baud") {
-        if (!positiveInteger(value, o.ubloxBaud) || o.ubloxBaud > INT_MAX)
-          return usageError("--ublox-baud takes a baud rate");
-      } else if (arg == "--count") {
-        if (!positiveInteger(value, o.count)) return usageError("--count takes a positive number");
-      } else {
-        double seconds = kartivo::textToDouble(value.c_str());
-        if (!(seconds > 0) || value.find_first_not_of("0123456789.") != std::string::npos)
-          return usageError("--seconds takes a positive number");
-        if (seconds > 1e9) seconds = 1e9;  // beyond any session, and within the clock's range
-        o.deadline = SteadyClock::now() +
-                     std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
-      }
-      continue;
-    }
-    if (arg == "--summary") {
-      o.summary = true;
-      continue;
-    }
-    if (arg.size() > 1 && arg[0] == '-') return usageError("unknown option " + arg);
-    if (o.path) return usageError("one file at most");
-    o.path = argv[i];
+    o.path = operand;
+    return true;
+  };
+  const tools::ParsedCommandLine parsed = tools::parseCommandLine(argc, argv, table, rules);
+  if (parsed.outcome == tools::ParsedCommandLine::Help) {
+    std::fputs(usage.c_str(), stdout);
+    return 0;
   }
-  if (o.usePort && o.path) return usageError("a file or a port, not both");
+  if (parsed.outcome == tools::ParsedCommandLine::Version) {
+    printKartivoVersion("kartivo-nmea");
+    return 0;
+  }
+  if (parsed.outcome == tools::ParsedCommandLine::Error) return usageError(parsed.message, usage);
+  if (o.usePort && o.path) return usageError("a file or a port, not both", usage);
   if ((o.ubloxRate > 0 || o.ubloxBaud > 0) && (!o.usePort || isGpsdPortText(o.port)))
-    return usageError("--ublox-rate needs a serial --port");
-  if (o.ubloxBaud > 0 && o.ubloxRate == 0) return usageError("--ublox-baud goes with --ublox-rate");
+    return usageError("--ublox-rate needs a serial --port", usage);
+  if (o.ubloxBaud > 0 && o.ubloxRate == 0) return usageError("--ublox-baud goes with --ublox-rate", usage);
   return o.usePort ? readPort(o) : readFile(o);
 }

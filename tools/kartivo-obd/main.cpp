@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "common/numtext.h"
 #include "kartivo_version.h"
+#include "option_table.h"
 #include "obd/obd_link.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -34,29 +36,25 @@ constexpr long AnswerGraceMs = 1000;
 volatile std::sig_atomic_t stopRequested = 0;
 void onSignal(int) { stopRequested = 1; }
 
-void usage(std::FILE* out) {
-  std::fputs(
-      "Usage: kartivo-obd --port N|PATH [--baud B] [--delay MS] [--pid 0C,0D,...] [--count N]\n"
-      "                   [--seconds S]\n"
-      "Initialises the ELM327 adapter on the port (transcript on stderr), tries the\n"
-      "response-count digit (\"01 0C 1\"), then polls the parameters, each at its own period\n"
-      "(engine and vehicle speed, load and throttle as fast as the adapter answers,\n"
-      "temperatures once a second, the others four times a second), prints each new value\n"
-      "as CODE;LABEL;VALUE, and at the end the rate each code achieved on stderr as\n"
-      "CODE;LABEL;RATE Hz.\n"
-      "  --port N|PATH  port number (device table) or device path\n"
-      "  --baud B       baud rate (default 9600)\n"
-      "  --delay MS     response delay and polling period (default 100)\n"
-      "  --pid LIST     hexadecimal codes, comma separated (default 0C,0D)\n"
-      "  --count N      stop after N values (default: until interrupted)\n"
-      "  --seconds S    stop after S seconds of polling\n"
-      "  --help         this text\n"
-      "  --version      the version\n"
-      "Exit status: 0 done or interrupted, 1 the port could not be opened, the adapter\n"
-      "went away, or 5 warm restarts in a row brought no valid value (an answer is\n"
-      "overdue 1 s after the response delay), 2 bad options.\n"
-      "Codes:",
-      out);
+const char* const usageIntro =
+    "Usage: kartivo-obd --port N|PATH [--baud B] [--delay MS] [--pid 0C,0D,...] [--count N]\n"
+    "                   [--seconds S]\n"
+    "Initialises the ELM327 adapter on the port (transcript on stderr), tries the\n"
+    "response-count digit (\"01 0C 1\"), then polls the parameters, each at its own period\n"
+    "(engine and vehicle speed, load and throttle as fast as the adapter answers,\n"
+    "temperatures once a second, the others four times a second), prints each new value\n"
+    "as CODE;LABEL;VALUE, and at the end the rate each code achieved on stderr as\n"
+    "CODE;LABEL;RATE Hz.\n";
+const char* const usageEnd =
+    "  --help         this text\n"
+    "  --version      the version\n"
+    "Exit status: 0 done or interrupted, 1 the port could not be opened, the adapter\n"
+    "went away, or 5 warm restarts in a row brought no valid value (an answer is\n"
+    "overdue 1 s after the response delay), 2 bad options.\n"
+    "Codes:";
+
+void usage(std::FILE* out, std::span<const tools::Option> options) {
+  std::fputs((usageIntro + tools::optionsHelp(options) + usageEnd).c_str(), out);
   int cursor = 0;
   std::string label;
   std::uint8_t code = 0;
@@ -64,14 +62,6 @@ void usage(std::FILE* out) {
        more = obdNextParam(cursor, label, code, false, false))
     std::fprintf(out, " %02X %s%s", code, label.c_str(), cursor < ObdFirstExtraCode ? "," : "");
   std::fputs("\n", out);
-}
-
-bool wholeNumber(const char* text, long low, long high, long& out) {
-  char* end = nullptr;
-  long v = std::strtol(text, &end, 10);
-  if (!*text || *end || v < low || v > high) return false;
-  out = v;
-  return true;
 }
 
 bool parseCodes(const std::string& list, std::vector<std::uint8_t>& codes, std::string& error) {
@@ -136,46 +126,98 @@ class Printer : public ObdPollOwner {
   CObdLink& link_;
 };
 
-}  // namespace
+bool strtolNumber(const std::string& text, long long& value) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end) return false;
+  value = v;
+  return true;
+}
 
-int main(int argc, char** argv) {
+struct CommandLine {
   std::string port;
   long baud = 9600, delay = 100, count = 0, seconds = 0;
   std::vector<std::uint8_t> codes{0x0C, 0x0D};
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    bool hasValue = i + 1 < argc;
-    std::string error;
-    if (a == "--help" || a == "-h") {
-      usage(stdout);
-      return 0;
-    } else if (a == "--version") {
-      printKartivoVersion("kartivo-obd");
-      return 0;
-    } else if (a == "--port" && hasValue) {
-      port = argv[++i];
-    } else if (a == "--baud" && hasValue) {
-      if (!wholeNumber(argv[++i], 1, 4000000, baud)) error = "--baud needs a baud rate from 1 to 4000000";
-    } else if (a == "--delay" && hasValue) {
-      if (!wholeNumber(argv[++i], 1, 60000, delay)) error = "--delay needs 1 to 60000 ms";
-    } else if (a == "--count" && hasValue) {
-      if (!wholeNumber(argv[++i], 1, 1000000000, count)) error = "--count needs a positive number";
-    } else if (a == "--seconds" && hasValue) {
-      if (!wholeNumber(argv[++i], 1, 86400, seconds)) error = "--seconds needs 1 to 86400";
-    } else if (a == "--pid" && hasValue) {
-      parseCodes(argv[++i], codes, error);
-    } else {
-      error = "unknown or incomplete option " + a;
-    }
-    if (!error.empty()) {
-      std::fprintf(stderr, "kartivo-obd: %s\n", error.c_str());
-      usage(stderr);
-      return 2;
-    }
+};
+
+std::vector<tools::Option> optionTable(CommandLine& c) {
+  using tools::OptionKind;
+  using tools::OptionValue;
+  const auto whole = [](long& to) {
+    return [&to](const OptionValue& v, std::string&) {
+      to = static_cast<long>(v.whole);
+      return true;
+    };
+  };
+  return {
+      {.name = "--port",
+       .kind = OptionKind::Text,
+       .help = "  --port N|PATH  port number (device table) or device path\n",
+       .apply = tools::keepText(c.port)},
+      {.name = "--baud",
+       .kind = OptionKind::Whole,
+       .min = 1,
+       .max = 4000000,
+       .help = "  --baud B       baud rate (default 9600)\n",
+       .apply = whole(c.baud),
+       .badValue = "--baud needs a baud rate from 1 to 4000000"},
+      {.name = "--delay",
+       .kind = OptionKind::Whole,
+       .min = 1,
+       .max = 60000,
+       .help = "  --delay MS     response delay and polling period (default 100)\n",
+       .apply = whole(c.delay),
+       .badValue = "--delay needs 1 to 60000 ms"},
+      {.name = "--pid",
+       .kind = OptionKind::Text,
+       .help = "  --pid LIST     hexadecimal codes, comma separated (default 0C,0D)\n",
+       .apply = [&c](const OptionValue& v, std::string& error) { return parseCodes(v.text, c.codes, error); }},
+      {.name = "--count",
+       .kind = OptionKind::Whole,
+       .min = 1,
+       .max = 1000000000,
+       .help = "  --count N      stop after N values (default: until interrupted)\n",
+       .apply = whole(c.count),
+       .badValue = "--count needs a positive number"},
+      {.name = "--seconds",
+       .kind = OptionKind::Whole,
+       .min = 1,
+       .max = 86400,
+       .help = "  --seconds S    stop after S seconds of polling\n",
+       .apply = whole(c.seconds),
+       .badValue = "--seconds needs 1 to 86400"},
+  };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine c;
+  const std::vector<tools::Option> table = optionTable(c);
+  tools::CommandLineRules rules;
+  rules.readWhole = strtolNumber;
+  rules.unknown = [](const std::string& name) { return "unknown or incomplete option " + name; };
+  rules.missingValue = rules.unknown;
+  const tools::ParsedCommandLine parsed = tools::parseCommandLine(argc, argv, table, rules);
+  if (parsed.outcome == tools::ParsedCommandLine::Help) {
+    usage(stdout, table);
+    return 0;
   }
+  if (parsed.outcome == tools::ParsedCommandLine::Version) {
+    printKartivoVersion("kartivo-obd");
+    return 0;
+  }
+  if (parsed.outcome == tools::ParsedCommandLine::Error) {
+    std::fprintf(stderr, "kartivo-obd: %s\n", parsed.message.c_str());
+    usage(stderr, table);
+    return 2;
+  }
+  const std::string& port = c.port;
+  const long baud = c.baud, delay = c.delay, count = c.count, seconds = c.seconds;
+  const std::vector<std::uint8_t>& codes = c.codes;
   if (port.empty()) {
     std::fputs("kartivo-obd: --port is required\n", stderr);
-    usage(stderr);
+    usage(stderr, table);
     return 2;
   }
 

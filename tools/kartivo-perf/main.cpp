@@ -7,15 +7,17 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "common/read_all.h"
 #include "kartivo_version.h"
-#include "option_argument.h"
+#include "option_table.h"
 #include "perf_run.h"
 #include "performance/perf_file.h"
 
 namespace {
 
-const char* const usage =
+const char* const usageIntro =
     "Usage: kartivo-perf --test 0-100|0-200|400m|1000m|intermediate [options] SESSION.nmea\n"
     "Runs a performance test on a recorded NMEA 0183 session (GGA, GSA, RMC) as the\n"
     "performance screen does, one tick per RMC sentence: Go is pressed, the run starts at\n"
@@ -27,16 +29,8 @@ const char* const usage =
     "moved at the beep, \"-\" without a result), or for the intermediate test one line per\n"
     "row of its table (\"60-80 km/h;1.9 sec.\").\n"
     "\n"
-    "Options:\n"
-    "  --test NAME          the test (required)\n"
-    "  --from KMH           lowest level of the intermediate table (default 60)\n"
-    "  --step KMH           step between its levels, at least 1 (default 20)\n"
-    "  --go-at N            press Go just before the N-th RMC tick (from 1; default 1),\n"
-    "  --go-at HH:MM:SS     or before the first tick at or after that UTC time\n"
-    "  --no-check-signal    use fixes whatever the number of satellites in use\n"
-    "  --rollout            start the clock after the first 0.3 m (one foot), as drag strips\n"
-    "                       time\n"
-    "  --file OUT           write the run as the screen's Save does (the test's file format)\n"
+    "Options:\n";
+const char* const usageEnd =
     "  --help               this text\n"
     "  --version            the version\n"
     "Exit status: 0 done (a note on standard error when the run did not end), 1 the file\n"
@@ -47,68 +41,98 @@ int fail(const std::string& message) {
   return 2;
 }
 
-bool wholeNumber(const std::string& text, long min, long max, int& out) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  const long v = std::stol(text);
-  if (v < min || v > max) return false;
-  out = static_cast<int>(v);
-  return true;
+struct CommandLine {
+  perf::PerfOptions options;
+  bool haveTest = false;
+  std::string session, filePath;
+};
+
+std::vector<tools::Option> optionTable(CommandLine& c) {
+  using tools::OptionKind;
+  using tools::OptionValue;
+  const auto whole = [](int& to) {
+    return [&to](const OptionValue& v, std::string&) {
+      to = static_cast<int>(v.whole);
+      return true;
+    };
+  };
+  return {
+      {.name = "--test",
+       .kind = OptionKind::Text,
+       .help = "  --test NAME          the test (required)\n",
+       .apply = [&c](const OptionValue& v,
+                     std::string&) { return c.haveTest = perf::parseTestName(v.text, c.options.test); },
+       .badValue = "--test takes 0-100, 0-200, 400m, 1000m or intermediate"},
+      {.name = "--from",
+       .kind = OptionKind::Whole,
+       .min = 0,
+       .max = 1000,
+       .help = "  --from KMH           lowest level of the intermediate table (default 60)\n",
+       .apply = whole(c.options.from),
+       .badValue = "--from takes km/h from 0 to 1000"},
+      {.name = "--step",
+       .kind = OptionKind::Whole,
+       .min = 1,
+       .max = 1000,
+       .help = "  --step KMH           step between its levels, at least 1 (default 20)\n",
+       .apply = whole(c.options.step),
+       .badValue = "--step takes km/h from 1 to 1000"},
+      {.name = "--go-at",
+       .kind = OptionKind::Text,
+       .help = "  --go-at N            press Go just before the N-th RMC tick (from 1; default 1),\n"
+               "  --go-at HH:MM:SS     or before the first tick at or after that UTC time\n",
+       .apply = [&c](const OptionValue& v, std::string&) { return perf::parseGoTrigger(v.text, c.options.goAt); },
+       .badValue = "--go-at takes a tick N (1 or more) or HH:MM:SS"},
+      {.name = "--no-check-signal",
+       .help = "  --no-check-signal    use fixes whatever the number of satellites in use\n",
+       .apply = tools::setFlag(c.options.checkSignal, false)},
+      {.name = "--rollout",
+       .help = "  --rollout            start the clock after the first 0.3 m (one foot), as drag strips\n"
+               "                       time\n",
+       .apply = tools::setFlag(c.options.rollout)},
+      {.name = "--file",
+       .kind = OptionKind::Text,
+       .help = "  --file OUT           write the run as the screen's Save does (the test's file format)\n",
+       .apply =
+           [&c](const OptionValue& v, std::string&) {
+             c.filePath = v.text;
+             return !v.text.empty();
+           },
+       .badValue = "--file takes a file name"},
+  };
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  perf::PerfOptions options;
-  bool haveTest = false;
-  std::string session, filePath;
-
-  for (int i = 1; i < argc; ++i) {
-    tools::OptionArgument option = tools::splitOption(argv[i]);
-    const std::string& arg = option.name;
-    std::string& value = option.value;
-    const bool hasValue = option.hasValue;
-    auto take = [&]() {
-      if (hasValue) return true;
-      if (i + 1 >= argc) return false;
-      value = argv[++i];
-      return true;
-    };
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(usage, stdout);
-      return 0;
-    } else if (arg == "--version") {
-      printKartivoVersion("kartivo-perf");
-      return 0;
-    } else if (arg == "--test") {
-      if (!take() || !perf::parseTestName(value, options.test))
-        return fail("--test takes 0-100, 0-200, 400m, 1000m or intermediate");
-      haveTest = true;
-    } else if (arg == "--from") {
-      if (!take() || !wholeNumber(value, 0, 1000, options.from)) return fail("--from takes km/h from 0 to 1000");
-    } else if (arg == "--step") {
-      if (!take() || !wholeNumber(value, 1, 1000, options.step)) return fail("--step takes km/h from 1 to 1000");
-    } else if (arg == "--go-at") {
-      if (!take() || !perf::parseGoTrigger(value, options.goAt))
-        return fail("--go-at takes a tick N (1 or more) or HH:MM:SS");
-    } else if (arg == "--no-check-signal") {
-      if (hasValue) return fail("--no-check-signal takes no value");
-      options.checkSignal = false;
-    } else if (arg == "--rollout") {
-      if (hasValue) return fail("--rollout takes no value");
-      options.rollout = true;
-    } else if (arg == "--file") {
-      if (!take() || value.empty()) return fail("--file takes a file name");
-      filePath = value;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return fail("unknown option " + arg);
-    } else {
-      if (!session.empty()) return fail("one session at most");
-      session = arg;
+  CommandLine c;
+  const std::vector<tools::Option> table = optionTable(c);
+  tools::CommandLineRules rules;
+  rules.valueAfterEquals = true;
+  rules.missingIsBadValue = true;
+  rules.readWhole = tools::digitsOnly<9>;
+  rules.operand = [&c](const char* operand, std::string& error) {
+    if (!c.session.empty()) {
+      error = "one session at most";
+      return false;
     }
+    c.session = operand;
+    return true;
+  };
+  const tools::ParsedCommandLine parsed = tools::parseCommandLine(argc, argv, table, rules);
+  if (parsed.outcome == tools::ParsedCommandLine::Help) {
+    std::fputs((usageIntro + tools::optionsHelp(table) + usageEnd).c_str(), stdout);
+    return 0;
   }
-  if (!haveTest) return fail("no test given (--test)");
+  if (parsed.outcome == tools::ParsedCommandLine::Version) {
+    printKartivoVersion("kartivo-perf");
+    return 0;
+  }
+  if (parsed.outcome == tools::ParsedCommandLine::Error) return fail(parsed.message);
+  const perf::PerfOptions& options = c.options;
+  const std::string& session = c.session;
+  const std::string& filePath = c.filePath;
+  if (!c.haveTest) return fail("no test given (--test)");
   if (session.empty()) return fail("no session given");
 
   const int fd = ::open(session.c_str(), O_RDONLY | O_CLOEXEC);
@@ -117,19 +141,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   perf::CPerfRun run(options);
-  std::uint8_t buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      std::fprintf(stderr, "kartivo-perf: cannot read %s: %s\n", session.c_str(), std::strerror(errno));
-      ::close(fd);
-      return 2;
-    }
-    if (n == 0) break;
-    run.feed(buffer, static_cast<std::size_t>(n));
-  }
+  const bool read = kartivo::readToEnd(fd, [&run](std::string_view chunk) {
+    run.feed(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
+    return true;
+  });
+  if (!read) std::fprintf(stderr, "kartivo-perf: cannot read %s: %s\n", session.c_str(), std::strerror(errno));
   ::close(fd);
+  if (!read) return 2;
 
   if (run.ticks() == 0) {
     std::fprintf(stderr, "kartivo-perf: %s holds no fix\n", session.c_str());

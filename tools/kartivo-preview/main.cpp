@@ -22,10 +22,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "common/file_replace.h"
 #include "kartivo_version.h"
+#include "option_table.h"
 #include "platform/dialog/dialog.h"
 #include "platform/qt/qt_host.h"
 #include "platform/user_locale.h"
@@ -39,19 +43,11 @@ const char* const usageText =
     "       kartivo-preview viewer [--folder DIR] NAME [--view track|time|distance] [--lap1 N] "
     "[--lap2 N] [--cursor P] [--colour speed|delta] [--english] [--png FILE]\n";
 
-const char* const helpText =
+const char* const helpIntro =
     "Shows dialog template NUMBER (101 ...) on the Qt host with its French texts, or with its\n"
     "English ones, or renders it to a PNG file (offscreen: no display needed).\n"
-    "\"viewer\" shows the viewer screen on the recording NAME.log.txt, stretched to the screen.\n"
-    "  --english          the English texts\n"
-    "  --png FILE         render into FILE and exit; status 1 when it cannot be written\n"
-    "  --folder DIR       folder of the recording (default: the current folder)\n"
-    "  --view VIEW        track (default), time (speed over time) or distance (speed over\n"
-    "                     distance)\n"
-    "  --lap1 N, --lap2 N laps N of the recording in the red and green slots (default 1)\n"
-    "  --cursor P         the cursor P samples into the laps (default 0)\n"
-    "  --colour C         the track view's lap 1 coloured by its speed or by the time it\n"
-    "                     gains and loses on lap 2 (the view menu's colour choices)\n"
+    "\"viewer\" shows the viewer screen on the recording NAME.log.txt, stretched to the screen.\n";
+const char* const helpEnd =
     "  --help             this text\n"
     "  --version          the version\n";
 
@@ -117,71 +113,142 @@ class PreviewViewer : public CViewerDialog {
   std::string png_;
 };
 
-int emptyPng() {
-  std::fputs("kartivo-preview: --png needs a file name\n", stderr);
+// What the command line asks for, in both forms.
+struct PreviewCommand {
+  bool english = false;
+  std::string png;
+  int number = 0;  // the dialog template
+  std::string folder, name;
+  int command = resources::viewer::CmdTrack;
+  int lap1 = 1, lap2 = 1, cursor = 0;
+  int colour = 0;  // a colour command of the view menu, 0 none
+};
+
+// The options of both forms: the dialog's are the first two.
+constexpr std::size_t DialogOptions = 2;
+
+std::vector<tools::Option> optionTable(PreviewCommand& c) {
+  using tools::OptionKind;
+  using tools::OptionValue;
+  const auto number = [](int& to) -> tools::OptionAction {
+    return [&to](const OptionValue& v, std::string&) {
+      to = static_cast<int>(v.whole);
+      return true;
+    };
+  };
+  return {
+      {.name = "--english", .help = "  --english          the English texts\n", .apply = tools::setFlag(c.english)},
+      {.name = "--png",
+       .kind = OptionKind::Text,
+       .help = "  --png FILE         render into FILE and exit; status 1 when it cannot be written\n",
+       .apply =
+           [&c](const OptionValue& v, std::string& error) {
+             // An empty name would mean no picture: the window would open and wait.
+             if (v.text.empty()) error = "--png needs a file name";
+             c.png = v.text;
+             return !v.text.empty();
+           }},
+      {.name = "--folder",
+       .kind = OptionKind::Text,
+       .help = "  --folder DIR       folder of the recording (default: the current folder)\n",
+       .apply =
+           [&c](const OptionValue& v, std::string&) {
+             c.folder = v.text;
+             if (!c.folder.empty() && c.folder.back() != '/') c.folder += '/';
+             return true;
+           }},
+      {.name = "--view",
+       .kind = OptionKind::Text,
+       .help = "  --view VIEW        track (default), time (speed over time) or distance (speed over\n"
+               "                     distance)\n",
+       .apply =
+           [&c](const OptionValue& v, std::string&) {
+             namespace ids = resources::viewer;
+             const int command = v.text == "track"      ? ids::CmdTrack
+                                 : v.text == "time"     ? ids::CmdSpeedTime
+                                 : v.text == "distance" ? ids::CmdSpeedDistance
+                                                        : 0;
+             if (command != 0) c.command = command;
+             return command != 0;
+           }},
+      {.name = "--lap1",
+       .kind = OptionKind::Whole,
+       .min = 1,
+       .max = 1000000,
+       .help = "  --lap1 N, --lap2 N laps N of the recording in the red and green slots (default 1)\n",
+       .apply = number(c.lap1)},
+      {.name = "--lap2", .kind = OptionKind::Whole, .min = 1, .max = 1000000, .apply = number(c.lap2)},
+      {.name = "--cursor",
+       .kind = OptionKind::Whole,
+       .min = 0,
+       .max = 1000000,
+       .help = "  --cursor P         the cursor P samples into the laps (default 0)\n",
+       .apply = number(c.cursor)},
+      {.name = "--colour",
+       .kind = OptionKind::Text,
+       .help = "  --colour C         the track view's lap 1 coloured by its speed or by the time it\n"
+               "                     gains and loses on lap 2 (the view menu's colour choices)\n",
+       .apply =
+           [&c](const OptionValue& v, std::string&) {
+             if (v.text != "speed" && v.text != "delta") return false;
+             c.colour = v.text == "speed" ? resources::viewer::CmdColourBySpeed : resources::viewer::CmdColourByDelta;
+             return true;
+           }},
+  };
+}
+
+bool strtolNumber(const std::string& text, long long& value) {
+  char* end = nullptr;
+  const long n = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != '\0') return false;
+  value = n;
+  return true;
+}
+
+// Every wrong argument gets the usage text, but an empty --png name its own message.
+tools::CommandLineRules previewRules(std::function<bool(const char*)> operand) {
+  tools::CommandLineRules rules;
+  rules.readWhole = strtolNumber;
+  rules.unknown = [](const std::string&) { return std::string(); };
+  rules.missingValue = rules.unknown;
+  rules.operand = [operand](const char* argument, std::string&) { return operand(argument); };
+  return rules;
+}
+
+int commandLineError(const tools::ParsedCommandLine& parsed) {
+  if (parsed.message.empty()) return usage();
+  std::fprintf(stderr, "kartivo-preview: %s\n", parsed.message.c_str());
   return 2;
 }
 
 int runViewer(int argc, char** argv) {
-  std::string folder, name, png;
-  int command = resources::viewer::CmdTrack;
-  bool english = false;
-  int numbers[3] = {1, 1, 0};  // --lap1, --lap2, --cursor
-  int colour = 0;
-  for (int i = 2; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--colour") {
-      if (++i >= argc) return usage();
-      const std::string value = argv[i];
-      if (value != "speed" && value != "delta") return usage();
-      colour = value == "speed" ? resources::viewer::CmdColourBySpeed : resources::viewer::CmdColourByDelta;
-    } else if (arg == "--folder" || arg == "--png" || arg == "--view") {
-      if (++i >= argc) return usage();
-      const std::string value = argv[i];
-      if (arg == "--folder") {
-        folder = value;
-        if (!folder.empty() && folder.back() != '/') folder += '/';
-      } else if (arg == "--png") {
-        // An empty name would mean no picture: the window would open and wait.
-        if (value.empty()) return emptyPng();
-        png = value;
-      } else if (value == "track") {
-        command = resources::viewer::CmdTrack;
-      } else if (value == "time") {
-        command = resources::viewer::CmdSpeedTime;
-      } else if (value == "distance") {
-        command = resources::viewer::CmdSpeedDistance;
-      } else {
-        return usage();
-      }
-    } else if (arg == "--lap1" || arg == "--lap2" || arg == "--cursor") {
-      if (++i >= argc) return usage();
-      char* end = nullptr;
-      const long n = std::strtol(argv[i], &end, 10);
-      if (end == argv[i] || *end != '\0' || n < (arg == "--cursor" ? 0 : 1) || n > 1000000) return usage();
-      numbers[arg == "--lap1" ? 0 : arg == "--lap2" ? 1 : 2] = static_cast<int>(n);
-    } else if (arg == "--english") {
-      english = true;
-    } else if (name.empty() && !arg.empty() && arg[0] != '-') {
-      name = arg;
-    } else {
-      return usage();
-    }
-  }
+  PreviewCommand c;
+  const std::vector<tools::Option> table = optionTable(c);
+  // The recording: one name, not starting with '-'.
+  const tools::ParsedCommandLine parsed =
+      tools::parseCommandLine(argc - 1, argv + 1, table, previewRules([&c](const char* argument) {
+                                if (!c.name.empty() || argument[0] == '\0' || argument[0] == '-') return false;
+                                c.name = argument;
+                                return true;
+                              }));
+  if (parsed.outcome == tools::ParsedCommandLine::Error) return commandLineError(parsed);
+  const std::string& name = c.name;
+  const std::string& folder = c.folder;
+  const std::string& png = c.png;
   if (name.empty()) return usage();
   if (!png.empty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   platform::QtHost host;
-  platform::FixedUserLocale locale(english ? platform::kLcidEnglishUs : platform::kLcidFrench);
+  platform::FixedUserLocale locale(c.english ? platform::kLcidEnglishUs : platform::kLcidFrench);
   platform::Services services;
   services.locale = &locale;
   services.programFolder = folder.empty() ? "./" : folder;
-  PreviewViewer viewer(services, command, host, png);
+  PreviewViewer viewer(services, c.command, host, png);
   viewer.model.recordingName1 = name;
-  viewer.lap1 = numbers[0];
-  viewer.lap2 = numbers[1];
-  viewer.cursor = numbers[2];
-  viewer.colourCommand = colour;
+  viewer.lap1 = c.lap1;
+  viewer.lap2 = c.lap2;
+  viewer.cursor = c.cursor;
+  viewer.colourCommand = c.colour;
   viewer.doModal();
   if (viewer.failed) return 1;
   if (!png.empty() && !viewer.saved) {
@@ -226,10 +293,13 @@ class PreviewDialog : public platform::Dialog {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help and --version wherever they stand, in either form.
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      PreviewCommand ignored;
+      const std::string help = helpIntro + tools::optionsHelp(optionTable(ignored)) + helpEnd;
       std::fputs(usageText, stdout);
-      std::fputs(helpText, stdout);
+      std::fputs(help.c_str(), stdout);
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
@@ -238,25 +308,19 @@ int main(int argc, char** argv) {
     }
   }
   if (argc > 1 && std::strcmp(argv[1], "viewer") == 0) return runViewer(argc, argv);
-  int number = 0;
-  bool english = false;
-  std::string png;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--english") == 0) {
-      english = true;
-    } else if (std::strcmp(argv[i], "--png") == 0) {
-      if (++i >= argc) return usage();
-      png = argv[i];
-      if (png.empty()) return emptyPng();
-    } else if (number == 0) {
-      char* end = nullptr;
-      const long n = std::strtol(argv[i], &end, 10);
-      if (end == argv[i] || *end != '\0' || n <= 0 || n > 65535) return usage();
-      number = static_cast<int>(n);
-    } else {
-      return usage();
-    }
-  }
+  PreviewCommand c;
+  const std::vector<tools::Option> table = optionTable(c);
+  const tools::ParsedCommandLine parsed = tools::parseCommandLine(
+      argc, argv, std::span(table).first(DialogOptions), previewRules([&c](const char* argument) {
+        long long n = 0;
+        if (c.number != 0 || !strtolNumber(argument, n) || n <= 0 || n > 65535) return false;
+        c.number = static_cast<int>(n);
+        return true;
+      }));
+  if (parsed.outcome == tools::ParsedCommandLine::Error) return commandLineError(parsed);
+  const int number = c.number;
+  const bool english = c.english;
+  const std::string& png = c.png;
   if (number == 0) return usage();
   const platform::DialogTemplate* t = resources::findDialogTemplate(number);
   if (!t) {

@@ -7,7 +7,7 @@
 
 #include "gearbox/gear_settings_store.h"
 #include "kartivo_version.h"
-#include "option_argument.h"
+#include "option_table.h"
 #include "platform/settings_store.h"
 #include "timing/lap_row.h"
 #include "viewer/lap_trace.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-const char* const usage =
+const char* const usageIntro =
     "Usage: kartivo-view [options] NAME [NAME2]\n"
     "       kartivo-view [options] --delta NAME LAP [NAME2 LAP2]\n"
     "Reads the trajectory log NAME.log.txt of the data folder (and NAME2.log.txt) as the\n"
@@ -26,21 +26,8 @@ const char* const usage =
     "NAME.resultat.txt. Another logger's VBO file NAME.vbo is read when NAME.log.txt is\n"
     "absent, and timed on its [laptiming] lines when there is no NAME.resultat.txt.\n"
     "\n"
-    "Options:\n"
-    "  --folder DIR       the data folder (default: the current folder)\n"
-    "  --french           messages in French\n"
-    "  --gears            after the table and an empty line, the engaged gear at each sample\n"
-    "                     of the chosen lap of each recording: lap-recording ; sample ;\n"
-    "                     hh:mm:ss:cc ; road km/h ; rpm ; gear (0: no gear). The gear speeds\n"
-    "                     are the settings Vitesse1 to Vitesse6\n"
-    "  --lap N            the lap of --gears, from 1 (default 1)\n"
-    "  --delta            instead of the table, lap LAP of NAME against lap LAP2 of NAME2 (or,\n"
-    "                     without them, against the best lap of NAME), matched by position:\n"
-    "                     one row per sample of lap LAP, distance_m ; delta_s, the metres from\n"
-    "                     the start line and the other lap's time at that place minus this\n"
-    "                     lap's (above 0: this lap is ahead); the last row is the lap-time\n"
-    "                     difference\n"
-    "  --config-dir DIR   the folder of settings.txt (default: the program's)\n"
+    "Options:\n";
+const char* const usageEnd =
     "  --help             this text\n"
     "  --version          the version\n"
     "Exit status: 0 done, 1 a file could not be read or no gear could be shown, 2 bad options.\n";
@@ -85,54 +72,89 @@ int bestLapIndex(const CViewerModel& viewer) {
   return best;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct CommandLine {
   CViewerModel viewer;
-  viewer.frenchUi = false;
   bool gears = false, delta = false;
   int lap = 1;
   std::vector<std::string> names;
+};
 
-  for (int i = 1; i < argc; ++i) {
-    tools::OptionArgument option = tools::splitOption(argv[i]);
-    const std::string& arg = option.name;
-    std::string& value = option.value;
-    const bool hasValue = option.hasValue;
-    const bool takesValue = arg == "--folder" || arg == "--lap" || arg == "--config-dir";
-    if (!takesValue && hasValue) return fail("option " + arg + " takes no value\n" + usage);
-    if (takesValue && !hasValue) {
-      if (i + 1 >= argc) return fail("option " + arg + " needs a value\n" + usage);
-      value = argv[++i];
-    }
-    if (takesValue && value.empty()) return fail("option " + arg + " needs a value\n" + usage);
+std::vector<tools::Option> optionTable(CommandLine& c) {
+  using tools::OptionKind;
+  using tools::OptionValue;
+  return {
+      {.name = "--folder",
+       .kind = OptionKind::Text,
+       .help = "  --folder DIR       the data folder (default: the current folder)\n",
+       .apply =
+           [&c](const OptionValue& v, std::string&) {
+             c.viewer.folder = v.text.back() == '/' ? v.text : v.text + "/";
+             return true;
+           }},
+      {.name = "--french",
+       .help = "  --french           messages in French\n",
+       .apply = tools::setFlag(c.viewer.frenchUi)},
+      {.name = "--gears",
+       .help = "  --gears            after the table and an empty line, the engaged gear at each sample\n"
+               "                     of the chosen lap of each recording: lap-recording ; sample ;\n"
+               "                     hh:mm:ss:cc ; road km/h ; rpm ; gear (0: no gear). The gear speeds\n"
+               "                     are the settings Vitesse1 to Vitesse6\n",
+       .apply = tools::setFlag(c.gears)},
+      {.name = "--lap",
+       .kind = OptionKind::Text,
+       .help = "  --lap N            the lap of --gears, from 1 (default 1)\n",
+       .apply =
+           [&c](const OptionValue& v, std::string& error) {
+             c.lap = lapNumber(v.text);
+             if (c.lap < 1) error = "bad value for --lap: " + v.text + " (a lap number from 1)";
+             return c.lap >= 1;
+           }},
+      {.name = "--delta",
+       .help = "  --delta            instead of the table, lap LAP of NAME against lap LAP2 of NAME2 (or,\n"
+               "                     without them, against the best lap of NAME), matched by position:\n"
+               "                     one row per sample of lap LAP, distance_m ; delta_s, the metres from\n"
+               "                     the start line and the other lap's time at that place minus this\n"
+               "                     lap's (above 0: this lap is ahead); the last row is the lap-time\n"
+               "                     difference\n",
+       .apply = tools::setFlag(c.delta)},
+      {.name = "--config-dir",
+       .kind = OptionKind::Text,
+       .help = "  --config-dir DIR   the folder of settings.txt (default: the program's)\n",
+       .apply =
+           [](const OptionValue& v, std::string&) {
+             platform::setConfigFolderOption(v.text);
+             return true;
+           }},
+  };
+}
 
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(usage, stdout);
-      return 0;
-    } else if (arg == "--version") {
-      printKartivoVersion("kartivo-view");
-      return 0;
-    } else if (arg == "--french") {
-      viewer.frenchUi = true;
-    } else if (arg == "--gears") {
-      gears = true;
-    } else if (arg == "--delta") {
-      delta = true;
-    } else if (arg == "--folder") {
-      viewer.folder = value.back() == '/' ? value : value + "/";
-    } else if (arg == "--config-dir") {
-      platform::setConfigFolderOption(value);
-    } else if (arg == "--lap") {
-      const bool digits = value.size() <= 9 && value.find_first_not_of("0123456789") == std::string::npos;
-      lap = digits ? std::stoi(value) : 0;
-      if (lap < 1) return fail("bad value for --lap: " + value + " (a lap number from 1)");
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return fail("unknown option " + arg + "\n" + usage);
-    } else {
-      names.push_back(argv[i]);
-    }
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine c;
+  CViewerModel& viewer = c.viewer;
+  viewer.frenchUi = false;
+  const std::vector<tools::Option> table = optionTable(c);
+  const std::string usage = usageIntro + tools::optionsHelp(table) + usageEnd;
+  tools::CommandLineRules rules = tools::strictRules();
+  rules.operand = [&c](const char* operand, std::string&) {
+    c.names.push_back(operand);
+    return true;
+  };
+  const tools::ParsedCommandLine parsed = tools::parseCommandLine(argc, argv, table, rules);
+  if (parsed.outcome == tools::ParsedCommandLine::Help) {
+    std::fputs(usage.c_str(), stdout);
+    return 0;
   }
+  if (parsed.outcome == tools::ParsedCommandLine::Version) {
+    printKartivoVersion("kartivo-view");
+    return 0;
+  }
+  if (parsed.outcome == tools::ParsedCommandLine::Error)
+    return fail(parsed.error == tools::ArgumentError::BadValue ? parsed.message : parsed.message + "\n" + usage);
+  const bool gears = c.gears, delta = c.delta;
+  const int lap = c.lap;
+  std::vector<std::string>& names = c.names;
   if (names.empty()) return fail("no recording given\n" + std::string(usage));
   int laps[2] = {0, 0};
   if (delta) {
