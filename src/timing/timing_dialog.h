@@ -76,6 +76,7 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private Sessi
   void showRunningDisplay() override;
   void showLapFigures() override;
   void loadSettings(TimingSettings& settings) override;
+  void showTrackName(const std::string& name) override;
 
   // --- SessionScreen
   void showSessionStatus(const std::string& text) override;
