@@ -4,54 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
-#include "timing/results_file.h"
+#include "circuit_layouts.h"
 #include "timing/timing_texts.h"
-#include "timing_rig.h"
 
 namespace {
 
+using timingtest::genetsTrack;
 using timingtest::readFile;
 using timingtest::writeFile;
+using timingtest::writeLayout;
 
 const std::string& genetsSession() {
   static const std::string s = readFile(KARTIVO_SOURCE_DIR "/samples/genets-session.nmea");
   return s;
-}
-const std::string& genetsTrack() {
-  static const std::string s = readFile(KARTIVO_SOURCE_DIR "/samples/genets.resultat.txt");
-  return s;
-}
-
-// A layout: the bundled circuit's lines moved north by `metres` (east with `east`), with
-// one stored lap of `lapMetres` when given.
-void writeLayout(const std::string& folder, const std::string& name, double metres, double lapMetres = 0,
-                 bool east = false) {
-  const ResultsFile genets = parseResultsFile(genetsTrack());
-  ASSERT_TRUE(genets.lines.definition);
-  TrackDefinition d = *genets.lines.definition;
-  const double degrees = metres / 111195.0;
-  if (east) {
-    const double lon = degrees / std::cos(d.start.latitudeA * 3.14159265358979323846 / 180);
-    d.start.longitudeA += lon;
-    d.start.longitudeB += lon;
-  } else {
-    d.start.latitudeA += degrees;
-    d.start.latitudeB += degrees;
-  }
-  std::vector<LapRow> rows;
-  if (lapMetres > 0) {
-    LapResult lap;
-    lap.number = 1;
-    lap.hundredths = 6000;
-    lap.metres = lapMetres;
-    rows.push_back(lapRowOf(lap));
-  }
-  const TrackLine start = planarLine(d.start);
-  writeFile(folder + name + ResultsFileSuffix, formatResultsFile(start, start, rows, nullptr, d));
 }
 
 // The presenter with the settings a screen reloads at every reset: the folder, the track
@@ -102,8 +70,8 @@ class CircuitRecognised : public ::testing::Test {
   void SetUp() override {
     if (genetsSession().empty() || genetsTrack().empty()) GTEST_SKIP() << "no bundled circuit";
     folder = timingtest::scratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    writeLayout(folder, "decoy-5km", 5000);
-    writeLayout(folder, "decoy-50km", 50000);
+    ASSERT_TRUE(writeLayout(folder, "decoy-5km", 5000));
+    ASSERT_TRUE(writeLayout(folder, "decoy-50km", 50000));
   }
 
   // The laps of the session timed on `name`'s file, loaded before the first fix as Load
