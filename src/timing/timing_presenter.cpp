@@ -51,7 +51,7 @@ void CTimingPresenter::resetRun() {
 // --- The circuit recognised by itself
 
 void CTimingPresenter::keepRecognisedCircuit() {
-  if (!recognised_) return;
+  if (!recognised_ || settings.trackName == *recognised_) return;
   if (settings.trackName != recognisedFor_) {
     recognised_.reset();
     layouts_.clear();
