@@ -680,6 +680,38 @@ TEST(TimingScreenCircuit, RecognisedAmongDecoysAndSavedAsTheToolSaves) {
   EXPECT_EQ(timingtest::readFile(b.folder + "genets.log.txt"), timingtest::readFile(toolFolder + "tool.log.txt"));
 }
 
+// Settings closed with OK and the name untouched keep the circuit recognised; a track named
+// there replaces it; the default name again, with Reset all, recognises it anew.
+TEST(TimingScreenCircuit, SettingsKeepTheCircuitUntilATrackIsNamed) {
+  const auto& fixes = genetsFixes();
+  Bench b("recognised-settings");
+  timingtest::writeFile(b.folder + "genets.resultat.txt", timingtest::genetsTrack());
+  ScreenUnderTest& s = b.open();
+  b.fix(fixes[0]);
+  ASSERT_EQ(s.timing.recognisedCircuit(), "genets");
+  struct Step {
+    const char* typed;  // nullptr: the name as it stands
+    bool resetAll;
+    const char* trackName;
+    bool recognised;
+  } steps[] = {{nullptr, false, "genets", true}, {"mine", false, "mine", false}, {"track", true, "genets", true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.typed ? step.typed : "untouched");
+    b.host.onModal(resources::DialogSettings, [&](platform::Dialog& d) {
+      if (step.typed) b.host.editText(d, resources::settings::IdTrackName, step.typed);
+      if (step.resetAll) b.host.click(d, resources::settings::IdResetAll);
+      b.host.click(d, resources::IdOk);
+    });
+    b.host.click(s, IdSettings);
+    b.fix(fixes[1]);
+    EXPECT_EQ(s.timing.settings.trackName, step.trackName);
+    EXPECT_EQ(s.timing.recognisedCircuit().has_value(), step.recognised);
+    EXPECT_EQ(b.stored("Fichier"), step.typed ? step.typed : "track");
+  }
+  EXPECT_EQ(s.caption(), "Kartivo - genets");
+  EXPECT_TRUE(b.host.messageBoxes().empty()) << b.boxTexts().front();
+}
+
 // With decoys only nothing is recognised: the screen is as without a track.
 TEST(TimingScreenCircuit, NoneWithDecoysOnly) {
   Bench b("decoys");

@@ -427,8 +427,9 @@ TEST(TimingScreenOnQt, LapsReachTheScreenFromAPseudoTerminal) {
 
 // No track chosen: the screen recognises the bundled circuit among decoys 5 km and 50 km
 // away from the first fixes read off the port (bursts of 40 fixes), says so in its status
-// line and its window title, times the laps; "7" and "4", real keys on the focused Close
-// button, stop the run and save it into the circuit's own file.
+// line and its window title, times the laps. Real keys on the focused Close button: "1"
+// opens the settings, closed with Space on their focused OK, and the circuit stays; "7"
+// and "4" stop the run and save it into the circuit's own file.
 TEST(TimingScreenOnQt, RecognisesItsCircuitThenStopAndSaveByKeys) {
   std::string session = readFile(KARTIVO_SOURCE_DIR "/samples/genets-session.nmea");
   const std::size_t end = session.find("$GPGGA,140740");
@@ -465,9 +466,33 @@ TEST(TimingScreenOnQt, RecognisesItsCircuitThenStopAndSaveByKeys) {
     screen.autoFullScreen = 0;
 
     std::vector<std::string> boxes, statuses;
-    std::string titleBefore, titleAfter;
+    std::string titleBefore, titleAfter, trackAfterSettings;
     std::size_t written = 0;
-    bool keysTyped = false, tableShown = false;
+    bool keysTyped = false, tableShown = false, settingsClosedByKey = false;
+    // While "1" runs: No to saving the laps first, then Space on the settings' OK button,
+    // given the focus.
+    std::vector<std::string> settingsQuestions;
+    QTimer settingsAnswer;
+    QObject::connect(&settingsAnswer, &QTimer::timeout, [&] {
+      if (!keysTyped && written >= session.size()) {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+          settingsQuestions.push_back(box->text().toStdString());
+          if (QAbstractButton* no = box->button(QMessageBox::No)) no->click();
+          return;
+        }
+      }
+      CSettingsDialog& settings = screen.session.settingsDialog;
+      if (!settings.isOpen() || QApplication::activeModalWidget() != host.window(settings)) return;
+      QWidget* ok = host.controlWidget(settings, resources::IdOk);
+      ok->setFocus(Qt::TabFocusReason);
+      if (QApplication::focusWidget() != ok) return;
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+      QApplication::sendEvent(ok, &press);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+      QApplication::sendEvent(ok, &release);
+      settingsClosedByKey = true;
+    });
+    settingsAnswer.start(50);
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -490,6 +515,9 @@ TEST(TimingScreenOnQt, RecognisesItsCircuitThenStopAndSaveByKeys) {
         QWidget* close = host.controlWidget(screen, IdClose);
         close->setFocus(Qt::TabFocusReason);
         EXPECT_EQ(window->focusWidget(), close);
+        typeKey(window, '1');  // returns once the settings are closed
+        trackAfterSettings = screen.timing.settings.trackName;
+        close->setFocus(Qt::TabFocusReason);
         typeKey(window, '7');
         tableShown = host.controlWidget(screen, IdLapList)->isVisible();
         typeKey(window, '4');
@@ -503,8 +531,12 @@ TEST(TimingScreenOnQt, RecognisesItsCircuitThenStopAndSaveByKeys) {
     QTimer::singleShot(120000, [&] { screen.endDialog(platform::IdCancel); });  // never hang
     screen.doModal();
     driver.stop();
+    settingsAnswer.stop();
 
     EXPECT_TRUE(keysTyped) << "the session was not read to its end";
+    EXPECT_TRUE(settingsClosedByKey);
+    EXPECT_EQ(settingsQuestions, std::vector<std::string>{"Do you want to save last timing ?"});
+    EXPECT_EQ(trackAfterSettings, "genets");
     EXPECT_EQ(titleBefore, "Kartivo - track");
     EXPECT_EQ(titleAfter, "Kartivo - genets");
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Circuit recognised: genets"), statuses.end())
