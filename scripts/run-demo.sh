@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The demo: the GPS simulator replays the bundled Circuit des Genets session on a
 # pseudo-terminal, and Kartivo's timing screen reads it from a fresh demo data folder
-# whose settings point the GPS port at that terminal, with the circuit chosen.
-# Answer Yes when the screen offers to reload the circuit's timing: its start line is
-# then placed and the laps appear as the car crosses it (about every 52 s of GPS time).
+# whose settings point the GPS port at that terminal. No track is chosen: the screen
+# recognises the circuit among the folder's track files at the first fix and says so,
+# its start line is placed, and the laps appear as the car crosses it (about every 52 s
+# of GPS time).
 #
 #   scripts/run-demo.sh [BUILD_FOLDER]     KARTIVO_DEMO_SPEED=1 replays in real time (default 2)
 #
@@ -82,7 +83,6 @@ cat >"$demo/config/settings.txt" <<SETTINGS
 "Port"="1"
 "Device1"="$pty"
 "Baud"="9600"
-"Fichier"="genets"
 "Log"=dword:00000001
 "Ajout"=dword:00000001
 "SignalFiable"=dword:00000001

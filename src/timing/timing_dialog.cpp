@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "resources/resource_ids.h"
+#include "settings/settings.h"
 #include "timing/lap_matcher.h"
 #include "timing/timing_texts.h"
 
@@ -106,8 +107,12 @@ bool CTimingDialog::onInitDialog() {
 void CTimingDialog::loadSettings(TimingSettings& s) {
   session.loadSettings();
   takeSettings(s);
-  // The window says which track it times, among the others of the desktop.
-  setCaption(s.trackName.empty() ? std::string("Kartivo !") : "Kartivo - " + s.trackName);
+  showTrackName(s.trackName);
+}
+
+// The window says which track it times, among the others of the desktop.
+void CTimingDialog::showTrackName(const std::string& name) {
+  setCaption(name.empty() ? std::string("Kartivo !") : "Kartivo - " + name);
 }
 
 // What the presenter works with, from the settings dialog's fields and the OBD option.
@@ -115,6 +120,8 @@ void CTimingDialog::takeSettings(TimingSettings& s) const {
   const CSettingsDialog& d = session.settingsDialog;
   s.programFolder = session.services().programFolder;
   s.trackName = d.trackName;
+  // The default name is no track chosen: the circuit is then recognised where the car is.
+  s.findCircuit = d.trackName == defaultTrackName(true) || d.trackName == defaultTrackName(false);
   s.separateFinish = d.separateFinish != 0;
   s.recordTracks = d.recordTracks != 0;
   s.appendLog = d.appendLog == 1;
@@ -446,6 +453,7 @@ void CTimingDialog::onSettings() {
   killTimer(TimingTimer);
   if (session.runSettings()) {
     takeSettings(timing.settings);
+    timing.keepRecognisedCircuit();
     if (wasLogging && !timing.settings.recordTracks && timing.logIsOpen()) timing.closeLog();
     if (session.settingsDialog.resetAll) timing.resetRun();
     if (timing.settings.recordTracks) {

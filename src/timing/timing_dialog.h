@@ -9,7 +9,8 @@
 //   5  3000 ms   full-screen expansion (the display dialog base)
 // It shows last, best and running lap time and speed in large figures, or the lap table
 // while paused, and offers Settings, Start, Finish, Stop/Go, Save, Load, View and Close,
-// also as the keys "1" to "8".
+// also as the keys "1" to "8". With no track chosen (the default track name) it times the
+// circuit recognised where the car is, and its caption names it.
 //
 // The platform services and the viewer are injected, so tests run it in virtual time on an
 // in-memory key and pseudo-terminals.
@@ -76,6 +77,7 @@ class CTimingDialog : public CDisplayDialog, private TimingScreen, private Sessi
   void showRunningDisplay() override;
   void showLapFigures() override;
   void loadSettings(TimingSettings& settings) override;
+  void showTrackName(const std::string& name) override;
 
   // --- SessionScreen
   void showSessionStatus(const std::string& text) override;

@@ -41,7 +41,92 @@ void CTimingPresenter::resetRun() {
   statusText = tt::WaitingForSignal.in(frenchUi);
   screen_.refresh();
   screen_.loadSettings(settings);
+  keepRecognisedCircuit();
+  layouts_.clear();
+  sinceRecognised_.clear();
+  circuitSearchPending_ = settings.findCircuit && !recognised_ && settings.resultsPath.empty() && !resultsFileExists();
   loadSplits();
+}
+
+// --- The circuit recognised by itself
+
+void CTimingPresenter::keepRecognisedCircuit() {
+  if (!recognised_ || settings.trackName == *recognised_) return;
+  if (settings.trackName != recognisedFor_) {
+    recognised_.reset();
+    layouts_.clear();
+    sinceRecognised_.clear();
+    return;
+  }
+  settings.trackName = *recognised_;
+  screen_.showTrackName(*recognised_);
+}
+
+void CTimingPresenter::recogniseCircuit(const TimingSample& sample) {
+  circuitSearchPending_ = false;
+  const std::vector<KnownCircuit> near =
+      circuitsNear(knownCircuits(settings.programFolder), sample.latitude, sample.longitude);
+  if (near.empty()) return;
+  const std::string name = settings.trackName;
+  recognised_ = near.front().name;
+  recognisedFor_ = name;
+  settings.trackName = *recognised_;
+  // Loading starts the run over, but the sentences the receiver is in the middle of belong
+  // to the fixes that come next.
+  const GpsFix receiving = parser_.fix;
+  const bool loaded = loadResults();
+  parser_.fix = receiving;
+  if (!loaded) {  // told; timing goes on as without a track
+    recognised_.reset();
+    settings.trackName = name;
+    return;
+  }
+  if (near.size() > 1) layouts_ = near;
+  sayCircuit();
+}
+
+// The first lap tells the layout. Another one than the circuit loaded is loaded in its
+// place, and what was driven since is timed again on its lines, as if it had been
+// recognised at once; `step` becomes what the newest sample did there. True when it changed.
+bool CTimingPresenter::decideLayout(LapStep& step) {
+  const std::vector<KnownCircuit> layouts = std::move(layouts_);
+  const std::vector<TimingSample> samples = std::move(sinceRecognised_);
+  layouts_.clear();
+  sinceRecognised_.clear();
+  const std::optional<KnownCircuit> layout = layoutForLap(layouts, laps.lapTable().front().lap.metres);
+  if (!layout || layout->name == recognised_ || samples.empty()) return false;
+  const auto file = readResultsFile(layout->path);
+  if (!file || file->linesRefused) return false;
+  recognised_ = layout->name;
+  settings.trackName = layout->name;
+  screen_.showTrackName(layout->name);
+  loadSplits();
+  laps.reset();
+  laps.load(*file);
+  laps.resume();
+  matcher_.reset({});
+  referenceHundredths_ = -1;
+  live.reset();
+  bestSectors_ = laps.bestSectors();
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    step = laps.record(samples[i], settings.separateFinish);
+    if (i + 1 == samples.size()) break;  // the caller goes on with the newest
+    if (step.lapCompleted) bestSectors_ = laps.bestSectors();
+    updateLiveDelta(step);
+  }
+  // The log follows the track name; what was recorded so far stays where it went.
+  if (settings.recordTracks && logIsOpen()) {
+    closeLog();
+    openLog();
+  }
+  return true;
+}
+
+void CTimingPresenter::sayCircuit() {
+  std::string text = tt::CircuitRecognised.in(frenchUi);
+  text.replace(text.find("%s"), 2, recognised_.value_or(settings.trackName));
+  statusText = text;
+  screen_.refresh();
 }
 
 void CTimingPresenter::showSector(int sector, long hundredths) {
@@ -148,6 +233,7 @@ void CTimingPresenter::toggleStop() { laps.toggleStop(); }
 void CTimingPresenter::timingStep(const GpsFix& fix) {
   const TimingSample sample = timingSampleOf(fix);
   const bool usable = isUsableSample(sample, settings.checkSignal);
+  if (usable && circuitSearchPending_) recogniseCircuit(sample);
   if (usable) {
     if (!laps.startLineDefined()) {
       screen_.enableButton(TimingButton::Start, true);
@@ -159,8 +245,10 @@ void CTimingPresenter::timingStep(const GpsFix& fix) {
   }
   if (laps.stopped() || !usable) return;
 
-  const LapStep step = laps.record(sample, settings.separateFinish);
+  if (!layouts_.empty()) sinceRecognised_.push_back(sample);
+  LapStep step = laps.record(sample, settings.separateFinish);
   if (step.recorded && settings.recordTracks && logIsOpen()) writeRecord(formatFixRecord(fixRecord(fix, sample)));
+  const bool layoutChanged = step.lapCompleted && !layouts_.empty() && decideLayout(step);
 
   if (step.startLinePlaced) {
     if (settings.separateFinish) {
@@ -191,6 +279,7 @@ void CTimingPresenter::timingStep(const GpsFix& fix) {
     statusText = tt::TimingInProgress.in(frenchUi);
     screen_.refresh();
   }
+  if (layoutChanged) sayCircuit();
   if (step.lapCompleted) screen_.showLapFigures();
   if (step.tested) screen_.showRunningDisplay();
 }

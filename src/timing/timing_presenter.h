@@ -13,10 +13,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gps/nmea_parser.h"
 #include "obd/obd_value_source.h"
 #include "platform/message_box.h"
+#include "timing/circuit_finder.h"
 #include "timing/lap_timer.h"
 #include "timing/timing_screen.h"
 #include "timing/timing_settings.h"
@@ -71,6 +73,18 @@ class CTimingPresenter {
   bool saveResults();
   bool loadResults();
 
+  // The circuit recognised by itself. With settings.findCircuit and no track file of the
+  // track name, the first usable fix after a reset picks the nearest circuit among the
+  // program folder's track files whose start line lies within 2 km, and loads it as Load
+  // does (its lines and laps, no question); the status line names it. Of layouts sharing
+  // that start line, the one whose length is nearest the first lap completed wins: the run
+  // so far is timed again on its lines. None near: nothing changes. The circuit then stands
+  // for the track name, across resets, while the settings give the name it replaced.
+  const std::optional<std::string>& recognisedCircuit() const { return recognised_; }
+  // After the owner took settings: a recognised circuit is kept while they still give the
+  // name it replaced, and forgotten when they name another track.
+  void keepRecognisedCircuit();
+
   // Split lines: read at every reset from the splits file of the settings into the lap
   // timer. A file that cannot be read gives no split; its error is kept (and shown).
   std::string splitsFileName() const;
@@ -116,6 +130,9 @@ class CTimingPresenter {
 
  private:
   void lineRecords(const TrackLine& line, LineKind kind);
+  void recogniseCircuit(const TimingSample& sample);
+  bool decideLayout(LapStep& step);
+  void sayCircuit();
   bool ask(const char* question, platform::MessageButtons buttons = platform::MessageButtons::YesNo);
 
   CNmeaParser& parser_;
@@ -129,6 +146,13 @@ class CTimingPresenter {
   long referenceHundredths_ = -1;  // lap time of the reference; -1 when none
   std::vector<std::optional<long>> bestSectors_;  // over the laps completed before
   std::string splitsError_;
+  bool circuitSearchPending_ = false;
+  std::optional<std::string> recognised_;  // the circuit recognised, its track name
+  std::string recognisedFor_;              // the track name of the settings it stands for
+  // Layouts sharing the recognised circuit's start line, until the first lap decides, and
+  // the samples given to the lap timer since the circuit was loaded.
+  std::vector<KnownCircuit> layouts_;
+  std::vector<TimingSample> sinceRecognised_;
   bool logFailureShown_ = false;
   bool logOpenedInRun_ = false;
   bool logWriteFailed_ = false;

@@ -2,6 +2,8 @@
 // What the timing presenter needs of the screen that shows it. Every operation has a do-nothing
 // default, so a program or a test without a screen overrides only what it watches.
 
+#include <string>
+
 struct TimingSettings;
 
 enum class TimingButton { Start, Finish, Stop };
@@ -21,4 +23,6 @@ class TimingScreen {
   virtual void showLapFigures() {}
   // At every reset: the settings in force, from the settings store.
   virtual void loadSettings(TimingSettings&) {}
+  // The track timed is now this one (a circuit recognised by itself, not the stored name).
+  virtual void showTrackName(const std::string& /*name*/) {}
 };

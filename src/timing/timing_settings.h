@@ -14,6 +14,9 @@ struct TimingSettings {
   bool checkSignal = true;            // SignalFiable: a fix needs more than 4 satellites in use
   bool obdEnabled = false;            // OBD: fix records carry the OBD pairs
   bool hundredths = false;            // Centiemes: times shown to the hundredth (files keep tenths)
+  // No track chosen (the track name is still the default one): when no track file has that
+  // name either, the first usable fix picks the circuit among the program folder's tracks.
+  bool findCircuit = false;
 
   // Explicit file paths, used instead of folder + track name + suffix when not empty.
   std::string logPath;

@@ -16,6 +16,8 @@ inline constexpr Text GoToFinishLine{"Go to finishing line then press Finish but
 inline constexpr Text ReadyForTiming{"Ready for timing", "Prêt pour le chronométrage"};
 inline constexpr Text TimingInProgress{"Timing in progress... Be careful !",
                                        "Chronométrage en cours... Soyez prudent !"};
+// %s: the circuit's name, recognised from the car's position.
+inline constexpr Text CircuitRecognised{"Circuit recognised: %s", "Circuit reconnu : %s"};
 
 // Message boxes.
 inline constexpr Text IdealLap{"ideal ", "idéal "};

@@ -8,17 +8,18 @@
 # and "8" closes the program. The screen fills the whole display (its geometry read back),
 # a tap in its top-left corner saves nothing, and with new logs ("Ajout" 0) the question to
 # delete earlier records is answered No by Return and never asked again after the viewer:
-# the earlier records are still there at the end.
+# the earlier records are still there at the end. With TRACK "auto" no track is chosen:
+# the screen recognises the circuit at the first fix, without the reload question.
 #
-#   real_screen_test.sh KARTIVO GPS_SIM SOURCE_DIR WORK_DIR [WIDTHxHEIGHT]
+#   real_screen_test.sh KARTIVO GPS_SIM SOURCE_DIR WORK_DIR [WIDTHxHEIGHT [genets|auto]]
 #
 # Exit 0 on success, 1 on a failure, 77 when a tool is missing (Xvfb, xdotool,
 # ImageMagick, inotifywait: scripts/install-deps.sh installs them). WORK_DIR keeps the
 # logs and the screenshots (running.png, paused.png) for whoever wants to look.
 set -uo pipefail
 
-if [ $# -ne 4 ] && [ $# -ne 5 ]; then
-  echo "usage: $0 KARTIVO GPS_SIM SOURCE_DIR WORK_DIR [WIDTHxHEIGHT]" >&2
+if [ $# -lt 4 ] || [ $# -gt 6 ]; then
+  echo "usage: $0 KARTIVO GPS_SIM SOURCE_DIR WORK_DIR [WIDTHxHEIGHT [genets|auto]]" >&2
   exit 2
 fi
 kartivo=$1
@@ -26,6 +27,7 @@ sim=$2
 source=$3
 work=$4
 size=${5:-1024x768}
+track=${6:-genets}
 W=${size%x*}
 H=${size#*x}
 
@@ -126,7 +128,7 @@ cat >"$work/config/settings.txt" <<SETTINGS
 "Port"="1"
 "Device1"="$pty"
 "Baud"="9600"
-"Fichier"="genets"
+$([ "$track" = auto ] || echo '"Fichier"="genets"')
 "Log"=dword:00000001
 "Ajout"=dword:00000000
 "SignalFiable"=dword:00000001
@@ -139,17 +141,20 @@ kartivo_pid=$!
 
 window_named() { xdotool search --name "$1" 2>/dev/null | head -n 1; }
 
-# --- The reload question, answered Yes with the keyboard (Return: its default button)
+# --- The reload question, answered Yes with the keyboard (Return: its default button);
+# with no track chosen, none: the circuit is recognised at the first fix and loaded.
 question_shown() { [ -n "$(window_named '^Question$')" ]; }
-wait_for 60 question_shown || abort "no reload question"
-question=$(window_named '^Question$')
-timeout 30 xdotool windowfocus --sync "$question" key Return
 question_gone() { [ -z "$(window_named '^Question$')" ]; }
 window_gone() { ! xdotool getwindowname "$1" >/dev/null 2>&1; }
-wait_for 30 window_gone "$question" || abort "the reload question stayed open"
-# The reloaded run opens the new log: "Do you want to delete previous records ?", and
+if [ "$track" != auto ]; then
+  wait_for 60 question_shown || abort "no reload question"
+  question=$(window_named '^Question$')
+  timeout 30 xdotool windowfocus --sync "$question" key Return
+  wait_for 30 window_gone "$question" || abort "the reload question stayed open"
+fi
+# The loaded run opens the new log: "Do you want to delete previous records ?", and
 # Return must keep them (No is the default).
-wait_for 30 question_shown || abort "no question about the earlier records"
+wait_for 60 question_shown || abort "no question about the earlier records"
 question=$(window_named '^Question$')
 timeout 30 xdotool windowfocus --sync "$question" key Return
 wait_for 30 question_gone || abort "the records question stayed open"

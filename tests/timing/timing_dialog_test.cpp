@@ -28,6 +28,7 @@
 #include "gpssim/output.h"
 #include "gpssim/replay.h"
 #include "gpssim/simulator.h"
+#include "circuit_layouts.h"
 #include "nmea_stream.h"
 #include "platform/serial_device.h"
 #include "platform/settings_store.h"
@@ -609,6 +610,101 @@ TEST(TimingScreenSession, SavesWhatTheToolSavesAtEveryRateAndReplaySpeed) {
     EXPECT_EQ(screenLog, timingtest::readFile(b.folder + "tool.log.txt"));
     EXPECT_EQ(timingtest::readFile(b.folder + "track.resultat.txt"), timingtest::readFile(b.folder + "tool.resultat.txt"));
   }
+}
+
+// --- The circuit recognised by itself
+
+// No track chosen (no Fichier): among decoys 5 km and 50 km away, the first fix recognises
+// the bundled circuit without a question; the status line and the caption name it, its
+// laps are timed and saved to its own file, as kartivo-laps --track auto saves them from a
+// copy of the folder before the run, and logged as it logs them.
+TEST(TimingScreenCircuit, RecognisedAmongDecoysAndSavedAsTheToolSaves) {
+  const auto& fixes = genetsFixes();
+  Bench b("recognised");
+  const std::string toolFolder = b.folder + "tool/";
+  std::filesystem::create_directories(toolFolder);
+  for (const std::string& folder : {b.folder, toolFolder}) {
+    ASSERT_TRUE(timingtest::writeLayout(folder, "decoy-5km", 5000));
+    ASSERT_TRUE(timingtest::writeLayout(folder, "decoy-50km", 50000));
+    timingtest::writeFile(folder + "genets.resultat.txt", timingtest::genetsTrack());
+    timingtest::writeFile(folder + "genets.splits.txt",
+                          timingtest::readFile(KARTIVO_SOURCE_DIR "/samples/genets.splits.txt"));
+  }
+  std::string session;
+  for (const std::string& f : fixes) session += f;
+  timingtest::writeFile(toolFolder + "session.nmea", session);
+  b.set("Log", 1u);
+  ScreenUnderTest& s = b.open();
+  EXPECT_TRUE(b.host.messageBoxes().empty());
+  EXPECT_EQ(s.caption(), "Kartivo - track");
+
+  b.fix(fixes[0]);
+  EXPECT_EQ(s.text(IdStatus), "Circuit recognised: genets");
+  EXPECT_EQ(s.caption(), "Kartivo - genets");
+  EXPECT_FALSE(s.isVisible(IdStart));
+  EXPECT_TRUE(s.isVisible(IdStopGo) && s.isEnabled(IdStopGo));
+  EXPECT_EQ(s.timing.laps.splits().size(), 2u);
+  for (std::size_t i = 1; i < fixes.size(); ++i) b.fix(fixes[i]);
+  EXPECT_GE(s.listCount(IdLapList), 5);
+  b.host.click(s, IdStopGo);
+  b.host.click(s, IdSave);
+  EXPECT_TRUE(b.host.messageBoxes().empty()) << b.boxTexts().front();
+  EXPECT_EQ(b.stored("Fichier"), "");  // chosen for this screen, not stored
+
+  const std::string tool = std::string(KARTIVO_BINARY_DIR) + "/tools/kartivo-laps/kartivo-laps --track auto --results " +
+                           toolFolder + "tool.resultat.txt --log " + toolFolder + "tool.log.txt " + toolFolder +
+                           "session.nmea >/dev/null 2>&1";
+  ASSERT_EQ(std::system(tool.c_str()), 0);
+  const std::string saved = timingtest::readFile(b.folder + "genets.resultat.txt");
+  EXPECT_EQ(timingtest::crlfLines(saved).size(), static_cast<std::size_t>(s.listCount(IdLapList)) + 1);
+  EXPECT_EQ(saved, timingtest::readFile(toolFolder + "tool.resultat.txt"));
+  EXPECT_EQ(timingtest::readFile(b.folder + "genets.log.txt"), timingtest::readFile(toolFolder + "tool.log.txt"));
+}
+
+// Settings closed with OK and the name untouched keep the circuit recognised; a track named
+// there replaces it; the default name again, with Reset all, recognises it anew.
+TEST(TimingScreenCircuit, SettingsKeepTheCircuitUntilATrackIsNamed) {
+  const auto& fixes = genetsFixes();
+  Bench b("recognised-settings");
+  timingtest::writeFile(b.folder + "genets.resultat.txt", timingtest::genetsTrack());
+  ScreenUnderTest& s = b.open();
+  b.fix(fixes[0]);
+  ASSERT_EQ(s.timing.recognisedCircuit(), "genets");
+  struct Step {
+    const char* typed;  // nullptr: the name as it stands
+    bool resetAll;
+    const char* trackName;
+    bool recognised;
+  } steps[] = {{nullptr, false, "genets", true}, {"mine", false, "mine", false}, {"track", true, "genets", true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.typed ? step.typed : "untouched");
+    b.host.onModal(resources::DialogSettings, [&](platform::Dialog& d) {
+      if (step.typed) b.host.editText(d, resources::settings::IdTrackName, step.typed);
+      if (step.resetAll) b.host.click(d, resources::settings::IdResetAll);
+      b.host.click(d, resources::IdOk);
+    });
+    b.host.click(s, IdSettings);
+    b.fix(fixes[1]);
+    EXPECT_EQ(s.timing.settings.trackName, step.trackName);
+    EXPECT_EQ(s.timing.recognisedCircuit().has_value(), step.recognised);
+    EXPECT_EQ(b.stored("Fichier"), step.typed ? step.typed : "track");
+  }
+  EXPECT_EQ(s.caption(), "Kartivo - genets");
+  EXPECT_TRUE(b.host.messageBoxes().empty()) << b.boxTexts().front();
+}
+
+// With decoys only nothing is recognised: the screen is as without a track.
+TEST(TimingScreenCircuit, NoneWithDecoysOnly) {
+  Bench b("decoys");
+  ASSERT_TRUE(timingtest::writeLayout(b.folder, "decoy-5km", 5000));
+  ASSERT_TRUE(timingtest::writeLayout(b.folder, "decoy-50km", 50000));
+  ScreenUnderTest& s = b.open();
+  b.fix(genetsFixes()[0]);
+  EXPECT_EQ(s.text(IdStatus), "Go to starting line then press Start button");
+  EXPECT_EQ(s.caption(), "Kartivo - track");
+  EXPECT_TRUE(s.isVisible(IdStart) && s.isEnabled(IdStart));
+  EXPECT_FALSE(s.timing.laps.startLineDefined());
+  EXPECT_TRUE(b.host.messageBoxes().empty());
 }
 
 // --- Opening

@@ -35,6 +35,7 @@
 #include "support/files.h"
 #include "timing/lap_time.h"
 #include "timing/timing_dialog.h"
+#include "circuit_layouts.h"
 
 // Fontconfig keeps its caches until the process ends; not ours to free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -419,6 +420,137 @@ TEST(TimingScreenOnQt, LapsReachTheScreenFromAPseudoTerminal) {
   EXPECT_EQ(readFile(folder + "genets.log.txt"), readFile(folder + "tool.log.txt"));
   EXPECT_EQ(readFile(folder + "genets.resultat.txt"), readFile(folder + "tool.resultat.txt"));
   EXPECT_FALSE(readFile(folder + "tool.log.txt").empty());
+}
+
+// No track chosen: the screen recognises the bundled circuit among decoys 5 km and 50 km
+// away from the first fixes read off the port (bursts of 40 fixes), says so in its status
+// line and its window title, times the laps. Real keys on the focused Close button: "1"
+// opens the settings, closed with Space on their focused OK, and the circuit stays; "7"
+// and "4" stop the run and save it into the circuit's own file.
+TEST(TimingScreenOnQt, RecognisesItsCircuitThenStopAndSaveByKeys) {
+  std::string session = readFile(KARTIVO_SOURCE_DIR "/samples/genets-session.nmea");
+  const std::size_t end = session.find("$GPGGA,140740");
+  ASSERT_NE(end, std::string::npos);
+  session.resize(end);
+  const std::string folder = testing::TempDir() + "kartivo-qt-recognised-" + std::to_string(::getpid()) + "/";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  timingtest::writeFile(folder + "genets.resultat.txt", timingtest::genetsTrack());
+  ASSERT_TRUE(timingtest::writeLayout(folder, "decoy-5km", 5000));
+  ASSERT_TRUE(timingtest::writeLayout(folder, "decoy-50km", 50000));
+
+  gpssim::CPseudoTerminal gps;
+  std::string error;
+  ASSERT_TRUE(gps.open(error)) << error;
+  ::fcntl(gps.masterFd(), F_SETFL, ::fcntl(gps.masterFd(), F_GETFL) | O_NONBLOCK);
+  platform::MemorySettingsStore store;
+  store.open();
+  store.writeString("Device1", gps.slavePath());
+  store.writeString("Port", "1");
+  store.writeDword("PleinEcran", 0);
+  store.close();
+  platform::FixedUserLocale english(platform::kLcidEnglishUs);
+  platform::setUserLocale(&english);
+
+  app();
+  {
+    platform::QtHost host;
+    ScreenServices services;
+    services.settingsStore = &store;
+    services.locale = &english;
+    services.programFolder = folder;
+    CTimingDialog screen(services);
+    screen.autoFullScreen = 0;
+
+    std::vector<std::string> boxes, statuses;
+    std::string titleBefore, titleAfter, trackAfterSettings;
+    std::size_t written = 0;
+    bool keysTyped = false, tableShown = false, settingsClosedByKey = false;
+    // While "1" runs: No to saving the laps first, then Space on the settings' OK button,
+    // given the focus.
+    std::vector<std::string> settingsQuestions;
+    QTimer settingsAnswer;
+    QObject::connect(&settingsAnswer, &QTimer::timeout, [&] {
+      if (!keysTyped && written >= session.size()) {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+          settingsQuestions.push_back(box->text().toStdString());
+          if (QAbstractButton* no = box->button(QMessageBox::No)) no->click();
+          return;
+        }
+      }
+      CSettingsDialog& settings = screen.session.settingsDialog;
+      if (!settings.isOpen() || QApplication::activeModalWidget() != host.window(settings)) return;
+      QWidget* ok = host.controlWidget(settings, resources::IdOk);
+      ok->setFocus(Qt::TabFocusReason);
+      if (QApplication::focusWidget() != ok) return;
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+      QApplication::sendEvent(ok, &press);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+      QApplication::sendEvent(ok, &release);
+      settingsClosedByKey = true;
+    });
+    settingsAnswer.start(50);
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        boxes.push_back(box->text().toStdString());
+        QAbstractButton* answer = box->button(QMessageBox::No);
+        if (!answer) answer = box->button(QMessageBox::Ok);
+        if (answer) answer->click();
+        return;
+      }
+      if (!screen.isOpen()) return;
+      QWidget* window = host.window(screen);
+      if (written == 0) titleBefore = window->windowTitle().toStdString();
+      const std::string status = screen.text(IdStatus);
+      if (statuses.empty() || statuses.back() != status) statuses.push_back(status);
+      if (written < session.size()) {
+        const std::size_t n = std::min<std::size_t>(9000, session.size() - written);
+        const ssize_t w = ::write(gps.masterFd(), session.data() + written, n);
+        if (w > 0) written += static_cast<std::size_t>(w);
+      } else if (!keysTyped && gps.pending() == 0) {
+        QWidget* close = host.controlWidget(screen, IdClose);
+        close->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(window->focusWidget(), close);
+        typeKey(window, '1');  // returns once the settings are closed
+        trackAfterSettings = screen.timing.settings.trackName;
+        close->setFocus(Qt::TabFocusReason);
+        typeKey(window, '7');
+        tableShown = host.controlWidget(screen, IdLapList)->isVisible();
+        typeKey(window, '4');
+        keysTyped = true;
+      } else if (keysTyped) {
+        titleAfter = window->windowTitle().toStdString();
+        screen.endDialog(platform::IdCancel);
+      }
+    });
+    driver.start(100);
+    QTimer::singleShot(120000, [&] { screen.endDialog(platform::IdCancel); });  // never hang
+    screen.doModal();
+    driver.stop();
+    settingsAnswer.stop();
+
+    EXPECT_TRUE(keysTyped) << "the session was not read to its end";
+    EXPECT_TRUE(settingsClosedByKey);
+    EXPECT_EQ(settingsQuestions, std::vector<std::string>{"Do you want to save last timing ?"});
+    EXPECT_EQ(trackAfterSettings, "genets");
+    EXPECT_EQ(titleBefore, "Kartivo - track");
+    EXPECT_EQ(titleAfter, "Kartivo - genets");
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Circuit recognised: genets"), statuses.end())
+        << ::testing::PrintToString(statuses);
+    EXPECT_TRUE(tableShown);
+    ASSERT_GE(screen.listCount(IdLapList), 2);
+    for (const std::string& box : boxes) ADD_FAILURE() << "unexpected box: " << box;
+  }
+  platform::setUserLocale(nullptr);
+  const auto lines = timingtest::crlfLines(readFile(folder + "genets.resultat.txt"));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], timingtest::crlfLines(timingtest::genetsTrack())[0]);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const auto hundredths = kartivo::lapTimeHundredths(timingtest::split(lines[i])[1]);
+    ASSERT_TRUE(hundredths) << lines[i];
+    EXPECT_NEAR(*hundredths / 100.0, 51.5, 1.5) << lines[i];
+  }
 }
 
 }  // namespace

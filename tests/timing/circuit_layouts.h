@@ -1,0 +1,48 @@
+#pragma once
+// Track files made from the bundled circuit: its start line moved some metres north (or
+// east), with a stored lap of a given length; decoys far away, layouts sharing its line.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "timing/results_file.h"
+#include "timing_rig.h"
+
+namespace timingtest {
+
+inline const std::string& genetsTrack() {
+  static const std::string s = readFile(KARTIVO_SOURCE_DIR "/samples/genets.resultat.txt");
+  return s;
+}
+
+// NAME.resultat.txt in `folder`: the bundled circuit's line moved north by `metres` (east
+// with `east`), with one stored lap of `lapMetres` when given. False without the circuit.
+inline bool writeLayout(const std::string& folder, const std::string& name, double metres, double lapMetres = 0,
+                        bool east = false) {
+  const ResultsFile genets = parseResultsFile(genetsTrack());
+  if (!genets.lines.definition) return false;
+  TrackDefinition d = *genets.lines.definition;
+  const double degrees = metres / 111195.0;
+  if (east) {
+    const double lon = degrees / std::cos(d.start.latitudeA * 3.14159265358979323846 / 180);
+    d.start.longitudeA += lon;
+    d.start.longitudeB += lon;
+  } else {
+    d.start.latitudeA += degrees;
+    d.start.latitudeB += degrees;
+  }
+  std::vector<LapRow> rows;
+  if (lapMetres > 0) {
+    LapResult lap;
+    lap.number = 1;
+    lap.hundredths = 6000;
+    lap.metres = lapMetres;
+    rows.push_back(lapRowOf(lap));
+  }
+  const TrackLine start = planarLine(d.start);
+  writeFile(folder + name + ResultsFileSuffix, formatResultsFile(start, start, rows, nullptr, d));
+  return true;
+}
+
+}  // namespace timingtest
