@@ -6,7 +6,7 @@
 
 #include "common/numtext.h"
 #include "common/text_records.h"
-#include "timing/timing_sample.h"
+#include "gps/timing_sample.h"
 
 namespace {
 
