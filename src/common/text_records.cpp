@@ -54,6 +54,29 @@ int regularFileError(const std::string& path) {
   return error;
 }
 
+bool readTextFile(const std::string& path, std::string& bytes, int& error) {
+  bytes.clear();
+  const int fd = openRegular(path, error);
+  if (fd < 0) return false;
+  struct stat st {};
+  const std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  // One byte more than the size told, so that the end is seen without growing.
+  bytes.resize(expected + 1 > ChunkSize ? expected + 1 : ChunkSize);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+    ssize_t n;
+    do {
+      n = ::read(fd, bytes.data() + used, bytes.size() - used);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(used);
+  return true;
+}
+
 std::string fileErrorText(const std::string& path, int error, bool french) {
   if (error == TextLineReader::NotRegularFile)
     return path + (french ? " : ce n'est pas un fichier ordinaire" : ": not a regular file");

@@ -8,6 +8,7 @@
 // to its line end is skipped (truncated() tells). Any byte, NUL included, is kept as is.
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,15 @@ class TextLineReader {
   bool truncated_ = false;
 };
 
+// The lines of `bytes` as TextLineReader gives them, in one pass: f(line, truncated) for
+// each one, the bytes after the last line end included (maybe none).
+template <class F>
+void forEachTextLine(std::string_view bytes, F&& f);
+
+// The whole of a file opened as TextLineReader opens it, read in large blocks (a read error
+// ends the bytes, as it ends readLine's). False, with `error` set, when it cannot be opened.
+bool readTextFile(const std::string& path, std::string& bytes, int& error);
+
 // Why `path` cannot be opened as TextLineReader opens it: 0 when it can, else an errno value
 // or TextLineReader::NotRegularFile.
 int regularFileError(const std::string& path);
@@ -78,5 +88,28 @@ class TextFields {
  private:
   std::vector<std::string_view> fields_;
 };
+
+template <class F>
+void forEachTextLine(std::string_view bytes, F&& f) {
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  const auto find = [end](const char* from, char c) {
+    const void* at = from < end ? std::memchr(from, c, static_cast<std::size_t>(end - from)) : nullptr;
+    return at ? static_cast<const char*>(at) : end;
+  };
+  // The next LF and the next CR, each searched again only once passed.
+  const char* lf = find(begin, '\n');
+  const char* cr = find(begin, '\r');
+  for (const char* p = begin;;) {
+    if (lf < p) lf = find(p, '\n');
+    if (cr < p) cr = find(p, '\r');
+    const char* const stop = lf < cr ? lf : cr;
+    const auto length = static_cast<std::size_t>(stop - p);
+    const bool cut = length > TextLineReader::MaxLineLength;
+    f(std::string_view(p, cut ? TextLineReader::MaxLineLength : length), cut);
+    if (stop == end) return;
+    p = stop + (*stop == '\r' && stop + 1 < end && stop[1] == '\n' ? 2 : 1);
+  }
+}
 
 }  // namespace kartivo

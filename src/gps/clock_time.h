@@ -24,5 +24,14 @@ ClockTime splitTimeOfDay(std::uint32_t hundredths);
 // "hh:mm:ss:cc", as the Start and Finish cells and the trajectory log show it.
 std::string formatClockTime(const ClockTime& time);
 
+// The numbers of a clock text "hh:mm:ss:cc" as written, read leniently: up to four parts cut
+// at ':', each as textToLong reads it; missing parts are 0.
+struct ClockTextParts {
+  long part[4] = {0, 0, 0, 0};  // hours, minutes, seconds, hundredths
+};
+ClockTextParts readClockText(std::string_view text);
+// The same as hundredths since midnight; none for a negative part or a time beyond the day.
+std::optional<std::uint32_t> clockTextHundredths(std::string_view text);
+
 // Later minus earlier time of day, with a day added when the difference crossed midnight.
 long dayDifference(long later, long earlier);

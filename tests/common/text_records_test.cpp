@@ -37,11 +37,21 @@ TEST(TextRecords, LineEnds) {
       {"empty lines", "\r\n\n\r\n", {{"", true}, {"", true}, {"", true}, {"", false}}},
       {"nothing", "", {{"", false}}},
       {"NUL bytes kept", std::string("a\0b\r\n", 5), {{std::string("a\0b", 3), true}, {"", false}}},
+      {"CR then CR LF", "a\r\r\nb", {{"a", true}, {"", true}, {"b", false}}},
+      {"LF CR: two line ends", "a\n\rb", {{"a", true}, {"", true}, {"b", false}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     kartivo::TextLineReader reader(c.bytes);
     EXPECT_EQ(readAll(reader), c.lines);
+    // The one-pass reading gives the same lines.
+    std::vector<std::string> expected, lines;
+    for (const Read& r : c.lines) expected.push_back(r.line);
+    kartivo::forEachTextLine(c.bytes, [&](std::string_view line, bool cut) {
+      EXPECT_FALSE(cut);
+      lines.emplace_back(line);
+    });
+    EXPECT_EQ(lines, expected);
   }
 }
 
@@ -57,6 +67,17 @@ TEST(TextRecords, LongLineIsCutNotOverrun) {
   EXPECT_EQ(line.size(), kartivo::TextLineReader::MaxLineLength);
   EXPECT_TRUE(reader.readLine(line));
   EXPECT_EQ(line, "next");
+
+  // The one-pass reading cuts where the reader does: a line of the limit exactly is whole.
+  const std::size_t max = kartivo::TextLineReader::MaxLineLength;
+  for (const std::size_t length : {max - 1, max, max + 1, max + 1000}) {
+    SCOPED_TRACE(length);
+    const std::string text = std::string(length, 'x') + "\r\nnext";
+    std::vector<std::pair<std::size_t, bool>> lines;
+    kartivo::forEachTextLine(text, [&](std::string_view l, bool cut) { lines.emplace_back(l.size(), cut); });
+    const std::vector<std::pair<std::size_t, bool>> expected{{std::min(length, max), length > max}, {4, false}};
+    EXPECT_EQ(lines, expected);
+  }
 }
 
 TEST(TextRecords, ReadsFilesInChunks) {
@@ -75,6 +96,15 @@ TEST(TextRecords, ReadsFilesInChunks) {
     ++n;
   }
   EXPECT_EQ(n, 5000);
+
+  std::string bytes = "stale";
+  int error = -5;
+  ASSERT_TRUE(kartivo::readTextFile(folder + "f.txt", bytes, error));
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(bytes, content);
+  temp.write("empty.txt", "");
+  ASSERT_TRUE(kartivo::readTextFile(folder + "empty.txt", bytes, error));
+  EXPECT_EQ(bytes, "");
 }
 
 // What is not a regular file is refused at once, never read: a FIFO without a writer (which
@@ -93,6 +123,10 @@ TEST(TextRecords, OnlyRegularFilesAreOpened) {
     EXPECT_FALSE(reader.open(folder + name));
     EXPECT_EQ(reader.error(), kartivo::TextLineReader::NotRegularFile);
     EXPECT_EQ(kartivo::regularFileError(folder + name), kartivo::TextLineReader::NotRegularFile);
+    std::string bytes;
+    int error = 0;
+    EXPECT_FALSE(kartivo::readTextFile(folder + name, bytes, error));
+    EXPECT_EQ(error, kartivo::TextLineReader::NotRegularFile);
     EXPECT_EQ(kartivo::fileErrorText(folder + name, reader.error(), false), folder + name + ": not a regular file");
     EXPECT_EQ(kartivo::fileErrorText(folder + name, reader.error(), true),
               folder + name + " : ce n'est pas un fichier ordinaire");
@@ -100,6 +134,10 @@ TEST(TextRecords, OnlyRegularFilesAreOpened) {
   kartivo::TextLineReader reader;
   EXPECT_FALSE(reader.open(folder + "none"));
   EXPECT_EQ(reader.error(), ENOENT);
+  std::string bytes;
+  int error = 0;
+  EXPECT_FALSE(kartivo::readTextFile(folder + "none", bytes, error));
+  EXPECT_EQ(error, ENOENT);
   EXPECT_EQ(kartivo::fileErrorText(folder + "none", ENOENT, false), folder + "none: No such file or directory");
   ASSERT_TRUE(reader.open(folder + "f.txt"));
   EXPECT_EQ(kartivo::regularFileError(folder + "f.txt"), 0);
