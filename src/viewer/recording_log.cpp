@@ -22,10 +22,22 @@ void addLineMark(const LogLine& line, RecordingSlot& slot) {
   slot.lineMarks.push_back(std::move(m));
 }
 
+// Room for a column's texts at its first one: as many entries as the samples have room for
+// (reserveSamples), each as long as this one and two characters more, so that a long log's
+// columns do not grow by doubling.
+void reserveTexts(TextColumn& column, std::size_t entries, std::string_view first) {
+  if (column.empty()) column.reserve(entries, entries * (first.size() + 2));
+}
+
 void storeValue(RecordingSlot& slot, std::size_t series, std::string_view value) {
   const std::size_t n = slot.sampleCount();
   TextColumn& text = slot.seriesText[series];
-  std::vector<double>& values = slot.seriesValue[series];
+  std::vector<double>& values = slot.seriesValue[series].edit();
+  if (values.empty()) {
+    const std::size_t room = slot.sampleTime.values().capacity();
+    values.reserve(room);
+    reserveTexts(text, room, value);
+  }
   if (text.size() == n) {  // the same code twice in one record: the later value
     text.replaceBack(value);
     values.back() = number(value);
@@ -79,6 +91,10 @@ void addLogLine(std::string_view text, bool truncated, RecordingSlot& slot) {
   }
   if (line.kind != LogLine::Kind::Fix) return;
 
+  const std::size_t room = slot.sampleTime.values().capacity();
+  reserveTexts(slot.xText, room, line.xText);
+  reserveTexts(slot.yText, room, line.yText);
+  reserveTexts(slot.seriesText[GpsSpeedSeries], room, line.speedText);
   slot.sampleTime.push_back(line.clock);
   slot.latitude.push_back(line.latitude);
   slot.longitude.push_back(line.longitude);
@@ -111,7 +127,6 @@ void reserveSamples(std::string_view bytes, RecordingSlot& slot) {
   for (auto* column : {&slot.latitude, &slot.longitude, &slot.altitude, &slot.x, &slot.y})
     column->reserve(lines);
   slot.seriesValue[GpsSpeedSeries].reserve(lines);
-  for (auto* column : {&slot.xText, &slot.yText, &slot.seriesText[GpsSpeedSeries]}) column->reserve(lines, 0);
 }
 
 void readLines(std::string_view bytes, RecordingSlot& slot) {
