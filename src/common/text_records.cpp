@@ -54,26 +54,37 @@ int regularFileError(const std::string& path) {
   return error;
 }
 
-bool readTextFile(const std::string& path, std::string& bytes, int& error) {
-  bytes.clear();
-  const int fd = openRegular(path, error);
-  if (fd < 0) return false;
+TextFileLines::TextFileLines(std::size_t blockSize) : blockSize_(blockSize < 1 ? 1 : blockSize) {}
+
+TextFileLines::~TextFileLines() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool TextFileLines::open(const std::string& path) {
+  if (fd_ >= 0) ::close(fd_);
+  filled_ = 0;
+  fd_ = openRegular(path, error_);
+  if (fd_ < 0) return false;
   struct stat st {};
-  const std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-  // One byte more than the size told, so that the end is seen without growing.
-  bytes.resize(expected + 1 > ChunkSize ? expected + 1 : ChunkSize);
-  std::size_t used = 0;
-  for (;;) {
-    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-    ssize_t n;
-    do {
-      n = ::read(fd, bytes.data() + used, bytes.size() - used);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) break;
-    used += static_cast<std::size_t>(n);
+  fileSize_ = ::fstat(fd_, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  // Room for a block after the longest line held.
+  buffer_.resize(blockSize_ + TextLineReader::MaxLineLength + 2);
+  readBlock();
+  return true;
+}
+
+bool TextFileLines::readBlock() {
+  if (fd_ < 0) return false;
+  ssize_t n;
+  do {
+    n = ::read(fd_, buffer_.data() + filled_, blockSize_);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) {
+    ::close(fd_);
+    fd_ = -1;
+    return false;
   }
-  ::close(fd);
-  bytes.resize(used);
+  filled_ += static_cast<std::size_t>(n);
   return true;
 }
 

@@ -214,10 +214,13 @@ std::vector<LogRecord> parseTrajectoryLog(std::string_view bytes) {
 }
 
 std::optional<std::vector<LogRecord>> readTrajectoryLog(const std::string& path) {
-  std::string bytes;
-  int error = 0;
-  if (!kartivo::readTextFile(path, bytes, error)) return std::nullopt;
-  return parseTrajectoryLog(bytes);
+  kartivo::TextFileLines file;
+  if (!file.open(path)) return std::nullopt;
+  std::vector<LogRecord> records;
+  file.forEachLine([&](std::string_view line, bool) {
+    if (auto record = parseLogRecord(line)) records.push_back(std::move(*record));
+  });
+  return records;
 }
 
 bool TrajectoryLogWriter::open(const std::string& path, bool append) {

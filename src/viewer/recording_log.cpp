@@ -117,38 +117,40 @@ void addLogLine(std::string_view text, bool truncated, RecordingSlot& slot) {
 
 namespace {
 
-// Room for every line as a sample, so that the sample lists do not grow while read: the
-// line ends of the whole log are counted first.
-void reserveSamples(std::string_view bytes, RecordingSlot& slot) {
-  std::size_t lines = 1 + static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-  if (lines == 1) lines += static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\r'));
-  lines = std::min(lines, bytes.size() / 14 + 1);  // a fix record has at least 13 characters
+// Room for every line of the log as a sample, so that the sample lists do not grow while
+// read: the line ends of `sample` (the log's first bytes) scaled to the log's size. A fix
+// record has at least 13 characters and its line end.
+void reserveSamples(std::string_view sample, std::size_t logSize, RecordingSlot& slot) {
+  std::size_t ends = static_cast<std::size_t>(std::count(sample.begin(), sample.end(), '\n'));
+  if (ends == 0) ends = static_cast<std::size_t>(std::count(sample.begin(), sample.end(), '\r'));
+  const double perByte = sample.empty() ? 0 : static_cast<double>(ends + 1) / static_cast<double>(sample.size());
+  const std::size_t most = logSize / 14 + 1;
+  const std::size_t lines = std::min(most, static_cast<std::size_t>(perByte * static_cast<double>(logSize) * 1.01) + 16);
   slot.sampleTime.reserve(lines);
   for (auto* column : {&slot.latitude, &slot.longitude, &slot.altitude, &slot.x, &slot.y})
     column->reserve(lines);
   slot.seriesValue[GpsSpeedSeries].reserve(lines);
 }
 
-void readLines(std::string_view bytes, RecordingSlot& slot) {
-  slot.clearSamples();
-  reserveSamples(bytes, slot);
-  kartivo::forEachTextLine(bytes, [&](std::string_view line, bool cut) {
-    if (!line.empty()) addLogLine(line, cut, slot);
-  });
-  slot.shrinkSamples();
+void addLine(std::string_view line, bool cut, RecordingSlot& slot) {
+  if (!line.empty()) addLogLine(line, cut, slot);
 }
 
 }  // namespace
 
-void parseRecording(std::string_view bytes, RecordingSlot& slot) { readLines(bytes, slot); }
+void parseRecording(std::string_view bytes, RecordingSlot& slot) {
+  slot.clearSamples();
+  reserveSamples(bytes, bytes.size(), slot);
+  kartivo::forEachTextLine(bytes, [&](std::string_view line, bool cut) { addLine(line, cut, slot); });
+  slot.shrinkSamples();
+}
 
 bool readRecording(const std::string& path, RecordingSlot& slot) {
-  std::string bytes;
-  int error = 0;
-  if (!kartivo::readTextFile(path, bytes, error)) {
-    slot.clearSamples();
-    return false;
-  }
-  readLines(bytes, slot);
+  slot.clearSamples();
+  kartivo::TextFileLines file;
+  if (!file.open(path)) return false;
+  reserveSamples(file.firstBlock(), file.fileSize(), slot);
+  file.forEachLine([&](std::string_view line, bool cut) { addLine(line, cut, slot); });
+  slot.shrinkSamples();
   return true;
 }

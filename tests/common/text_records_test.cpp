@@ -2,6 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <random>
+#include <string_view>
+#include <vector>
+
 #include "../platform/temp_folder.h"
 #include "common/text_records.h"
 
@@ -97,14 +101,41 @@ TEST(TextRecords, ReadsFilesInChunks) {
   }
   EXPECT_EQ(n, 5000);
 
-  std::string bytes = "stale";
-  int error = -5;
-  ASSERT_TRUE(kartivo::readTextFile(folder + "f.txt", bytes, error));
-  EXPECT_EQ(error, 0);
-  EXPECT_EQ(bytes, content);
-  temp.write("empty.txt", "");
-  ASSERT_TRUE(kartivo::readTextFile(folder + "empty.txt", bytes, error));
-  EXPECT_EQ(bytes, "");
+}
+
+// A file read block by block gives the lines of the whole file read at once, whatever the
+// block size: line ends split between blocks (CR | LF), lines longer than the limit across
+// several blocks, a CR right after the limit, no final line end.
+TEST(TextRecords, FileLinesBlockByBlockAsTheWholeFile) {
+  TempFolder temp;
+  const std::size_t max = kartivo::TextLineReader::MaxLineLength;
+  const std::string pieces[] = {"\r", "\n", "\r\n", "a;b", "x", std::string(max - 1, 'y'), std::string(max, 'y'),
+                                std::string(max + 1, 'z'), std::string(max + 2, 'z'), std::string(3 * max, 'w')};
+  using Lines = std::vector<std::pair<std::string, bool>>;
+  std::mt19937 random(5);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    std::string content;
+    const bool small = round < 20;  // short lines only: read a byte at a time too
+    const int count = static_cast<int>(random() % (small ? 30 : 12));
+    for (int i = 0; i < count; ++i) content += pieces[random() % (small ? 5 : std::size(pieces))];
+    temp.write("f.txt", content);
+    Lines whole;
+    kartivo::forEachTextLine(content, [&](std::string_view l, bool cut) { whole.emplace_back(std::string(l), cut); });
+    for (const std::size_t block : small ? std::vector<std::size_t>{1, 2, 3, 4096} : std::vector<std::size_t>{4099, 65537, 1u << 20}) {
+      SCOPED_TRACE(block);
+      kartivo::TextFileLines file(block);
+      ASSERT_TRUE(file.open(temp.path() + "f.txt"));
+      EXPECT_EQ(file.fileSize(), content.size());
+      EXPECT_EQ(file.firstBlock(), content.substr(0, block));
+      Lines read;
+      file.forEachLine([&](std::string_view l, bool cut) { read.emplace_back(std::string(l), cut); });
+      ASSERT_EQ(read, whole);
+    }
+  }
+  kartivo::TextFileLines none;
+  EXPECT_FALSE(none.open(temp.path() + "none.txt"));
+  EXPECT_EQ(none.error(), ENOENT);
 }
 
 // What is not a regular file is refused at once, never read: a FIFO without a writer (which
@@ -123,10 +154,9 @@ TEST(TextRecords, OnlyRegularFilesAreOpened) {
     EXPECT_FALSE(reader.open(folder + name));
     EXPECT_EQ(reader.error(), kartivo::TextLineReader::NotRegularFile);
     EXPECT_EQ(kartivo::regularFileError(folder + name), kartivo::TextLineReader::NotRegularFile);
-    std::string bytes;
-    int error = 0;
-    EXPECT_FALSE(kartivo::readTextFile(folder + name, bytes, error));
-    EXPECT_EQ(error, kartivo::TextLineReader::NotRegularFile);
+    kartivo::TextFileLines lines;
+    EXPECT_FALSE(lines.open(folder + name));
+    EXPECT_EQ(lines.error(), kartivo::TextLineReader::NotRegularFile);
     EXPECT_EQ(kartivo::fileErrorText(folder + name, reader.error(), false), folder + name + ": not a regular file");
     EXPECT_EQ(kartivo::fileErrorText(folder + name, reader.error(), true),
               folder + name + " : ce n'est pas un fichier ordinaire");
@@ -134,10 +164,6 @@ TEST(TextRecords, OnlyRegularFilesAreOpened) {
   kartivo::TextLineReader reader;
   EXPECT_FALSE(reader.open(folder + "none"));
   EXPECT_EQ(reader.error(), ENOENT);
-  std::string bytes;
-  int error = 0;
-  EXPECT_FALSE(kartivo::readTextFile(folder + "none", bytes, error));
-  EXPECT_EQ(error, ENOENT);
   EXPECT_EQ(kartivo::fileErrorText(folder + "none", ENOENT, false), folder + "none: No such file or directory");
   ASSERT_TRUE(reader.open(folder + "f.txt"));
   EXPECT_EQ(kartivo::regularFileError(folder + "f.txt"), 0);
