@@ -239,16 +239,17 @@ void BM_ReloadTwoHourLog(benchmark::State& state) {
   CViewerModel viewer;
   viewer.folder = folder();
   viewer.recordingName1 = "twohours";
-  double reloadSeconds = 0;
+  // The ratio compares the best reload with the best plain read, each of its own runs, so
+  // that a busy machine disturbs both alike.
+  double reload = 1e9;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     viewer.reload();
     benchmark::DoNotOptimize(viewer.timeTable.size());
-    reloadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    reload = std::min(reload, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
-  // After the timed loop: the plain reader on the same file, its best of five.
-  const double plain = bestSeconds(5, [] { benchmark::DoNotOptimize(plainRead(logPath("twohours"))); });
-  const double reload = reloadSeconds / static_cast<double>(state.iterations());
+  const double plain = bestSeconds(10, [] { benchmark::DoNotOptimize(plainRead(logPath("twohours"))); });
+  state.counters["best_reload_ms"] = reload * 1e3;
   state.counters["plain_read_ms"] = plain * 1e3;
   state.counters["reload_vs_plain"] = reload / plain;
   state.counters["lines"] = static_cast<double>(viewer.firstSlot.sampleCount());
