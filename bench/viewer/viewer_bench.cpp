@@ -130,8 +130,8 @@ void prepare() {
 
 std::string logPath(const std::string& name) { return folder() + name + ".log.txt"; }
 
-// The plain whole-file reader the reload is measured against: the file read into memory in
-// one go, then cut into lines.
+// The plain whole-file reader the reload is measured against: the file read into a string
+// through the stream library, then cut into lines.
 std::size_t plainRead(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -143,17 +143,6 @@ std::size_t plainRead(const std::string& path) {
     at = end + 1;
   }
   return lines.size();
-}
-
-template <class F>
-double bestSeconds(int rounds, F&& f) {
-  double best = 1e9;
-  for (int i = 0; i < rounds; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
 }
 
 void BM_PlainReadTwoHourLog(benchmark::State& state) {
@@ -239,18 +228,26 @@ void BM_ReloadTwoHourLog(benchmark::State& state) {
   CViewerModel viewer;
   viewer.folder = folder();
   viewer.recordingName1 = "twohours";
-  // The ratio compares the best reload with the best plain read, each of its own runs, so
-  // that a busy machine disturbs both alike.
-  double reload = 1e9;
+  // Each reload is followed by a plain read of the same file (not timed by the library), so
+  // that a busy machine disturbs both alike; the ratio is of their total times.
+  double reload = 0, plain = 0;
+  const auto seconds = [](auto from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+  };
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     viewer.reload();
     benchmark::DoNotOptimize(viewer.timeTable.size());
-    reload = std::min(reload, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    reload += seconds(t0);
+    state.PauseTiming();
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(plainRead(logPath("twohours")));
+    plain += seconds(t1);
+    state.ResumeTiming();
   }
-  const double plain = bestSeconds(10, [] { benchmark::DoNotOptimize(plainRead(logPath("twohours"))); });
-  state.counters["best_reload_ms"] = reload * 1e3;
-  state.counters["plain_read_ms"] = plain * 1e3;
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["reload_ms"] = reload / runs * 1e3;
+  state.counters["plain_read_ms"] = plain / runs * 1e3;
   state.counters["reload_vs_plain"] = reload / plain;
   state.counters["lines"] = static_cast<double>(viewer.firstSlot.sampleCount());
   state.counters["laps"] = static_cast<double>(viewer.firstSlot.lapCount());
