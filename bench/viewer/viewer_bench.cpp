@@ -4,15 +4,28 @@
 // one repaint of the speed/distance view with all seven series drawn, and one cursor step.
 // The log is written by a child process, so the peak resident size reported (peak_rss_MB)
 // is the viewer's own, with the benchmark library's.
+//
+// The figures of a long session: the reload against a plain whole-file reader (the file read
+// into memory and cut into lines), reload_vs_plain; and on a six-hour log, in a child of its
+// own, the memory the loaded viewer holds (heap in use, held_MB) and the most it took while
+// loading (peak resident growth, peak_MB), each against the file's size (held_vs_file,
+// peak_vs_file).
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "../../tests/timing/nmea_stream.h"
 #include "gps/fix_queue.h"
@@ -64,11 +77,11 @@ const std::string& folder() {
   return f;
 }
 
-// Two hours of laps of 60.07 s (no crossing on a tenth), logged as the timing screen logs.
-void writeLog() {
+// `hours` of laps of 60.07 s (no crossing on a tenth), logged as the timing screen logs.
+void writeLog(const std::string& name, int hours) {
   nmeatest::CircleRun run;
   run.radius = 150;
-  run.halfLapSeconds.assign(240, 30.035);
+  run.halfLapSeconds.assign(static_cast<std::size_t>(120 * hours), 30.035);
   nmeatest::StreamOptions o;
   o.rateHz = 10;
   const std::string nmea = run.stream(o);
@@ -81,7 +94,7 @@ void writeLog() {
   model.settings.obdEnabled = true;
   model.settings.recordTracks = true;
   model.settings.programFolder = folder();
-  model.settings.trackName = "twohours";
+  model.settings.trackName = name;
   model.resetRun();
   model.startRun();
   long steps = 0;
@@ -95,19 +108,112 @@ void writeLog() {
 }
 
 // In a child, so that its memory does not count.
-void prepare() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+void writeInChild(const std::string& name, int hours) {
   std::filesystem::create_directories(folder());
   const pid_t child = ::fork();
   if (child == 0) {
-    writeLog();
+    writeLog(name, hours);
     ::_exit(0);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
 }
+
+void prepare() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  writeInChild("twohours", 2);
+}
+
+std::string logPath(const std::string& name) { return folder() + name + ".log.txt"; }
+
+// The plain whole-file reader the reload is measured against: the file read into a string
+// through the stream library, then cut into lines.
+std::size_t plainRead(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    lines.emplace_back(bytes.data() + at, end - at);
+    at = end + 1;
+  }
+  return lines.size();
+}
+
+void BM_PlainReadTwoHourLog(benchmark::State& state) {
+  prepare();
+  for (auto _ : state) benchmark::DoNotOptimize(plainRead(logPath("twohours")));
+  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(logPath("twohours"))) / 1e6;
+}
+BENCHMARK(BM_PlainReadTwoHourLog)->Unit(benchmark::kMillisecond);
+
+long statusKilobytes(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  return 0;
+}
+
+// Loads the six-hour log in a child: heap in use and peak resident growth, in bytes.
+struct LoadMemory {
+  double held = 0, peak = 0;
+  std::size_t samples = 0;
+};
+LoadMemory sixHourLoadMemory() {
+  int pipeEnds[2];
+  LoadMemory m;
+  if (::pipe(pipeEnds) != 0) return m;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    ::malloc_trim(0);
+    {  // the peak resident size starts again from the present one
+      std::ofstream clear("/proc/self/clear_refs");
+      clear << "5";
+    }
+    const long rssBefore = statusKilobytes("VmRSS:");
+    const std::size_t heapBefore = ::mallinfo2().uordblks;
+    {
+      CViewerModel viewer;
+      viewer.folder = folder();
+      viewer.recordingName1 = "sixhours";
+      viewer.reload();
+      LoadMemory r;
+      r.held = static_cast<double>(::mallinfo2().uordblks - heapBefore);
+      r.peak = static_cast<double>(statusKilobytes("VmHWM:") - rssBefore) * 1024;
+      r.samples = viewer.firstSlot.sampleCount();
+      if (::write(pipeEnds[1], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  ::close(pipeEnds[1]);
+  if (::read(pipeEnds[0], &m, sizeof m) != static_cast<ssize_t>(sizeof m)) m = LoadMemory{};
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return m;
+}
+
+// The six-hour log loaded once (both slots: slot 2 shows slot 1's recording).
+void BM_MemorySixHourLog(benchmark::State& state) {
+  static bool written = false;
+  if (!written) writeInChild("sixhours", 6);
+  written = true;
+  LoadMemory m;
+  for (auto _ : state) m = sixHourLoadMemory();
+  const double file = static_cast<double>(std::filesystem::file_size(logPath("sixhours")));
+  state.counters["lines"] = static_cast<double>(m.samples);
+  state.counters["file_MB"] = file / 1e6;
+  state.counters["held_MB"] = m.held / 1e6;
+  state.counters["peak_MB"] = m.peak / 1e6;
+  state.counters["held_vs_file"] = m.held / file;
+  state.counters["peak_vs_file"] = m.peak / file;
+}
+BENCHMARK(BM_MemorySixHourLog)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 double peakRssMegabytes() {
   rusage usage{};
@@ -120,10 +226,27 @@ void BM_ReloadTwoHourLog(benchmark::State& state) {
   CViewerModel viewer;
   viewer.folder = folder();
   viewer.recordingName1 = "twohours";
+  // Each reload is followed by a plain read of the same file (not timed by the library), so
+  // that a busy machine disturbs both alike; the ratio is of their total times.
+  double reload = 0, plain = 0;
+  const auto seconds = [](auto from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+  };
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     viewer.reload();
     benchmark::DoNotOptimize(viewer.timeTable.size());
+    reload += seconds(t0);
+    state.PauseTiming();
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(plainRead(logPath("twohours")));
+    plain += seconds(t1);
+    state.ResumeTiming();
   }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["reload_ms"] = reload / runs * 1e3;
+  state.counters["plain_read_ms"] = plain / runs * 1e3;
+  state.counters["reload_vs_plain"] = reload / plain;
   state.counters["lines"] = static_cast<double>(viewer.firstSlot.sampleCount());
   state.counters["laps"] = static_cast<double>(viewer.firstSlot.lapCount());
   state.counters["peak_rss_MB"] = peakRssMegabytes();

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/text_records.h"
 #include "timing/lap_time.h"
@@ -12,13 +14,20 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // The one-pass reading gives the reader's lines, line for line.
+  std::vector<std::pair<std::string_view, bool>> onePass;
+  kartivo::forEachTextLine(bytes, [&](std::string_view l, bool cut) { onePass.emplace_back(l, cut); });
   kartivo::TextLineReader reader(bytes);
   std::string line;
+  std::size_t index = 0;
   std::size_t total = 0;
   bool first = true;
   for (int guard = 0; guard <= static_cast<int>(size) + 1; ++guard) {
     const bool ended = reader.readLine(line);
     total += line.size();
+    if (index >= onePass.size() || onePass[index].first != line || onePass[index].second != reader.truncated())
+      std::abort();
+    ++index;
     if (line.size() > kartivo::TextLineReader::MaxLineLength || total > size) std::abort();
     if (first) {
       (void)parseTrackFileLine(line);
@@ -30,7 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)fields.integer(i);
       if (auto h = kartivo::lapTimeHundredths(fields[i])) (void)kartivo::formatLapTime(kartivo::hundredthsToTenths(*h));
     }
-    if (!ended) return 0;
+    if (!ended) {
+      if (index != onePass.size()) std::abort();
+      return 0;
+    }
   }
   std::abort();  // more lines than bytes: the reader went round in circles
 }

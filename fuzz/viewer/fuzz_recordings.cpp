@@ -70,6 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   RecordingSlot slot;
   parseRecording(bytes, slot);
+  // The viewer's rules only take away: each of its samples is a fix record of the plain rules.
+  std::size_t fixes = 0;
+  for (const LogRecord& r : records) fixes += std::holds_alternative<FixRecord>(r) ? 1 : 0;
+  if (slot.sampleCount() > fixes) std::abort();
   LapLines none;
   storeLaps(slot, findLaps(slot, none, false));
   for (int lap = 0; lap < slot.lapCount(); ++lap)

@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -26,6 +27,31 @@ double slowConvert(const char* begin, const char* end) {
   return strtod_l(buffer, nullptr, cLocale);
 }
 
+// Plain decimals ("4355000.123456", "-12", ".5") of at most 15 digits: the digits as one
+// whole number, which a double holds exactly, divided by the power of ten, exact too. One
+// correctly rounded division gives what from_chars gives. False for anything else (an
+// exponent, more digits, no digit), which from_chars reads.
+bool plainDecimal(const char* p, const char* end, double& value) {
+  constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::uint64_t whole = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (; p < end; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      if (++digits > 15) return false;
+      whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
+      decimals += point;
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0 || (p < end && (*p == 'e' || *p == 'E'))) return false;
+  value = static_cast<double>(whole) / Powers[decimals];
+  return true;
+}
+
 }  // namespace
 
 double textToDouble(const char* text) { return textToDouble(text, std::strlen(text)); }
@@ -47,6 +73,8 @@ double textToDouble(const char* text, std::size_t length) {
   if (end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
     r = std::from_chars(p + 2, end, value, std::chars_format::hex);
     if (r.ec == std::errc::invalid_argument) return negative ? -0.0 : 0.0;  // "0x" alone reads as 0
+  } else if (plainDecimal(p, end, value)) {
+    return negative ? -value : value;
   } else {
     r = std::from_chars(p, end, value, std::chars_format::general);
     if (r.ec == std::errc::invalid_argument) return 0.0;

@@ -55,6 +55,40 @@ int regularFileError(const std::string& path) {
   return error;
 }
 
+TextFileLines::TextFileLines(std::size_t blockSize) : blockSize_(blockSize < 1 ? 1 : blockSize) {}
+
+TextFileLines::~TextFileLines() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool TextFileLines::open(const std::string& path) {
+  if (fd_ >= 0) ::close(fd_);
+  filled_ = 0;
+  fd_ = openRegular(path, error_);
+  if (fd_ < 0) return false;
+  struct stat st {};
+  fileSize_ = ::fstat(fd_, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  // Room for a block after the longest line held.
+  buffer_.resize(blockSize_ + TextLineReader::MaxLineLength + 2);
+  readBlock();
+  return true;
+}
+
+bool TextFileLines::readBlock() {
+  if (fd_ < 0) return false;
+  ssize_t n;
+  do {
+    n = ::read(fd_, buffer_.data() + filled_, blockSize_);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) {
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  filled_ += static_cast<std::size_t>(n);
+  return true;
+}
+
 std::string fileErrorText(const std::string& path, int error, bool french) {
   if (error == TextLineReader::NotRegularFile)
     return path + (french ? " : ce n'est pas un fichier ordinaire" : ": not a regular file");

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "common/numtext.h"
-#include "timing/lap_row.h"
-#include "timing/timing_sample.h"
+#include "gps/clock_time.h"
+#include "gps/timing_sample.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "common/file_replace.h"
 #include "common/numtext.h"
 #include "common/text_records.h"
-#include "timing/timing_sample.h"
+#include "gps/timing_sample.h"
 
 namespace {
 

@@ -1,9 +1,5 @@
 #pragma once
-// A row of the lap table and the times of day it is made of.
-//
-// Times of day are UTC hundredths of a second since midnight, as the GPS gives them. A
-// difference between two of them that is below minus half a day crossed midnight, so a
-// lap or a fix pair spanning midnight is timed as the real interval.
+// A row of the lap table. Its Start and Finish are times of day (gps/clock_time.h).
 
 #include <array>
 #include <cstdint>
@@ -11,13 +7,7 @@
 #include <string>
 #include <vector>
 
-struct ClockTime {
-  std::uint16_t hour = 0;
-  std::uint16_t minute = 0;
-  std::uint16_t second = 0;
-  std::uint16_t hundredths = 0;
-  bool operator==(const ClockTime&) const = default;
-};
+#include "gps/clock_time.h"
 
 // The cells of a lap table row: #, Time, Delta, MaxSp, AvrSp, Distance, Start, Finish.
 inline constexpr int LapCellCount = 8;
@@ -100,14 +90,3 @@ class RunningMedian {
 };
 // The best (lowest) lap time in hundredths over the timed laps that are not suspect.
 std::optional<long> bestLapHundredths(const std::vector<LapRow>& rows);
-
-inline constexpr std::uint32_t DayHundredths = 8640000;
-
-// Time of day split into its parts; hundredths below one day.
-ClockTime splitTimeOfDay(std::uint32_t hundredths);
-
-// "hh:mm:ss:cc", as the Start and Finish cells show it.
-std::string formatClockTime(const ClockTime& time);
-
-// Later minus earlier time of day, with a day added when the difference crossed midnight.
-long dayDifference(long later, long earlier);

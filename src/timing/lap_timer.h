@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "geometry/geometry.h"
+#include "gps/timing_sample.h"
 #include "timing/lap_bound.h"
 #include "timing/lap_matcher.h"
 #include "timing/lap_row.h"
 #include "timing/results_file.h"
-#include "timing/timing_sample.h"
 
 enum class LapColour { None, NewBest, NotBest };  // white, green, red
 

@@ -9,6 +9,8 @@
 #include "common/numtext.h"
 #include "common/text_records.h"
 #include "common/write_all.h"
+#include "gps/clock_time.h"
+#include "gps/timing_sample.h"
 
 using kartivo::formatFixed;
 
@@ -18,20 +20,131 @@ constexpr const char* StartMarker = "ligne depart";
 constexpr const char* FinishMarker = "ligne arrive";
 constexpr std::size_t FixFields = 7;
 
-// "hh:mm:ss:cc" into its four numbers; missing parts are 0.
-void parseClock(std::string_view text, FixRecord& r) {
-  int* parts[4] = {&r.hour, &r.minute, &r.second, &r.hundredths};
-  std::size_t start = 0;
-  for (int i = 0; i < 4; ++i) {
-    const std::size_t colon = text.find(':', start);
-    const std::string_view part = text.substr(start, colon == std::string_view::npos ? colon : colon - start);
-    *parts[i] = static_cast<int>(kartivo::textToLong(part.data(), part.size()));
-    if (colon == std::string_view::npos) break;
-    start = colon + 1;
+// The fields of a line one after the other, cut at each ';'.
+class FieldCursor {
+ public:
+  explicit FieldCursor(std::string_view line) : line_(line) {}
+  // The next field; false past the last one.
+  bool next(std::string_view& field) {
+    if (done_) return false;
+    const std::size_t cut = line_.find(';', position_);
+    if (cut == std::string_view::npos) {
+      field = line_.substr(position_);
+      done_ = true;
+    } else {
+      field = line_.substr(position_, cut - position_);
+      position_ = cut + 1;
+    }
+    return true;
   }
+  // The field given last was the line's last.
+  bool atEnd() const { return done_; }
+  // What follows the field given last; empty at the end.
+  std::string_view rest() const { return done_ ? std::string_view() : line_.substr(position_); }
+
+ private:
+  std::string_view line_;
+  std::size_t position_ = 0;
+  bool done_ = false;
+};
+
+double number(std::string_view text) { return kartivo::textToDouble(text.data(), text.size()); }
+
+// A line record's ends as fields 5 and 6.
+void readLineEnd(std::string_view line, LogLine& out) {
+  FieldCursor f(line);
+  std::string_view field;
+  for (int i = 0; i < 6 && f.next(field); ++i) {
+    if (i == 4) out.xText = field;
+    if (i == 5) out.yText = field;
+  }
+  out.x = number(out.xText);
+  out.y = number(out.yText);
+}
+
+bool lineRecordKind(std::string_view line, const LogReadRules& rules, bool& isLine, LineKind& kind) {
+  if (rules.markerInLine) {
+    const std::size_t marker = line.find("ligne");
+    isLine = marker != std::string_view::npos && marker > 0;
+    if (!isLine) return false;
+    if (line.find("depart") != std::string_view::npos) {
+      kind = LineKind::Start;
+    } else if (line.find("arrive") != std::string_view::npos) {
+      kind = LineKind::Finish;
+    } else {
+      return false;  // neither kind: skipped
+    }
+    return true;
+  }
+  FieldCursor f(line);
+  std::string_view field;
+  for (int i = 0; i < 4; ++i)
+    if (!f.next(field)) field = {};
+  isLine = field == StartMarker || field == FinishMarker;
+  kind = field == StartMarker ? LineKind::Start : LineKind::Finish;
+  return isLine;
 }
 
 }  // namespace
+
+LogLine readLogLine(std::string_view line, bool cut, const LogReadRules& rules) {
+  LogLine out;
+  out.cut = cut;
+  bool isLine = false;
+  if (lineRecordKind(line, rules, isLine, out.lineKind)) {
+    out.kind = LogLine::Kind::Line;
+    readLineEnd(line, out);
+    return out;
+  }
+  if (isLine) return out;
+
+  FieldCursor f(line);
+  std::string_view field[FixFields];
+  for (auto& v : field)
+    if (!f.next(v)) return out;
+  if (rules.dropCutField && cut && f.atEnd()) return out;  // the speed itself was cut
+  out.latitude = number(field[0]);
+  out.longitude = number(field[1]);
+  out.altitude = number(field[2]);
+  out.clockText = field[3];
+  out.xText = field[4];
+  out.yText = field[5];
+  out.x = number(field[4]);
+  out.y = number(field[5]);
+  out.speedText = field[6];
+  out.speedKmh = number(field[6]);
+  if (rules.onEarthOnly) {
+    const std::optional<std::uint32_t> clock = clockTextHundredths(out.clockText);
+    if (!clock || !isOnEarth(out.latitude, out.longitude, out.altitude) || !isPlanarOnEarth(out.x, out.y) ||
+        !isCarSpeed(out.speedKmh))
+      return out;
+    out.clock = *clock;
+  }
+  out.hasPairs = !f.atEnd();
+  out.pairs = f.rest();
+  out.kind = LogLine::Kind::Fix;
+  return out;
+}
+
+LogPairReader::LogPairReader(const LogLine& line, const LogReadRules& rules)
+    : rest_(line.pairs), more_(line.hasPairs), cut_(line.cut), rules_(rules) {}
+
+bool LogPairReader::next(long& code, std::string_view& value) {
+  if (!more_) return false;
+  FieldCursor f(rest_);
+  std::string_view c, v;
+  f.next(c);
+  if ((rules_.pairsEndAtEmpty && c.empty()) || !f.next(v) || (rules_.pairsEndAtEmpty && v.empty()) ||
+      (rules_.dropCutField && cut_ && f.atEnd())) {
+    more_ = false;
+    return false;
+  }
+  more_ = !f.atEnd();
+  rest_ = f.rest();
+  code = kartivo::textToLong(c.data(), c.size());
+  value = v;
+  return true;
+}
 
 std::string formatFixRecord(const FixRecord& f) {
   std::string r;
@@ -69,47 +182,45 @@ std::string formatLineRecords(const TrackLine& line, LineKind kind) {
 }
 
 std::optional<LogRecord> parseLogRecord(std::string_view line) {
-  const kartivo::TextFields f(line);
-  if (f[3] == StartMarker || f[3] == FinishMarker) {
-    return LineRecord{f[3] == StartMarker ? LineKind::Start : LineKind::Finish, f.number(4), f.number(5)};
-  }
-  if (f.size() < FixFields) return std::nullopt;
+  constexpr LogReadRules Rules;
+  const LogLine l = readLogLine(line, false, Rules);
+  if (l.kind == LogLine::Kind::Line) return LineRecord{l.lineKind, l.x, l.y};
+  if (l.kind != LogLine::Kind::Fix) return std::nullopt;
   FixRecord r;
-  r.latitude = f.number(0);
-  r.longitude = f.number(1);
-  r.altitude = f.number(2);
-  parseClock(f[3], r);
-  r.x = f.number(4);
-  r.y = f.number(5);
-  r.speedKmh = f.number(6);
-  for (std::size_t i = FixFields; i + 1 < f.size(); i += 2) r.obd.push_back({f.integer(i), f.number(i + 1)});
+  r.latitude = l.latitude;
+  r.longitude = l.longitude;
+  r.altitude = l.altitude;
+  const ClockTextParts clock = readClockText(l.clockText);
+  r.hour = static_cast<int>(clock.part[0]);
+  r.minute = static_cast<int>(clock.part[1]);
+  r.second = static_cast<int>(clock.part[2]);
+  r.hundredths = static_cast<int>(clock.part[3]);
+  r.x = l.x;
+  r.y = l.y;
+  r.speedKmh = l.speedKmh;
+  LogPairReader pairs(l, Rules);
+  long code = 0;
+  std::string_view value;
+  while (pairs.next(code, value)) r.obd.push_back({code, number(value)});
   return r;
 }
 
-namespace {
-
-std::vector<LogRecord> readRecords(kartivo::TextLineReader& reader) {
+std::vector<LogRecord> parseTrajectoryLog(std::string_view bytes) {
   std::vector<LogRecord> records;
-  std::string line;
-  for (;;) {
-    const bool ended = reader.readLine(line);
+  kartivo::forEachTextLine(bytes, [&](std::string_view line, bool) {
     if (auto record = parseLogRecord(line)) records.push_back(std::move(*record));
-    if (!ended) break;
-  }
+  });
   return records;
 }
 
-}  // namespace
-
-std::vector<LogRecord> parseTrajectoryLog(std::string_view bytes) {
-  kartivo::TextLineReader reader(bytes);
-  return readRecords(reader);
-}
-
 std::optional<std::vector<LogRecord>> readTrajectoryLog(const std::string& path) {
-  kartivo::TextLineReader reader;
-  if (!reader.open(path)) return std::nullopt;
-  return readRecords(reader);
+  kartivo::TextFileLines file;
+  if (!file.open(path)) return std::nullopt;
+  std::vector<LogRecord> records;
+  file.forEachLine([&](std::string_view line, bool) {
+    if (auto record = parseLogRecord(line)) records.push_back(std::move(*record));
+  });
+  return records;
 }
 
 bool TrajectoryLogWriter::open(const std::string& path, bool append) {

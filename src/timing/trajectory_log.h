@@ -51,10 +51,63 @@ std::string formatLineRecord(const LineRecord& record);
 // The pair of a placed line: end A then end B.
 std::string formatLineRecords(const TrackLine& line, LineKind kind);
 
-// One line of the file (without its line end). A line record is recognised by its marker
-// in field 4; any other line with at least 7 fields is a fix record, its fields 8 and
-// following read as code/value pairs (an unpaired last field is dropped). nullopt for a
-// line that is neither.
+// How a line of the log is read. The defaults read the records as they are written here
+// (parseLogRecord); the viewer reads with every rule on (ViewerLogRules, recording_log.h).
+struct LogReadRules {
+  // A line record is any line in which "ligne" occurs after its first character: "depart"
+  // makes it a start-line end, else "arrive" a finish-line end, and any other such line is
+  // skipped. Off: a line whose field 4 is the marker.
+  bool markerInLine = false;
+  // A fix record that no car on the Earth gives is skipped: latitude, longitude or altitude
+  // off the Earth, planar X or Y beyond 7,000 km, a speed off [0, 1000] km/h, a clock beyond
+  // the day.
+  bool onEarthOnly = false;
+  // The OBD pairs end at the first empty code or value.
+  bool pairsEndAtEmpty = false;
+  // In a line cut at the reader's limit, the last field is not used: a fix whose speed was
+  // cut is skipped, and the pair whose value was cut is dropped.
+  bool dropCutField = false;
+};
+inline constexpr LogReadRules ViewerLogRules{true, true, true, true};
+
+// One line of the log as read: its kind, its numbers and the texts they were read from
+// (views into the line).
+struct LogLine {
+  enum class Kind { None, Fix, Line };
+  Kind kind = Kind::None;
+  LineKind lineKind = LineKind::Start;  // of a line record
+  std::string_view xText, yText;        // fields 5 and 6, both kinds
+  double x = 0, y = 0;
+  // Of a fix record.
+  double latitude = 0, longitude = 0, altitude = 0, speedKmh = 0;
+  std::string_view clockText, speedText;  // fields 4 and 7
+  std::uint32_t clock = 0;                // clockText in hundredths, with onEarthOnly
+  bool hasPairs = false;                  // fields follow field 7
+  std::string_view pairs;                 // those fields, "code;value;..."
+  bool cut = false;                       // the line was cut at the reader's limit
+};
+
+// One line of the file (without its line end); `cut` when the reader cut it at its limit.
+// Without markerInLine, a line with at least 7 fields that is no line record is a fix
+// record; fewer fields make no record.
+LogLine readLogLine(std::string_view line, bool cut, const LogReadRules& rules);
+
+// The OBD pairs of a fix record, from field 8 on: code, value, code, value... An unpaired
+// last field is dropped.
+class LogPairReader {
+ public:
+  LogPairReader(const LogLine& line, const LogReadRules& rules);
+  // The next pair: its code as textToLong reads it and its value's text; false past the last.
+  bool next(long& code, std::string_view& value);
+
+ private:
+  std::string_view rest_;
+  bool more_;
+  bool cut_;
+  LogReadRules rules_;
+};
+
+// A line as a typed record (the default rules); nullopt for a line that is none.
 std::optional<LogRecord> parseLogRecord(std::string_view line);
 std::vector<LogRecord> parseTrajectoryLog(std::string_view bytes);
 // nullopt when the file cannot be opened for reading.

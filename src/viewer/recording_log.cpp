@@ -6,84 +6,38 @@
 
 #include "common/numtext.h"
 #include "common/text_records.h"
-#include "timing/timing_sample.h"
 
 namespace {
 
-constexpr std::size_t FixFields = 7;
-
-// The fields of a line one after the other, cut at each ';'.
-class FieldCursor {
- public:
-  explicit FieldCursor(std::string_view line) : line_(line) {}
-  // The next field; false past the last one.
-  bool next(std::string_view& field) {
-    if (done_) return false;
-    const std::size_t cut = line_.find(';', position_);
-    if (cut == std::string_view::npos) {
-      field = line_.substr(position_);
-      done_ = true;
-    } else {
-      field = line_.substr(position_, cut - position_);
-      position_ = cut + 1;
-    }
-    return true;
-  }
-  // The field given last was the line's last.
-  bool atEnd() const { return done_; }
-
- private:
-  std::string_view line_;
-  std::size_t position_ = 0;
-  bool done_ = false;
-};
-
 double number(std::string_view text) { return kartivo::textToDouble(text.data(), text.size()); }
 
-// "hh:mm:ss:cc" as hundredths since midnight; missing parts are 0. None for a negative part
-// or a time beyond the day.
-std::optional<std::uint32_t> clockOf(std::string_view text) {
-  static constexpr long Scale[4] = {360000, 6000, 100, 1};
-  constexpr long Day = 8640000;
-  long t = 0;
-  std::size_t start = 0;
-  for (int i = 0; i < 4; ++i) {
-    const std::size_t colon = text.find(':', start);
-    const std::string_view part = text.substr(start, colon == std::string_view::npos ? colon : colon - start);
-    const long value = kartivo::textToLong(part.data(), part.size());
-    if (value < 0 || value >= Day) return std::nullopt;
-    t += value * Scale[i];
-    if (t >= Day) return std::nullopt;
-    if (colon == std::string_view::npos) break;
-    start = colon + 1;
-  }
-  return static_cast<std::uint32_t>(t);
-}
-
-void addLineMark(std::string_view line, RecordingSlot& slot) {
+void addLineMark(const LogLine& line, RecordingSlot& slot) {
   LineMark m;
-  if (line.find("depart") != std::string_view::npos) {
-    m.kind = LineKind::Start;
-  } else if (line.find("arrive") != std::string_view::npos) {
-    m.kind = LineKind::Finish;
-  } else {
-    return;
-  }
-  FieldCursor f(line);
-  std::string_view field[6];
-  for (auto& v : field) f.next(v);
-  m.xText = std::string(field[4]);
-  m.yText = std::string(field[5]);
-  m.x = number(field[4]);
-  m.y = number(field[5]);
+  m.kind = line.lineKind;
+  m.xText = std::string(line.xText);
+  m.yText = std::string(line.yText);
+  m.x = line.x;
+  m.y = line.y;
   m.samplesBefore = slot.sampleCount();
   slot.lineMarks.push_back(std::move(m));
+}
+
+// Room for a column's texts at its first one: as many entries as the samples have room for
+// (reserveSamples), each as long as this one and two characters more, so that a long log's
+// columns do not grow by doubling.
+void reserveTexts(TextColumn& column, std::size_t entries, std::string_view first) {
+  if (column.empty()) column.reserve(entries, entries * (first.size() + 2));
 }
 
 void storeValue(RecordingSlot& slot, std::size_t series, std::string_view value) {
   const std::size_t n = slot.sampleCount();
   TextColumn& text = slot.seriesText[series];
-  std::vector<double>& values = slot.seriesValue[series];
+  std::vector<double>& values = slot.seriesValue[series].edit();
+  if (values.empty()) {
+    const std::size_t room = slot.sampleTime.values().capacity();
+    values.reserve(room);
+    reserveTexts(text, room, value);
+  }
   if (text.size() == n) {  // the same code twice in one record: the later value
     text.replaceBack(value);
     values.back() = number(value);
@@ -129,72 +83,74 @@ std::vector<std::string> listRecordings(const std::string& folder) {
   return names;
 }
 
-void addLogLine(std::string_view line, bool truncated, RecordingSlot& slot) {
-  const std::size_t marker = line.find("ligne");
-  if (marker != std::string_view::npos && marker > 0) {
+void addLogLine(std::string_view text, bool truncated, RecordingSlot& slot) {
+  const LogLine line = readLogLine(text, truncated, ViewerLogRules);
+  if (line.kind == LogLine::Kind::Line) {
     addLineMark(line, slot);
     return;
   }
-  FieldCursor f(line);
-  std::string_view field[FixFields];
-  for (auto& v : field)
-    if (!f.next(v)) return;
-  if (truncated && f.atEnd()) return;  // the speed itself was cut
-  // A record that no car on the Earth gives (a damaged or edited log) is no sample.
-  const double latitude = number(field[0]), longitude = number(field[1]), altitude = number(field[2]);
-  const std::optional<std::uint32_t> clock = clockOf(field[3]);
-  if (!clock || !isOnEarth(latitude, longitude, altitude) || !isPlanarOnEarth(number(field[4]), number(field[5])) ||
-      !isCarSpeed(number(field[6])))
-    return;
+  if (line.kind != LogLine::Kind::Fix) return;
 
-  slot.sampleTime.push_back(*clock);
-  slot.latitude.push_back(latitude);
-  slot.longitude.push_back(longitude);
-  slot.altitude.push_back(altitude);
-  slot.xText.push_back(field[4]);
-  slot.yText.push_back(field[5]);
-  slot.x.push_back(number(field[4]));
-  slot.y.push_back(number(field[5]));
-  slot.seriesText[GpsSpeedSeries].push_back(field[6]);
-  slot.seriesValue[GpsSpeedSeries].push_back(number(field[6]));
+  const std::size_t room = slot.sampleTime.values().capacity();
+  reserveTexts(slot.xText, room, line.xText);
+  reserveTexts(slot.yText, room, line.yText);
+  reserveTexts(slot.seriesText[GpsSpeedSeries], room, line.speedText);
+  slot.sampleTime.push_back(line.clock);
+  slot.latitude.push_back(line.latitude);
+  slot.longitude.push_back(line.longitude);
+  slot.altitude.push_back(line.altitude);
+  slot.xText.push_back(line.xText);
+  slot.yText.push_back(line.yText);
+  slot.x.push_back(line.x);
+  slot.y.push_back(line.y);
+  slot.seriesText[GpsSpeedSeries].push_back(line.speedText);
+  slot.seriesValue[GpsSpeedSeries].push_back(line.speedKmh);
 
-  for (;;) {
-    std::string_view code, value;
-    if (!f.next(code) || code.empty()) break;
-    if (!f.next(value) || value.empty()) break;
-    if (truncated && f.atEnd()) break;  // a value cut in half
-    const long k = kartivo::textToLong(code.data(), code.size());
-    if (k < 1 || k >= SeriesCount) continue;
-    storeValue(slot, static_cast<std::size_t>(k), value);
+  LogPairReader pairs(line, ViewerLogRules);
+  long code = 0;
+  std::string_view value;
+  while (pairs.next(code, value)) {
+    if (code < 1 || code >= SeriesCount) continue;
+    storeValue(slot, static_cast<std::size_t>(code), value);
   }
 }
 
 namespace {
 
-void readLines(kartivo::TextLineReader& reader, RecordingSlot& slot) {
-  slot.clearSamples();
-  std::string line;
-  for (;;) {
-    const bool ended = reader.readLine(line);
-    if (!line.empty()) addLogLine(line, reader.truncated(), slot);
-    if (!ended) break;
-  }
-  slot.shrinkSamples();
+// Room for every line of the log as a sample, so that the sample lists do not grow while
+// read: the line ends of `sample` (the log's first bytes) scaled to the log's size. A fix
+// record has at least 13 characters and its line end.
+void reserveSamples(std::string_view sample, std::size_t logSize, RecordingSlot& slot) {
+  std::size_t ends = static_cast<std::size_t>(std::count(sample.begin(), sample.end(), '\n'));
+  if (ends == 0) ends = static_cast<std::size_t>(std::count(sample.begin(), sample.end(), '\r'));
+  const double perByte = sample.empty() ? 0 : static_cast<double>(ends + 1) / static_cast<double>(sample.size());
+  const std::size_t most = logSize / 14 + 1;
+  const std::size_t lines = std::min(most, static_cast<std::size_t>(perByte * static_cast<double>(logSize) * 1.01) + 16);
+  slot.sampleTime.reserve(lines);
+  for (auto* column : {&slot.latitude, &slot.longitude, &slot.altitude, &slot.x, &slot.y})
+    column->reserve(lines);
+  slot.seriesValue[GpsSpeedSeries].reserve(lines);
+}
+
+void addLine(std::string_view line, bool cut, RecordingSlot& slot) {
+  if (!line.empty()) addLogLine(line, cut, slot);
 }
 
 }  // namespace
 
 void parseRecording(std::string_view bytes, RecordingSlot& slot) {
-  kartivo::TextLineReader reader(bytes);
-  readLines(reader, slot);
+  slot.clearSamples();
+  reserveSamples(bytes, bytes.size(), slot);
+  kartivo::forEachTextLine(bytes, [&](std::string_view line, bool cut) { addLine(line, cut, slot); });
+  slot.shrinkSamples();
 }
 
 bool readRecording(const std::string& path, RecordingSlot& slot) {
-  kartivo::TextLineReader reader;
-  if (!reader.open(path)) {
-    slot.clearSamples();
-    return false;
-  }
-  readLines(reader, slot);
+  slot.clearSamples();
+  kartivo::TextFileLines file;
+  if (!file.open(path)) return false;
+  reserveSamples(file.firstBlock(), file.fileSize(), slot);
+  file.forEachLine([&](std::string_view line, bool cut) { addLine(line, cut, slot); });
+  slot.shrinkSamples();
   return true;
 }

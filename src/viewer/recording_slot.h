@@ -3,7 +3,8 @@
 // them. Slot 1 is the recording shown in red, slot 2 the one shown in green.
 //
 // Samples are kept as the texts of their log fields and, beside them, as the numbers those
-// texts convert to (an empty text is 0), so that nothing is parsed again at each use.
+// texts convert to (an empty text is 0), so that nothing is parsed again at each use. A copy
+// of a slot shares its sample columns until one of the two changes them.
 
 #include <array>
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "timing/trajectory_log.h"
+#include "viewer/shared_column.h"
 #include "viewer/text_column.h"
 
 // Value series: 0 the GPS speed (km/h), 1 to 21 the parameters of the parameter table.
@@ -33,14 +35,14 @@ struct LineMark {
 struct RecordingSlot {
   // Per sample (all of the same length, the sample count).
   TextColumn xText, yText;                  // fields 5 and 6: planar X and Y, metres
-  std::vector<std::uint32_t> sampleTime;    // field 4: UTC hundredths since midnight
-  std::vector<double> latitude, longitude;  // fields 1 and 2, degrees
-  std::vector<double> altitude;             // field 3, metres
-  std::vector<double> x, y;                 // xText and yText as numbers
+  SharedColumn<std::uint32_t> sampleTime;    // field 4: UTC hundredths since midnight
+  SharedColumn<double> latitude, longitude;  // fields 1 and 2, degrees
+  SharedColumn<double> altitude;             // field 3, metres
+  SharedColumn<double> x, y;                 // xText and yText as numbers
   // Per series: entry n belongs to sample n; a series stops after its last value, and a
   // sample without a value of the series holds the empty text. Series 0 is field 7.
   std::array<TextColumn, SeriesCount> seriesText;
-  std::array<std::vector<double>, SeriesCount> seriesValue;  // the same as numbers
+  std::array<SharedColumn<double>, SeriesCount> seriesValue;  // the same as numbers
   std::vector<LineMark> lineMarks;                           // in file order
 
   // Per completed lap (lapFirstSample may hold one entry more: a lap begun, not finished).

@@ -235,7 +235,7 @@ void CViewerModel::computeGears(RecordingSlot& slot) {
   const std::vector<int> gears = gearbox::engagedGears(slot.seriesValue[static_cast<std::size_t>(road)],
                                                        slot.seriesValue[EngineSpeedSeries], speeds);
   TextColumn& text = slot.seriesText[EngagedGearSeries];
-  std::vector<double>& values = slot.seriesValue[EngagedGearSeries];
+  std::vector<double>& values = slot.seriesValue[EngagedGearSeries].edit();
   text.clear();
   values.clear();
   text.reserve(gears.size(), gears.size());

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "common/numtext.h"
 
@@ -27,6 +30,32 @@ TEST(NumText, ReadsAsAtofDoes) {
     } else {
       EXPECT_EQ(got, expected);
     }
+  }
+}
+
+// Plain decimals of up to 15 digits take a shorter way than the rest; both give the double
+// strtod gives, to the last bit: texts of 1 to 17 digits with the point anywhere, signs, and
+// the coordinate and speed texts the files hold.
+TEST(NumText, PlainDecimalsReadToTheNearestDouble) {
+  std::mt19937_64 random(11);
+  std::vector<std::string> texts = {"4355000.123456", "-37928.500000", "0.000001", "-0.000000", "999999999999999",
+                                    "9999999999999999", "0.1", "123456789.012345", "1.", "00000000000000001.5"};
+  for (int i = 0; i < 20000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 17);
+    std::string t = random() % 4 == 0 ? "-" : "";
+    const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 1));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) t += '.';
+      t += static_cast<char>('0' + random() % 10);
+    }
+    texts.push_back(t);
+    texts.push_back(formatFixed(std::ldexp(static_cast<double>(random() % 100000000), -static_cast<int>(random() % 40)),
+                                static_cast<int>(random() % 10)));
+  }
+  for (const std::string& t : texts) {
+    const double expected = std::strtod(t.c_str(), nullptr);
+    const double got = textToDouble(t.c_str(), t.size());
+    ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << t;
   }
 }
 

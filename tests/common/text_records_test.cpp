@@ -2,6 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <random>
+#include <string_view>
+#include <vector>
+
 #include "../platform/temp_folder.h"
 #include "common/text_records.h"
 
@@ -37,11 +41,21 @@ TEST(TextRecords, LineEnds) {
       {"empty lines", "\r\n\n\r\n", {{"", true}, {"", true}, {"", true}, {"", false}}},
       {"nothing", "", {{"", false}}},
       {"NUL bytes kept", std::string("a\0b\r\n", 5), {{std::string("a\0b", 3), true}, {"", false}}},
+      {"CR then CR LF", "a\r\r\nb", {{"a", true}, {"", true}, {"b", false}}},
+      {"LF CR: two line ends", "a\n\rb", {{"a", true}, {"", true}, {"b", false}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     kartivo::TextLineReader reader(c.bytes);
     EXPECT_EQ(readAll(reader), c.lines);
+    // The one-pass reading gives the same lines.
+    std::vector<std::string> expected, lines;
+    for (const Read& r : c.lines) expected.push_back(r.line);
+    kartivo::forEachTextLine(c.bytes, [&](std::string_view line, bool cut) {
+      EXPECT_FALSE(cut);
+      lines.emplace_back(line);
+    });
+    EXPECT_EQ(lines, expected);
   }
 }
 
@@ -57,6 +71,17 @@ TEST(TextRecords, LongLineIsCutNotOverrun) {
   EXPECT_EQ(line.size(), kartivo::TextLineReader::MaxLineLength);
   EXPECT_TRUE(reader.readLine(line));
   EXPECT_EQ(line, "next");
+
+  // The one-pass reading cuts where the reader does: a line of the limit exactly is whole.
+  const std::size_t max = kartivo::TextLineReader::MaxLineLength;
+  for (const std::size_t length : {max - 1, max, max + 1, max + 1000}) {
+    SCOPED_TRACE(length);
+    const std::string text = std::string(length, 'x') + "\r\nnext";
+    std::vector<std::pair<std::size_t, bool>> lines;
+    kartivo::forEachTextLine(text, [&](std::string_view l, bool cut) { lines.emplace_back(l.size(), cut); });
+    const std::vector<std::pair<std::size_t, bool>> expected{{std::min(length, max), length > max}, {4, false}};
+    EXPECT_EQ(lines, expected);
+  }
 }
 
 TEST(TextRecords, ReadsFilesInChunks) {
@@ -75,6 +100,42 @@ TEST(TextRecords, ReadsFilesInChunks) {
     ++n;
   }
   EXPECT_EQ(n, 5000);
+
+}
+
+// A file read block by block gives the lines of the whole file read at once, whatever the
+// block size: line ends split between blocks (CR | LF), lines longer than the limit across
+// several blocks, a CR right after the limit, no final line end.
+TEST(TextRecords, FileLinesBlockByBlockAsTheWholeFile) {
+  TempFolder temp;
+  const std::size_t max = kartivo::TextLineReader::MaxLineLength;
+  const std::string pieces[] = {"\r", "\n", "\r\n", "a;b", "x", std::string(max - 1, 'y'), std::string(max, 'y'),
+                                std::string(max + 1, 'z'), std::string(max + 2, 'z'), std::string(3 * max, 'w')};
+  using Lines = std::vector<std::pair<std::string, bool>>;
+  std::mt19937 random(5);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    std::string content;
+    const bool small = round < 20;  // short lines only: read a byte at a time too
+    const int count = static_cast<int>(random() % (small ? 30 : 12));
+    for (int i = 0; i < count; ++i) content += pieces[random() % (small ? 5 : std::size(pieces))];
+    temp.write("f.txt", content);
+    Lines whole;
+    kartivo::forEachTextLine(content, [&](std::string_view l, bool cut) { whole.emplace_back(std::string(l), cut); });
+    for (const std::size_t block : small ? std::vector<std::size_t>{1, 2, 3, 4096} : std::vector<std::size_t>{4099, 65537, 1u << 20}) {
+      SCOPED_TRACE(block);
+      kartivo::TextFileLines file(block);
+      ASSERT_TRUE(file.open(temp.path() + "f.txt"));
+      EXPECT_EQ(file.fileSize(), content.size());
+      EXPECT_EQ(file.firstBlock(), content.substr(0, block));
+      Lines read;
+      file.forEachLine([&](std::string_view l, bool cut) { read.emplace_back(std::string(l), cut); });
+      ASSERT_EQ(read, whole);
+    }
+  }
+  kartivo::TextFileLines none;
+  EXPECT_FALSE(none.open(temp.path() + "none.txt"));
+  EXPECT_EQ(none.error(), ENOENT);
 }
 
 // What is not a regular file is refused at once, never read: a FIFO without a writer (which
@@ -93,6 +154,9 @@ TEST(TextRecords, OnlyRegularFilesAreOpened) {
     EXPECT_FALSE(reader.open(folder + name));
     EXPECT_EQ(reader.error(), kartivo::TextLineReader::NotRegularFile);
     EXPECT_EQ(kartivo::regularFileError(folder + name), kartivo::TextLineReader::NotRegularFile);
+    kartivo::TextFileLines lines;
+    EXPECT_FALSE(lines.open(folder + name));
+    EXPECT_EQ(lines.error(), kartivo::TextLineReader::NotRegularFile);
     EXPECT_EQ(kartivo::fileErrorText(folder + name, reader.error(), false), folder + name + ": not a regular file");
     EXPECT_EQ(kartivo::fileErrorText(folder + name, reader.error(), true),
               folder + name + " : ce n'est pas un fichier ordinaire");

@@ -83,6 +83,52 @@ TEST(TrajectoryLogFormat, WholeFileWithTwoRunsAndOddLines) {
   EXPECT_EQ(records[4], LogRecord(fix()));
 }
 
+// One reader, two sets of rules: the records as written, and the viewer's.
+TEST(TrajectoryLogFormat, TheViewersRulesTakeAway) {
+  using K = LogLine::Kind;
+  const std::string fix = "47.0;1.0;2.0;10:00:00:00;1.0;2.0;3.0";
+  const struct {
+    const char* label;
+    std::string line;
+    bool cut;
+    K plain, viewer;
+  } cases[] = {
+      {"a fix", fix, false, K::Fix, K::Fix},
+      {"six fields", "47.0;1.0;2.0;10:00:00:00;1.0;2.0", false, K::None, K::None},
+      {"marker in field 4", "?;?;?;ligne depart;1;2;0", false, K::Line, K::Line},
+      {"marker elsewhere", "?;x ligne depart;?;?;1;2;0", false, K::Fix, K::Line},
+      {"'ligne' of neither kind", "?;?;?;ligne autre;1;2;0", false, K::Fix, K::None},
+      {"'ligne' first", "ligne depart;1.0;2.0;10:00:00:00;1.0;2.0;3.0", false, K::Fix, K::Fix},
+      {"off the Earth", "95.0;1.0;2.0;10:00:00:00;1.0;2.0;3.0", false, K::Fix, K::None},
+      {"a clock beyond the day", "47.0;1.0;2.0;24:00:00:00;1.0;2.0;3.0", false, K::Fix, K::None},
+      {"the speed cut", fix, true, K::Fix, K::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(readLogLine(c.line, c.cut, LogReadRules{}).kind, c.plain);
+    EXPECT_EQ(readLogLine(c.line, c.cut, ViewerLogRules).kind, c.viewer);
+  }
+  // Pairs: the plain rules read every pair, empty ones too; the viewer's stop at an empty one
+  // and drop the pair whose value was cut.
+  const auto pairs = [&](const std::string& tail, bool cut, const LogReadRules& rules) {
+    const std::string line = fix + tail;  // the record's views point into it
+    const LogLine l = readLogLine(line, cut, rules);
+    LogPairReader reader(l, rules);
+    std::vector<std::pair<long, std::string>> out;
+    long code = 0;
+    std::string_view value;
+    while (reader.next(code, value)) out.emplace_back(code, std::string(value));
+    return out;
+  };
+  using Pairs = std::vector<std::pair<long, std::string>>;
+  EXPECT_EQ(pairs(";12;1.5;;;13;2", false, LogReadRules{}), (Pairs{{12, "1.5"}, {0, ""}, {13, "2"}}));
+  EXPECT_EQ(pairs(";12;1.5;;;13;2", false, ViewerLogRules), (Pairs{{12, "1.5"}}));
+  EXPECT_EQ(pairs(";12;1.5;13;2", true, LogReadRules{}), (Pairs{{12, "1.5"}, {13, "2"}}));
+  EXPECT_EQ(pairs(";12;1.5;13;2", true, ViewerLogRules), (Pairs{{12, "1.5"}}));
+  EXPECT_EQ(pairs(";12;1.5;13", false, ViewerLogRules), (Pairs{{12, "1.5"}}));
+  EXPECT_EQ(pairs(";", false, LogReadRules{}), Pairs{});
+}
+
 TEST(TrajectoryLogFormat, ParsesUnderAFrenchLocale) {
   const char* previous = std::setlocale(LC_ALL, "fr_FR.UTF-8");
   if (!previous) GTEST_SKIP() << "fr_FR.UTF-8 is not installed";

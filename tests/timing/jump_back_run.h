@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "geometry/geometry.h"
-#include "timing/timing_sample.h"
+#include "gps/timing_sample.h"
 
 namespace timingtest {
 

@@ -168,6 +168,34 @@ TEST(RecordingLog, LongLineUsedUpToTheCut) {
   }
 }
 
+// Slot 2 showing slot 1's recording is a copy that shares the sample columns: a change to
+// either one (a log read again, the engaged gears computed) leaves the other as it was.
+TEST(RecordingLog, CopiesShareUntilOneChanges) {
+  const RecordingSlot original = parsed(std::string(Fix) + ";12;4000.00\r\n" + Fix + ";12;4100.00\r\n");
+  RecordingSlot copy = original;
+  EXPECT_EQ(&copy.x.values(), &original.x.values());
+  EXPECT_EQ(copy, original);
+
+  copy.x.push_back(1);
+  copy.seriesValue[EngineSpeedSeries].edit()[0] = 5;
+  copy.seriesText[EngineSpeedSeries].replaceBack("9.00");
+  copy.xText.push_back("1");
+  EXPECT_EQ(original.x.values(), (std::vector<double>{4355000.123456, 4355000.123456}));
+  EXPECT_EQ(original.seriesValue[EngineSpeedSeries], (std::vector<double>{4000, 4100}));
+  EXPECT_EQ(original.seriesText[EngineSpeedSeries].toStrings(), (std::vector<std::string>{"4000.00", "4100.00"}));
+  EXPECT_EQ(original.xText.size(), 2u);
+  EXPECT_EQ(copy.x.size(), 3u);
+  EXPECT_EQ(copy.seriesValue[EngineSpeedSeries][0], 5);
+  EXPECT_EQ(copy.seriesText[EngineSpeedSeries][1], "9.00");
+
+  RecordingSlot reread = original;
+  parseRecording(Fix, reread);
+  EXPECT_EQ(reread.sampleCount(), 1u);
+  EXPECT_EQ(original.sampleCount(), 2u);
+  EXPECT_EQ(original.seriesText[EngineSpeedSeries].size(), 2u);
+  EXPECT_FALSE(reread.hasSeries(EngineSpeedSeries));
+}
+
 class RecordingFolder : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,4 +1,4 @@
-#include "timing/timing_sample.h"
+#include "gps/timing_sample.h"
 
 #include <cmath>
 
