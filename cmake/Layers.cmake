@@ -1,7 +1,7 @@
 # The layers as the build has them: for every library under src/, its folder, its sources and
 # the libraries it links. tests/layers reads this file and checks that every include of the
 # system's code names a header of its own library or of one it links, so an upward include
-# (a geometry file including the acquisition session) fails a test, not a review.
+# (a geometry file including the acquisition session) fails the build, not a review.
 
 function(kartivo_collect_libraries dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)

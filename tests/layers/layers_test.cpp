@@ -1,8 +1,9 @@
 // The layers as the build has them: every include of the system's code (src/) names a header
 // of its own library or of one that library links, directly or through others. An upward
 // include (a core file including a screen, the geometry including the session) compiles,
-// since every library sees the whole src/ folder; this test refuses it. The libraries, their
-// sources and their links come from the build itself (layers.txt, written by CMake).
+// since every library sees the whole src/ folder; this check refuses it, and every build runs
+// it (check_layers). The libraries, their sources and their links come from the build itself
+// (layers.txt, written by CMake).
 //
 // A header belongs to the library that compiles the .cpp of the same name; a header with no
 // .cpp belongs to the first library of its folder (or of the nearest folder above it).
