@@ -1,5 +1,7 @@
 #include "option_table.h"
 
+#include "kartivo_version.h"
+
 namespace tools {
 
 namespace {
@@ -110,6 +112,19 @@ ParsedCommandLine parseCommandLine(int argc, char** argv, std::span<const Option
       return refused(ArgumentError::BadValue, error.empty() ? badValueText(*option, rules) : error);
   }
   return {};
+}
+
+std::optional<int> answerHelpOrVersion(const ParsedCommandLine& parsed, const std::function<void()>& printUsage,
+                                       const char* program) {
+  if (parsed.outcome == ParsedCommandLine::Help) {
+    printUsage();
+    return 0;
+  }
+  if (parsed.outcome == ParsedCommandLine::Version) {
+    printKartivoVersion(program);
+    return 0;
+  }
+  return std::nullopt;
 }
 
 }  // namespace tools

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -96,6 +97,11 @@ struct ParsedCommandLine {
 // empty value is none, "--name=value" for a name that takes none is refused first;
 // "unknown option --x", "option --x needs a value", "option --x takes no value".
 CommandLineRules strictRules();
+
+// The answer to --help (`printUsage`) or --version ("NAME (Kartivo) VERSION"), on standard
+// output: the exit status, or none when the command line asks for a run or is in error.
+std::optional<int> answerHelpOrVersion(const ParsedCommandLine& parsed, const std::function<void()>& printUsage,
+                                       const char* program);
 
 // Reads argv[1..argc-1] in order, applying each option as it comes; stops at --help, -h,
 // --version or the first error.

@@ -17,7 +17,6 @@
 
 #include "elmsim/elm_pty.h"
 #include "elmsim/elm_simulator.h"
-#include "kartivo_version.h"
 #include "option_table.h"
 
 namespace {
@@ -182,14 +181,9 @@ int main(int argc, char** argv) {
     return std::string(text);
   };
   const tools::ParsedCommandLine parsed = tools::parseCommandLine(argc, argv, table, rules);
-  if (parsed.outcome == tools::ParsedCommandLine::Help) {
-    usage(stdout, table);
-    return 0;
-  }
-  if (parsed.outcome == tools::ParsedCommandLine::Version) {
-    printKartivoVersion("kartivo-elm-sim");
-    return 0;
-  }
+  if (const auto answered = tools::answerHelpOrVersion(
+          parsed, [&] { usage(stdout, table); }, "kartivo-elm-sim"))
+    return *answered;
   if (parsed.outcome == tools::ParsedCommandLine::Error) {
     std::fprintf(stderr, "kartivo-elm-sim: %s\n", parsed.message.c_str());
     if (parsed.error != tools::ArgumentError::BadValue) usage(stderr, table);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "export/session_export.h"
-#include "kartivo_version.h"
 #include "option_table.h"
 #include "viewer/recording_log.h"
 #include "viewer/viewer_model.h"
@@ -116,14 +115,9 @@ int main(int argc, char** argv) {
     return true;
   };
   const tools::ParsedCommandLine parsed = tools::parseCommandLine(argc, argv, table, rules);
-  if (parsed.outcome == tools::ParsedCommandLine::Help) {
-    std::fputs(usage.c_str(), stdout);
-    return 0;
-  }
-  if (parsed.outcome == tools::ParsedCommandLine::Version) {
-    printKartivoVersion("kartivo-export");
-    return 0;
-  }
+  if (const auto answered = tools::answerHelpOrVersion(
+          parsed, [&] { std::fputs(usage.c_str(), stdout); }, "kartivo-export"))
+    return *answered;
   if (parsed.outcome == tools::ParsedCommandLine::Error)
     return fail(parsed.error == tools::ArgumentError::BadValue ? parsed.message : parsed.message + "\n" + usage);
   const std::string& name = c.name;

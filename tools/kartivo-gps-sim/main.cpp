@@ -26,7 +26,6 @@
 #include "gpssim/stream.h"
 #include "gpssim/track.h"
 #include "gpssim/ublox_stream.h"
-#include "kartivo_version.h"
 #include "option_table.h"
 #include "track/splits_file.h"
 
@@ -562,14 +561,9 @@ int parseCommandLine(int argc, char** argv, SimCommand& c) {
     return true;
   };
   const tools::ParsedCommandLine parsed = tools::parseCommandLine(argc, argv, options, rules);
-  if (parsed.outcome == tools::ParsedCommandLine::Help) {
-    std::fputs(table.usage().c_str(), stdout);
-    return 0;
-  }
-  if (parsed.outcome == tools::ParsedCommandLine::Version) {
-    printKartivoVersion("kartivo-gps-sim");
-    return 0;
-  }
+  if (const auto answered = tools::answerHelpOrVersion(
+          parsed, [&] { std::fputs(table.usage().c_str(), stdout); }, "kartivo-gps-sim"))
+    return *answered;
   if (parsed.outcome == tools::ParsedCommandLine::Error) return usageError(parsed.message);
 
   if (!c.outputPath.empty() && c.pty) return usageError("--output and --pty exclude each other");

@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "kartivo_version.h"
 #include "common/numtext.h"
 #include "common/read_all.h"
 #include "common/text_records.h"
@@ -196,14 +195,9 @@ int main(int argc, char** argv) {
     return true;
   };
   const tools::ParsedCommandLine parsed = tools::parseCommandLine(argc, argv, table, rules);
-  if (parsed.outcome == tools::ParsedCommandLine::Help) {
-    std::fputs(usage.c_str(), stdout);
-    return 0;
-  }
-  if (parsed.outcome == tools::ParsedCommandLine::Version) {
-    printKartivoVersion("kartivo-laps");
-    return 0;
-  }
+  if (const auto answered = tools::answerHelpOrVersion(
+          parsed, [&] { std::fputs(usage.c_str(), stdout); }, "kartivo-laps"))
+    return *answered;
   if (parsed.outcome == tools::ParsedCommandLine::Error)
     return fail(parsed.error == tools::ArgumentError::BadValue ? parsed.message : parsed.message + "\n" + usage);
   laps::LapsOptions& options = c.options;

@@ -21,7 +21,6 @@
 #include "gps/nmea_parser.h"
 #include "gps/serial_port.h"
 #include "gps/ublox.h"
-#include "kartivo_version.h"
 #include "option_table.h"
 #include "platform/message_box.h"
 #include "receiver_summary.h"
@@ -310,14 +309,9 @@ int main(int argc, char** argv) {
     return true;
   };
   const tools::ParsedCommandLine parsed = tools::parseCommandLine(argc, argv, table, rules);
-  if (parsed.outcome == tools::ParsedCommandLine::Help) {
-    std::fputs(usage.c_str(), stdout);
-    return 0;
-  }
-  if (parsed.outcome == tools::ParsedCommandLine::Version) {
-    printKartivoVersion("kartivo-nmea");
-    return 0;
-  }
+  if (const auto answered = tools::answerHelpOrVersion(
+          parsed, [&] { std::fputs(usage.c_str(), stdout); }, "kartivo-nmea"))
+    return *answered;
   if (parsed.outcome == tools::ParsedCommandLine::Error) return usageError(parsed.message, usage);
   if (o.usePort && o.path) return usageError("a file or a port, not both", usage);
   if ((o.ubloxRate > 0 || o.ubloxBaud > 0) && (!o.usePort || isGpsdPortText(o.port)))

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "common/numtext.h"
-#include "kartivo_version.h"
 #include "option_table.h"
 #include "obd/obd_link.h"
 #include "platform/clock.h"
@@ -199,14 +198,9 @@ int main(int argc, char** argv) {
   rules.unknown = [](const std::string& name) { return "unknown or incomplete option " + name; };
   rules.missingValue = rules.unknown;
   const tools::ParsedCommandLine parsed = tools::parseCommandLine(argc, argv, table, rules);
-  if (parsed.outcome == tools::ParsedCommandLine::Help) {
-    usage(stdout, table);
-    return 0;
-  }
-  if (parsed.outcome == tools::ParsedCommandLine::Version) {
-    printKartivoVersion("kartivo-obd");
-    return 0;
-  }
+  if (const auto answered = tools::answerHelpOrVersion(
+          parsed, [&] { usage(stdout, table); }, "kartivo-obd"))
+    return *answered;
   if (parsed.outcome == tools::ParsedCommandLine::Error) {
     std::fprintf(stderr, "kartivo-obd: %s\n", parsed.message.c_str());
     usage(stderr, table);

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "common/read_all.h"
-#include "kartivo_version.h"
 #include "option_table.h"
 #include "perf_run.h"
 #include "performance/perf_file.h"
@@ -120,14 +119,10 @@ int main(int argc, char** argv) {
     return true;
   };
   const tools::ParsedCommandLine parsed = tools::parseCommandLine(argc, argv, table, rules);
-  if (parsed.outcome == tools::ParsedCommandLine::Help) {
-    std::fputs((usageIntro + tools::optionsHelp(table) + usageEnd).c_str(), stdout);
-    return 0;
-  }
-  if (parsed.outcome == tools::ParsedCommandLine::Version) {
-    printKartivoVersion("kartivo-perf");
-    return 0;
-  }
+  if (const auto answered = tools::answerHelpOrVersion(
+          parsed, [&] { std::fputs((usageIntro + tools::optionsHelp(table) + usageEnd).c_str(), stdout); },
+          "kartivo-perf"))
+    return *answered;
   if (parsed.outcome == tools::ParsedCommandLine::Error) return fail(parsed.message);
   const perf::PerfOptions& options = c.options;
   const std::string& session = c.session;

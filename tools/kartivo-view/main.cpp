@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "gearbox/gear_settings_store.h"
-#include "kartivo_version.h"
 #include "option_table.h"
 #include "platform/settings_store.h"
 #include "timing/lap_row.h"
@@ -142,14 +141,9 @@ int main(int argc, char** argv) {
     return true;
   };
   const tools::ParsedCommandLine parsed = tools::parseCommandLine(argc, argv, table, rules);
-  if (parsed.outcome == tools::ParsedCommandLine::Help) {
-    std::fputs(usage.c_str(), stdout);
-    return 0;
-  }
-  if (parsed.outcome == tools::ParsedCommandLine::Version) {
-    printKartivoVersion("kartivo-view");
-    return 0;
-  }
+  if (const auto answered = tools::answerHelpOrVersion(
+          parsed, [&] { std::fputs(usage.c_str(), stdout); }, "kartivo-view"))
+    return *answered;
   if (parsed.outcome == tools::ParsedCommandLine::Error)
     return fail(parsed.error == tools::ArgumentError::BadValue ? parsed.message : parsed.message + "\n" + usage);
   const bool gears = c.gears, delta = c.delta;
