@@ -6,7 +6,8 @@
 // is the viewer's own, with the benchmark library's.
 //
 // The figures of a long session: the reload against a plain whole-file reader (the file read
-// into memory and cut into lines), reload_vs_plain; and on a six-hour log, in a child of its
+// into memory, cut into lines and every field read as a number), reload_vs_plain, beside the
+// time of reading and cutting alone (cut_lines_ms); and on a six-hour log, in a child of its
 // own, the memory the loaded viewer holds (heap in use, held_MB) and the most it took while
 // loading (peak resident growth, peak_MB), each against the file's size (held_vs_file,
 // peak_vs_file).
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -128,11 +130,13 @@ void prepare() {
 
 std::string logPath(const std::string& name) { return folder() + name + ".log.txt"; }
 
-// The plain whole-file reader the reload is measured against: the file read into a string
-// through the stream library, then cut into lines.
-std::size_t plainRead(const std::string& path) {
+// The file read into a string through the stream library, then cut into lines.
+std::string wholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string_view> cutLines(const std::string& bytes) {
   std::vector<std::string_view> lines;
   for (std::size_t at = 0; at < bytes.size();) {
     std::size_t end = bytes.find('\n', at);
@@ -140,7 +144,31 @@ std::size_t plainRead(const std::string& path) {
     lines.emplace_back(bytes.data() + at, end - at);
     at = end + 1;
   }
-  return lines.size();
+  return lines;
+}
+
+// Reading and cutting alone.
+std::size_t cutLinesRead(const std::string& path) { return cutLines(wholeFile(path)).size(); }
+
+// The plain whole-file reader the reload is measured against: the file read and cut into
+// lines, each line split on ';' and every field converted to a number (from_chars reads the
+// number the field begins with: the hour of a time, 0 for a text), one vector of numbers
+// per record. No rules, no lap detection.
+std::size_t plainRead(const std::string& path) {
+  const std::string bytes = wholeFile(path);
+  std::vector<std::vector<double>> records;
+  for (std::string_view line : cutLines(bytes)) {
+    std::vector<double>& fields = records.emplace_back();
+    for (std::size_t at = 0; at <= line.size();) {
+      std::size_t end = line.find(';', at);
+      if (end == std::string_view::npos) end = line.size();
+      double value = 0;
+      std::from_chars(line.data() + at, line.data() + end, value);
+      fields.push_back(value);
+      at = end + 1;
+    }
+  }
+  return records.size();
 }
 
 void BM_PlainReadTwoHourLog(benchmark::State& state) {
@@ -226,9 +254,10 @@ void BM_ReloadTwoHourLog(benchmark::State& state) {
   CViewerModel viewer;
   viewer.folder = folder();
   viewer.recordingName1 = "twohours";
-  // Each reload is followed by a plain read of the same file (not timed by the library), so
-  // that a busy machine disturbs both alike; the ratio is of their total times.
-  double reload = 0, plain = 0;
+  // Each reload is followed by a plain read of the same file and by reading and cutting it
+  // (neither timed by the library), so that a busy machine disturbs them alike; the ratio is
+  // of the reload's and the plain read's total times.
+  double reload = 0, plain = 0, cut = 0;
   const auto seconds = [](auto from) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
   };
@@ -241,11 +270,15 @@ void BM_ReloadTwoHourLog(benchmark::State& state) {
     const auto t1 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(plainRead(logPath("twohours")));
     plain += seconds(t1);
+    const auto t2 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(cutLinesRead(logPath("twohours")));
+    cut += seconds(t2);
     state.ResumeTiming();
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["reload_ms"] = reload / runs * 1e3;
   state.counters["plain_read_ms"] = plain / runs * 1e3;
+  state.counters["cut_lines_ms"] = cut / runs * 1e3;
   state.counters["reload_vs_plain"] = reload / plain;
   state.counters["lines"] = static_cast<double>(viewer.firstSlot.sampleCount());
   state.counters["laps"] = static_cast<double>(viewer.firstSlot.lapCount());

@@ -42,3 +42,57 @@ bool isUsableSample(const TimingSample& sample, bool checkSignal) {
 std::string sampleCoordinateText(double metres) { return kartivo::formatFixed(metres, 6); }
 
 std::string sampleSpeedText(double kmh) { return kartivo::formatFixed(kmh, 2); }
+
+namespace {
+// The sign and digits of a plain "-123.456789" of at most 15 digits; false for anything else.
+bool plainMillionths(const std::string& text, SampleCoordinate& c) {
+  std::size_t i = 0;
+  c.negative = !text.empty() && text[0] == '-';
+  i += c.negative;
+  std::int64_t whole = 0;
+  int digits = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    if (text[i] == '.' && !point) {
+      point = true;
+    } else if (text[i] >= '0' && text[i] <= '9' && ++digits <= 15) {
+      whole = whole * 10 + (text[i] - '0');
+    } else {
+      return false;
+    }
+  }
+  c.millionths = whole;
+  return digits > 0;
+}
+}  // namespace
+
+SampleCoordinate sampleCoordinate(double metres) {
+  SampleCoordinate c;
+  if (std::isfinite(metres) && std::fabs(metres) < 1e9) {
+    // metres * 1e6 exactly is p + e (|p| < 2^50); r, the nearest whole number to p, is off
+    // the nearest to p + e by one at most. Within a thousandth of a half the text decides.
+    const double p = metres * 1e6;
+    const double e = std::fma(metres, 1e6, -p);
+    const double r = std::nearbyint(p);
+    const double d = (p - r) + e;
+    if (std::fabs(std::fabs(d) - 0.5) > 1e-3) {
+      const double n = std::fabs(d < -0.5 ? r - 1 : d > 0.5 ? r + 1 : r);
+      c.negative = std::signbit(metres);
+      c.millionths = static_cast<std::int64_t>(n);
+      return c;
+    }
+  }
+  std::string text = sampleCoordinateText(metres);
+  if (!plainMillionths(text, c)) {
+    c.negative = false;
+    c.millionths = 0;
+    c.text = std::move(text);
+  }
+  return c;
+}
+
+double SampleCoordinate::value() const {
+  if (!text.empty()) return kartivo::textToDouble(text.c_str(), text.size());
+  const double v = static_cast<double>(millionths) / 1e6;
+  return negative ? -v : v;
+}

@@ -51,3 +51,17 @@ bool isUsableSample(const TimingSample& sample, bool checkSignal);
 // The texts a recorded sample is kept as: coordinates "%f", speeds "%.2lf".
 std::string sampleCoordinateText(double metres);
 std::string sampleSpeedText(double kmh);
+
+// A coordinate's six-decimal text (sampleCoordinateText) as what it writes, without making
+// it: the sign and the whole number of millionths, equal exactly when the texts are. Only a
+// text that is no plain number of at most 15 digits (nan, inf, beyond a billion metres) is
+// kept as `text`.
+struct SampleCoordinate {
+  bool negative = false;
+  std::int64_t millionths = 0;
+  std::string text;
+  // The number the text reads back as.
+  double value() const;
+  bool operator==(const SampleCoordinate&) const = default;
+};
+SampleCoordinate sampleCoordinate(double metres);

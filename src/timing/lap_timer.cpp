@@ -25,9 +25,6 @@ int senseThrough(const TrackLine& line, PlanarPoint from, PlanarPoint to) {
 }  // namespace
 
 void CLapTimer::clearPath() {
-  pathX_.clear();
-  pathY_.clear();
-  pathSpeed_.clear();
   pathTime_.clear();
   pathPoints_.clear();
   pathQuality_.clear();
@@ -136,24 +133,26 @@ LapStep CLapTimer::record(const TimingSample& sample, bool separateFinish) {
   if (storedLinesPending_) resolveStoredLines(sample);
   if (!plane_.isSet()) plane_ = LocalPlane::at(sample.latitude, sample.longitude);
 
-  // A sample that repeats the previous position is not recorded.
+  // A sample that repeats the previous position (its six-decimal texts) is not recorded.
   const PlanarPoint ground = plane_.toLocal(sample.latitude, sample.longitude);
-  std::string xText = sampleCoordinateText(ground.X);
-  std::string yText = sampleCoordinateText(ground.Y);
   // A receiver glitch: a fix far from the one before it is not recorded.
   constexpr double JumpMetres = 500;
-  if (!pathPoints_.empty() && std::hypot(ground.X - pathPoints_.back().X, ground.Y - pathPoints_.back().Y) > JumpMetres) {
-    step.jumped = true;
-    return step;
+  if (!pathPoints_.empty()) {
+    const double dx = ground.X - pathPoints_.back().X, dy = ground.Y - pathPoints_.back().Y;
+    // hypot only near the limit, where the sum of squares may round across it
+    if (dx * dx + dy * dy > 0.99 * JumpMetres * JumpMetres && std::hypot(dx, dy) > JumpMetres) {
+      step.jumped = true;
+      return step;
+    }
   }
-  if (pathX_.empty() || xText != pathX_.back() || yText != pathY_.back()) {
-    if (pathX_.empty()) pathStartAltitude_ = sample.altitude;
+  SampleCoordinate x = sampleCoordinate(ground.X);
+  SampleCoordinate y = sampleCoordinate(ground.Y);
+  if (pathPoints_.empty() || x != newestX_ || y != newestY_) {
+    if (pathPoints_.empty()) pathStartAltitude_ = sample.altitude;
     newestAltitude_ = sample.altitude;
-    pathPoints_.push_back(
-        {kartivo::textToDouble(xText.c_str(), xText.size()), kartivo::textToDouble(yText.c_str(), yText.size())});
-    pathX_.push_back(std::move(xText));
-    pathY_.push_back(std::move(yText));
-    pathSpeed_.push_back(sampleSpeedText(sample.speedKmh));
+    pathPoints_.push_back({x.value(), y.value()});
+    newestX_ = std::move(x);
+    newestY_ = std::move(y);
     pathTime_.push_back(sample.timeOfDay);
     pathQuality_.push_back({sample.speedKmh, sample.courseDegrees, sample.hdop});
     step.recorded = true;
@@ -433,9 +432,6 @@ void CLapTimer::endLapInProgress(bool keepNewest) {
 void CLapTimer::trimPath() {
   if (pathPoints_.empty()) return;
   const long last = static_cast<long>(pathPoints_.size() - 1);
-  pathX_.erase(pathX_.begin(), pathX_.begin() + last);
-  pathY_.erase(pathY_.begin(), pathY_.begin() + last);
-  pathSpeed_.erase(pathSpeed_.begin(), pathSpeed_.begin() + last);
   pathTime_.erase(pathTime_.begin(), pathTime_.begin() + last);
   pathPoints_.erase(pathPoints_.begin(), pathPoints_.begin() + last);
   pathQuality_.erase(pathQuality_.begin(), pathQuality_.begin() + last);

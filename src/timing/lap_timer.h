@@ -108,9 +108,8 @@ class CLapTimer {
   // (the viewer, over both recordings) takes each row as its lap completes.
   LapRow takeNewestRow();
 
-  // The path since the last lap end (or since Start), in the local plane: the east texts as
-  // recorded, the values parsed back from them that the geometry works on, the fixes' times.
-  const std::vector<std::string>& pathX() const { return pathX_; }
+  // The path since the last lap end (or since Start), in the local plane: the values of the
+  // six-decimal texts recorded that the geometry works on, the fixes' times.
   const std::vector<std::uint32_t>& pathTime() const { return pathTime_; }
   const std::vector<PlanarPoint>& pathPoints() const { return pathPoints_; }
 
@@ -144,10 +143,10 @@ class CLapTimer {
   // Tests set up states that no sample sequence reaches quickly.
   friend struct LapTimerProbe;
 
-  // The path: east and north texts as recorded, speed texts, times, the values parsed back.
-  std::vector<std::string> pathX_, pathY_, pathSpeed_;
+  // The path: times, the positions as their texts read back; the newest one's texts.
   std::vector<std::uint32_t> pathTime_;
   std::vector<PlanarPoint> pathPoints_;
+  SampleCoordinate newestX_, newestY_;
 
   bool stopped_ = true;
   bool waitingForStart_ = true;

@@ -1,5 +1,6 @@
 #include "viewer/lap_detection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -225,10 +226,13 @@ void storeLaps(RecordingSlot& slot, const LapDetection& detection) {
     slot.lapDistance.push_back(distance > 0 && distance < 4e9 ? static_cast<std::uint32_t>(distance) : 0);
     for (int series = 0; series < SeriesCount; ++series) {
       const std::vector<double>& values = slot.seriesValue[static_cast<std::size_t>(series)];
+      // Samples beyond a shorter column count as its last value.
       double maximum = 0;
-      for (std::size_t s = lap.firstSample + 1; s < lap.lastSample && !values.empty(); ++s) {
-        const double v = values[std::min(s, values.size() - 1)];
-        if (maximum <= v) maximum = v;
+      const std::size_t first = std::size_t{lap.firstSample} + 1, last = lap.lastSample;
+      if (!values.empty() && first < last) {
+        const std::size_t end = std::min(last, values.size());
+        for (std::size_t s = first; s < end; ++s) maximum = values[s] >= maximum ? values[s] : maximum;
+        if (last > values.size() && values.back() >= maximum) maximum = values.back();
       }
       const double rounded = std::trunc(maximum + 0.5);
       slot.lapMaximum[static_cast<std::size_t>(series)].push_back(

@@ -927,7 +927,7 @@ TEST(TimingScreenSleep, GapOfMoreThanTenSecondsResetsTheRun) {
     // Reset, then reloaded: the saved lap and both lines, waiting for the start line.
     EXPECT_EQ(b.listRows(), rows);
     EXPECT_TRUE(s.timing.laps.waitingForStart());
-    EXPECT_TRUE(s.timing.laps.pathX().empty());
+    EXPECT_TRUE(s.timing.laps.pathPoints().empty());
     EXPECT_TRUE(s.session.gpsPort.isOpen());
     EXPECT_TRUE(b.host.timerActive(s, CTimingDialog::GpsTimer));
 
@@ -1166,7 +1166,7 @@ TEST(TimingScreenGps, ReceiverThatGoesAwayIsReopenedAndTheRunGoesOn) {
   std::size_t i = 1;
   for (; i < 600; ++i) b.fix(fixes[i]);
   ASSERT_TRUE(s.timing.laps.startLineDefined());
-  const std::size_t recorded = s.timing.laps.pathX().size();
+  const std::size_t recorded = s.timing.laps.pathPoints().size();
 
   b.gps.close();  // the device goes away
   b.run(200);
@@ -1188,7 +1188,7 @@ TEST(TimingScreenGps, ReceiverThatGoesAwayIsReopenedAndTheRunGoesOn) {
     b.run(100);
   }
   EXPECT_TRUE(s.timing.laps.startLineDefined());
-  EXPECT_GT(s.timing.laps.pathX().size(), recorded);  // the same run, going on
+  EXPECT_GT(s.timing.laps.pathPoints().size(), recorded);  // the same run, going on
   EXPECT_NE(s.text(IdSpeed), "-");
   EXPECT_TRUE(b.host.messageBoxes().empty());
   EXPECT_TRUE(b.host.beeps().empty());
@@ -1483,7 +1483,7 @@ TEST(TimingScreenGps, OnlyItsOwnReceiverComesBackAndAJumpStartsOver) {
     std::size_t i = 1;
     for (; i < 600; ++i) b.fix(fixes[i]);
     ASSERT_TRUE(s.timing.laps.startLineDefined());
-    const std::size_t recorded = s.timing.laps.pathX().size();
+    const std::size_t recorded = s.timing.laps.pathPoints().size();
     const GpsFix last = s.session.gpsParser.fix;
 
     b.gps.close();
@@ -1523,7 +1523,7 @@ TEST(TimingScreenGps, OnlyItsOwnReceiverComesBackAndAJumpStartsOver) {
         b.send(back, fixes[i]);
         b.run(100);
       }
-      EXPECT_GT(s.timing.laps.pathX().size(), recorded);
+      EXPECT_GT(s.timing.laps.pathPoints().size(), recorded);
       EXPECT_TRUE(s.timing.laps.startLineDefined());
       continue;
     }
@@ -1531,7 +1531,7 @@ TEST(TimingScreenGps, OnlyItsOwnReceiverComesBackAndAJumpStartsOver) {
     const std::uint32_t tenths = c.back == Back::FarAway ? lastTenths + 600 : lastTenths - 600;
     b.send(back, nmeatest::fixSentences(o, tenths, nmeatest::toGeo(o, at), 50));
     b.run(100);
-    EXPECT_LE(s.timing.laps.pathX().size(), 1u);  // the path starts again
+    EXPECT_LE(s.timing.laps.pathPoints().size(), 1u);  // the path starts again
     EXPECT_TRUE(s.timing.laps.waitingForStart());
   }
 }

@@ -74,7 +74,7 @@ TEST_P(OneLineStream, TimesEveryLapFromTheLineThroughTheFirstFix) {
                 0.5 + 1e-9);
   }
   // The path holds only the fixes since the last crossing.
-  EXPECT_LE(m.laps.pathX().size(), static_cast<std::size_t>(30 * c.rateHz));
+  EXPECT_LE(m.laps.pathPoints().size(), static_cast<std::size_t>(30 * c.rateHz));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, OneLineStream,
@@ -161,7 +161,7 @@ TEST(TimingPresenter, RepeatedPositionIsRecordedOnce) {
   rig.run(nmeatest::fixSentences(o, 36060, nmeatest::toGeo(o, {0, 50.0}), 40));
   rig.run(testsupport::nmeaSentence("GPRMC,010006.0,A,4700.000000,N,00130.000000,E,50.0,90.0,221226,,,A"));
   EXPECT_EQ(rig.steps, 8);
-  EXPECT_EQ(rig.model.laps.pathX().size(), 6u);
+  EXPECT_EQ(rig.model.laps.pathPoints().size(), 6u);
   EXPECT_EQ(rig.model.laps.pathTime().back(), 36050u * 10);
   EXPECT_EQ(rig.screen.runningDisplays, tests);
   // Only recorded samples count for the maximum, as the log read back gives it: not the
@@ -301,7 +301,7 @@ TEST(TimingPresenter, SignalCheck) {
     rig.run(stream, [&](long step) {
       if (step == 1) rig.model.startRun();
     });
-    EXPECT_TRUE(rig.model.laps.pathX().empty());
+    EXPECT_TRUE(rig.model.laps.pathPoints().empty());
     EXPECT_EQ(rig.model.statusText, "Waiting for GPS signal...");
     EXPECT_FALSE(rig.screen.buttons[TimingButton::Start].enabled);
   }
@@ -334,7 +334,7 @@ TEST(TimingPresenter, SignalCheck) {
     rig.run(rmc, [&](long step) {
       if (step == 1) rig.model.startRun();
     });
-    EXPECT_EQ(rig.model.laps.pathX().size(), status == 'A' ? 5u : 0u);
+    EXPECT_EQ(rig.model.laps.pathPoints().size(), status == 'A' ? 5u : 0u);
   }
 }
 
@@ -347,10 +347,10 @@ TEST(TimingPresenter, StopPausesRecording) {
     if (step == 1) rig.model.startRun();
     if (step == 40) {
       rig.model.toggleStop();
-      pathAtPause = rig.model.laps.pathX().size();
+      pathAtPause = rig.model.laps.pathPoints().size();
     }
     if (step == 50) {
-      EXPECT_EQ(rig.model.laps.pathX().size(), pathAtPause);
+      EXPECT_EQ(rig.model.laps.pathPoints().size(), pathAtPause);
       rig.model.toggleStop();
     }
   });
@@ -371,11 +371,10 @@ TEST(TimingPresenter, TimingStepIsLinearInTheLap) {
         if (step == 1) rig.model.startRun();
       },
       [&](long) {
-        if (!rig.model.laps.lapTable().empty()) longest = std::max(longest, rig.model.laps.pathX().size());
+        if (!rig.model.laps.lapTable().empty()) longest = std::max(longest, rig.model.laps.pathPoints().size());
       });
   EXPECT_LE(longest, static_cast<std::size_t>(62 * 10 + 1));
-  EXPECT_EQ(rig.model.laps.pathX().size(), rig.model.laps.pathPoints().size());
-  EXPECT_EQ(rig.model.laps.pathX().size(), rig.model.laps.pathTime().size());
+  EXPECT_EQ(rig.model.laps.pathPoints().size(), rig.model.laps.pathTime().size());
 }
 
 TEST(TimingPresenter, LapOfZeroTenthsHasNoAverageSpeed) {
@@ -460,7 +459,7 @@ TEST(TimingPresenter, DamagedAltitudesChangeNoLap) {
     if (step == 1) reference.model.startRun();
   });
   ASSERT_EQ(rig.column(1).size(), reference.column(1).size());
-  for (const std::string& p : rig.model.laps.pathX()) EXPECT_NE(p.find_first_of("0123456789"), std::string::npos) << p;
+  for (const PlanarPoint& p : rig.model.laps.pathPoints()) EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y)) << p.X << " " << p.Y;
   for (std::size_t i = 0; i < rig.column(1).size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_NEAR(static_cast<double>(*kartivo::lapTimeHundredths(rig.column(1)[i])),
