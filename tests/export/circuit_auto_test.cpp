@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../timing/circuit_layouts.h"
 #include "support/files.h"
 #include "support/tool_run.h"
 #include "timing/circuit_finder.h"
@@ -38,23 +39,7 @@ class CircuitAuto : public ::testing::Test {
 
   // A layout: the bundled circuit's lines moved north by `metres`, with laps of `lapMetres`.
   void layout(const std::string& name, double metres, double lapMetres = 0) {
-    TrackDefinition d = *genets.lines.definition;
-    const double degrees = metres / 111195.0;
-    for (GeodeticLine* l : {&d.start, d.finish ? &*d.finish : nullptr}) {
-      if (!l) continue;
-      l->latitudeA += degrees;
-      l->latitudeB += degrees;
-    }
-    std::vector<LapRow> rows;
-    if (lapMetres > 0) {
-      LapResult lap;
-      lap.number = 1;
-      lap.hundredths = 6000;
-      lap.metres = lapMetres;
-      rows.push_back(lapRowOf(lap));
-    }
-    const TrackLine start = planarLine(d.start), finish = d.finish ? planarLine(*d.finish) : start;
-    writeFile(folder + name + ResultsFileSuffix, formatResultsFile(start, finish, rows, nullptr, d));
+    ASSERT_TRUE(timingtest::writeLayout(folder, name, metres, lapMetres));
   }
 
   // kartivo-laps on the session: standard output, and the circuit it names on standard error.

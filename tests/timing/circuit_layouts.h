@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "timing/results_file.h"
-#include "timing_rig.h"
 
 namespace timingtest {
 
 inline const std::string& genetsTrack() {
-  static const std::string s = readFile(KARTIVO_SOURCE_DIR "/samples/genets.resultat.txt");
+  static const std::string s = testsupport::readFile(KARTIVO_SOURCE_DIR "/samples/genets.resultat.txt");
   return s;
 }
 
-// NAME.resultat.txt in `folder`: the bundled circuit's line moved north by `metres` (east
+// NAME.resultat.txt in `folder`: the bundled circuit's lines moved north by `metres` (east
 // with `east`), with one stored lap of `lapMetres` when given. False without the circuit.
 inline bool writeLayout(const std::string& folder, const std::string& name, double metres, double lapMetres = 0,
                         bool east = false) {
@@ -24,13 +24,16 @@ inline bool writeLayout(const std::string& folder, const std::string& name, doub
   if (!genets.lines.definition) return false;
   TrackDefinition d = *genets.lines.definition;
   const double degrees = metres / 111195.0;
-  if (east) {
-    const double lon = degrees / std::cos(d.start.latitudeA * 3.14159265358979323846 / 180);
-    d.start.longitudeA += lon;
-    d.start.longitudeB += lon;
-  } else {
-    d.start.latitudeA += degrees;
-    d.start.latitudeB += degrees;
+  const double lon = degrees / std::cos(d.start.latitudeA * 3.14159265358979323846 / 180);
+  for (GeodeticLine* l : {&d.start, d.finish ? &*d.finish : nullptr}) {
+    if (!l) continue;
+    if (east) {
+      l->longitudeA += lon;
+      l->longitudeB += lon;
+    } else {
+      l->latitudeA += degrees;
+      l->latitudeB += degrees;
+    }
   }
   std::vector<LapRow> rows;
   if (lapMetres > 0) {
@@ -40,8 +43,8 @@ inline bool writeLayout(const std::string& folder, const std::string& name, doub
     lap.metres = lapMetres;
     rows.push_back(lapRowOf(lap));
   }
-  const TrackLine start = planarLine(d.start);
-  writeFile(folder + name + ResultsFileSuffix, formatResultsFile(start, start, rows, nullptr, d));
+  const TrackLine start = planarLine(d.start), finish = d.finish ? planarLine(*d.finish) : start;
+  testsupport::writeFile(folder + name + ResultsFileSuffix, formatResultsFile(start, finish, rows, nullptr, d));
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "circuit_layouts.h"
+#include "timing_rig.h"
 #include "timing/timing_texts.h"
 
 namespace {

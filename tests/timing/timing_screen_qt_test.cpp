@@ -36,6 +36,7 @@
 #include "timing/lap_time.h"
 #include "timing/timing_dialog.h"
 #include "circuit_layouts.h"
+#include "timing_rig.h"
 
 // Fontconfig keeps its caches until the process ends; not ours to free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
