@@ -34,6 +34,13 @@ OptionAction setFlag(bool& to, bool value) {
   };
 }
 
+OptionAction keepFolder(std::string& to) {
+  return [&to](const OptionValue& v, std::string&) {
+    to = v.text.back() == '/' ? v.text : v.text + "/";
+    return true;
+  };
+}
+
 OptionAction keepText(std::string& to) {
   return [&to](const OptionValue& v, std::string&) {
     to = v.text;

@@ -111,6 +111,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv, std::span<const Option
 // The usual actions: a flag setting `to` to `value`; a value kept as text.
 OptionAction setFlag(bool& to, bool value = true);
 OptionAction keepText(std::string& to);
+// A folder kept with its trailing '/' (added when not given).
+OptionAction keepFolder(std::string& to);
 
 // The help lines of `options`, in table order.
 std::string optionsHelp(std::span<const Option> options);

@@ -57,11 +57,7 @@ std::vector<tools::Option> optionTable(CommandLine& c) {
       {.name = "--folder",
        .kind = OptionKind::Text,
        .help = "  --folder DIR       the data folder (default: the current folder)\n",
-       .apply =
-           [&c](const OptionValue& v, std::string&) {
-             c.viewer.folder = v.text.back() == '/' ? v.text : v.text + "/";
-             return true;
-           }},
+       .apply = tools::keepFolder(c.viewer.folder)},
       {.name = "--format",
        .kind = OptionKind::Text,
        .help = "  --format F         vbo, csv, gpx, kml or laps\n",

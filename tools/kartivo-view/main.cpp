@@ -85,11 +85,7 @@ std::vector<tools::Option> optionTable(CommandLine& c) {
       {.name = "--folder",
        .kind = OptionKind::Text,
        .help = "  --folder DIR       the data folder (default: the current folder)\n",
-       .apply =
-           [&c](const OptionValue& v, std::string&) {
-             c.viewer.folder = v.text.back() == '/' ? v.text : v.text + "/";
-             return true;
-           }},
+       .apply = tools::keepFolder(c.viewer.folder)},
       {.name = "--french",
        .help = "  --french           messages in French\n",
        .apply = tools::setFlag(c.viewer.frenchUi)},
