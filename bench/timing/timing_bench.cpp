@@ -64,24 +64,24 @@ void stepEveryFix(benchmark::State& state, bool log) {
   const std::vector<GpsFix>& all = fixes();
   CNmeaParser parser;
   NoMessages messages;
-  CTimingPresenter model(parser, messages);
+  CTimingPresenter presenter(parser, messages);
   const std::string path = "/tmp/kartivo-bench-" + std::to_string(::getpid()) + ".log.txt";
-  model.settings.recordTracks = log;
-  model.settings.appendLog = false;
-  model.settings.logPath = path;
-  model.resetRun();
-  model.startRun();
+  presenter.settings.recordTracks = log;
+  presenter.settings.appendLog = false;
+  presenter.settings.logPath = path;
+  presenter.resetRun();
+  presenter.startRun();
   std::size_t i = 0;
   std::int32_t count = 0;
   for (auto _ : state) {
     GpsFix fix = all[i];
     fix.rmcCount = ++count;
-    model.timingStep(fix);
+    presenter.timingStep(fix);
     if (++i == all.size()) i = 0;
   }
-  benchmark::DoNotOptimize(model.laps.lapTable().size());
-  state.counters["laps"] = static_cast<double>(model.laps.lapTable().size());
-  model.closeLog();
+  benchmark::DoNotOptimize(presenter.laps.lapTable().size());
+  state.counters["laps"] = static_cast<double>(presenter.laps.lapTable().size());
+  presenter.closeLog();
   ::unlink(path.c_str());
 }
 
@@ -99,7 +99,7 @@ void BM_LapsOneHourTenHertz(benchmark::State& state) {
     NoMessages messages;
     laps::CLapsRun run(laps::LapsOptions{}, messages);
     run.feed(reinterpret_cast<const std::uint8_t*>(session.data()), session.size());
-    rows = run.model().laps.lapTable().size();
+    rows = run.presenter().laps.lapTable().size();
     benchmark::DoNotOptimize(rows);
   }
   state.counters["laps"] = static_cast<double>(rows);
@@ -146,7 +146,7 @@ void BM_LapsSimulatedHour(benchmark::State& state) {
     NoMessages messages;
     laps::CLapsRun run(laps::LapsOptions{}, messages);
     run.feed(reinterpret_cast<const std::uint8_t*>(hour.nmea.data()), hour.nmea.size());
-    rows = run.model().laps.lapTable().size();
+    rows = run.presenter().laps.lapTable().size();
     benchmark::DoNotOptimize(rows);
   }
   state.counters["laps"] = static_cast<double>(rows);

@@ -40,7 +40,7 @@ struct AutoRig {
 
   AutoRig(const std::string& folder, const std::string& trackName, bool findCircuit, bool french = false)
       : storedName(trackName) {
-    naming.model = &presenter;
+    naming.presenter = &presenter;
     presenter.frenchUi = french;
     naming.settingsLoader = [this, folder, findCircuit](TimingSettings& s) {
       s.programFolder = folder;

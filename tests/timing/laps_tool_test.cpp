@@ -399,7 +399,7 @@ TEST(LapsSimulatedSession, GenetsCircuit) {
     run.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
     // The session starts on the line: its first fix lies on it or a hair to either side (the
     // track file keeps six decimals of a degree), so the run starts at crossing 0 or 1.
-    const auto& table = run.model().laps.lapTable();
+    const auto& table = run.presenter().laps.lapTable();
     ASSERT_GE(table.size(), 5u);
     ASSERT_LE(table.size(), 6u);
     for (std::size_t newest = 0; newest < table.size(); ++newest) {
@@ -440,7 +440,7 @@ TEST(LapsSimulatedSession, BoundHoldsTheExactLapTime) {
     laps::CLapsRun run(lapsOptions, messages);
     ASSERT_TRUE(run.begin(error)) << error;
     run.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
-    const auto& table = run.model().laps.lapTable();
+    const auto& table = run.presenter().laps.lapTable();
     ASSERT_GE(table.size(), 40u);
 
     // Each row is the lap whose end crossing is nearest its finish time.
@@ -501,7 +501,7 @@ MovedRun timeMovedCircuit(gpssim::GeoPoint origin, double altitudeWander, int ra
   laps::CLapsRun run(lapsOptions, messages);
   EXPECT_TRUE(run.begin(error)) << error;
   run.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
-  out.table = run.model().laps.lapTable();
+  out.table = run.presenter().laps.lapTable();
   return out;
 }
 
@@ -544,7 +544,7 @@ TEST(LapsSimulatedSession, SparseGgaAndNoGsaTimeTheSameLaps) {
     laps::CLapsRun run(lapsOptions, messages);
     EXPECT_TRUE(run.begin(error)) << error;
     run.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
-    return run.model().laps.lapTable();
+    return run.presenter().laps.lapTable();
   };
   for (int rate : {10, 25}) {
     SCOPED_TRACE(rate);
@@ -606,7 +606,7 @@ TEST(LapsSplits, SectorsAddUpToTheLapAndTheIdealLapIsTheirBest) {
     std::string error;
     ASSERT_TRUE(run.begin(error)) << error;
     run.feed(reinterpret_cast<const std::uint8_t*>(s.nmea.data()), s.nmea.size());
-    const CLapTimer& timer = run.model().laps;
+    const CLapTimer& timer = run.presenter().laps;
     ASSERT_EQ(timer.splits().size(), 2u);
     ASSERT_GE(timer.lapTable().size(), 3u);
     std::vector<long> best(3, 1L << 40);

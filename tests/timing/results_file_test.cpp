@@ -23,14 +23,14 @@ using timingtest::split;
 struct ResultsRig : Rig {
   std::string folder;
   explicit ResultsRig(const std::string& name) : folder(timingtest::scratchFolder(name)) {
-    model.settings.programFolder = folder;
-    model.settings.trackName = "oval";
+    presenter.settings.programFolder = folder;
+    presenter.settings.trackName = "oval";
   }
   std::string path() const { return folder + "oval.resultat.txt"; }
   void fourLaps() {
     const long first = steps + 1;
     run(nmeatest::fourLapRun().stream(StreamOptions()), [&](long step) {
-      if (step == first) model.startRun();
+      if (step == first) presenter.startRun();
     });
   }
 };
@@ -38,12 +38,12 @@ struct ResultsRig : Rig {
 TEST(ResultsFile, SaveThenLoadGivesTheSameTable) {
   ResultsRig rig("roundtrip");
   rig.fourLaps();
-  ASSERT_EQ(rig.model.laps.lapTable().size(), 4u);
-  const std::vector<LapRow> saved = rig.model.laps.lapTable();
-  const TrackLine start = rig.model.laps.startLine();
-  EXPECT_TRUE(rig.model.laps.unsavedResults());
-  ASSERT_TRUE(rig.model.saveResults());
-  EXPECT_FALSE(rig.model.laps.unsavedResults());
+  ASSERT_EQ(rig.presenter.laps.lapTable().size(), 4u);
+  const std::vector<LapRow> saved = rig.presenter.laps.lapTable();
+  const TrackLine start = rig.presenter.laps.startLine();
+  EXPECT_TRUE(rig.presenter.laps.unsavedResults());
+  ASSERT_TRUE(rig.presenter.saveResults());
+  EXPECT_FALSE(rig.presenter.laps.unsavedResults());
   EXPECT_TRUE(rig.messages.shown.empty());
 
   const auto lines = crlfLines(readFile(rig.path()));
@@ -70,20 +70,20 @@ TEST(ResultsFile, SaveThenLoadGivesTheSameTable) {
 
   // Load into a fresh screen.
   Rig other;
-  other.model.settings = rig.model.settings;
-  ASSERT_TRUE(other.model.loadResults());
-  EXPECT_EQ(other.model.laps.lapTable(), saved);  // Delta cells recomputed to the same texts
-  EXPECT_EQ(other.model.laps.bestLapText(), "58''6");
-  EXPECT_EQ(other.model.laps.bestLapTenths(), 586);
-  EXPECT_EQ(other.model.laps.lastLapText(), "-");
-  EXPECT_EQ(other.model.laps.nextLapNumber(), 5);
-  EXPECT_TRUE(other.model.laps.startLineDefined() && other.model.laps.finishLineDefined());
-  EXPECT_NEAR(other.model.laps.startLine().xA, start.xA, 1e-6);
-  EXPECT_FALSE(other.model.laps.stopped());
-  EXPECT_TRUE(other.model.laps.waitingForStart());
+  other.presenter.settings = rig.presenter.settings;
+  ASSERT_TRUE(other.presenter.loadResults());
+  EXPECT_EQ(other.presenter.laps.lapTable(), saved);  // Delta cells recomputed to the same texts
+  EXPECT_EQ(other.presenter.laps.bestLapText(), "58''6");
+  EXPECT_EQ(other.presenter.laps.bestLapTenths(), 586);
+  EXPECT_EQ(other.presenter.laps.lastLapText(), "-");
+  EXPECT_EQ(other.presenter.laps.nextLapNumber(), 5);
+  EXPECT_TRUE(other.presenter.laps.startLineDefined() && other.presenter.laps.finishLineDefined());
+  EXPECT_NEAR(other.presenter.laps.startLine().xA, start.xA, 1e-6);
+  EXPECT_FALSE(other.presenter.laps.stopped());
+  EXPECT_TRUE(other.presenter.laps.waitingForStart());
   EXPECT_FALSE(other.screen.buttons[TimingButton::Start].shown);
   EXPECT_TRUE(other.screen.buttons[TimingButton::Stop].shown);
-  EXPECT_FALSE(other.model.laps.unsavedResults());
+  EXPECT_FALSE(other.presenter.laps.unsavedResults());
 
   // Timing goes on: the next laps are numbered after the loaded ones. The run begins two
   // seconds on, away from the line (a fix on the line itself starts nothing).
@@ -91,10 +91,10 @@ TEST(ResultsFile, SaveThenLoadGivesTheSameTable) {
   later.startTenths = 11 * 36000;
   const std::string stream = nmeatest::fourLapRun().stream(later);
   other.run(stream.substr(stream.find("$GPGGA,110002.0")));
-  ASSERT_EQ(other.model.laps.lapTable().size(), 8u);
-  EXPECT_EQ(other.model.laps.lapTable()[0].cells[0], "8");
-  EXPECT_EQ(other.model.laps.lapTable()[3].cells[0], "5");
-  EXPECT_EQ(other.model.laps.lapTable()[3].cells[6], "11:01:00:05");  // the first crossing starts lap 5
+  ASSERT_EQ(other.presenter.laps.lapTable().size(), 8u);
+  EXPECT_EQ(other.presenter.laps.lapTable()[0].cells[0], "8");
+  EXPECT_EQ(other.presenter.laps.lapTable()[3].cells[0], "5");
+  EXPECT_EQ(other.presenter.laps.lapTable()[3].cells[6], "11:01:00:05");  // the first crossing starts lap 5
 }
 
 // A file that holds the lines as planar values alone (as saved before they were kept with
@@ -102,7 +102,7 @@ TEST(ResultsFile, SaveThenLoadGivesTheSameTable) {
 TEST(ResultsFile, PlanarLinesAloneStillTime) {
   ResultsRig rig("planar-only");
   rig.fourLaps();
-  ASSERT_TRUE(rig.model.saveResults());
+  ASSERT_TRUE(rig.presenter.saveResults());
   const auto lines = crlfLines(readFile(rig.path()));
   const auto fields = split(lines[0]);
   std::string content;
@@ -112,62 +112,62 @@ TEST(ResultsFile, PlanarLinesAloneStillTime) {
   timingtest::writeFile(rig.path(), content);
 
   Rig other;
-  other.model.settings = rig.model.settings;
-  ASSERT_TRUE(other.model.loadResults());
-  EXPECT_FALSE(other.model.laps.lineDefinition());  // until a fix gives altitude and hemisphere
+  other.presenter.settings = rig.presenter.settings;
+  ASSERT_TRUE(other.presenter.loadResults());
+  EXPECT_FALSE(other.presenter.laps.lineDefinition());  // until a fix gives altitude and hemisphere
   StreamOptions later;
   later.startTenths = 11 * 36000;
   other.run(nmeatest::fourLapRun().stream(later));
-  ASSERT_TRUE(other.model.laps.lineDefinition());
-  ASSERT_EQ(other.model.laps.lapTable().size(), 8u);
+  ASSERT_TRUE(other.presenter.laps.lineDefinition());
+  ASSERT_EQ(other.presenter.laps.lapTable().size(), 8u);
   for (std::size_t i = 0; i < 4; ++i)
-    EXPECT_EQ(other.model.laps.lapTable()[i].cells[1], rig.model.laps.lapTable()[i].cells[1]);
+    EXPECT_EQ(other.presenter.laps.lapTable()[i].cells[1], rig.presenter.laps.lapTable()[i].cells[1]);
 }
 
 TEST(ResultsFile, EmptyTable) {
   ResultsRig rig("empty");
   // No previous file: line 1 alone, without a question.
-  ASSERT_TRUE(rig.model.saveResults());
+  ASSERT_TRUE(rig.presenter.saveResults());
   EXPECT_TRUE(rig.messages.shown.empty());
   EXPECT_EQ(readFile(rig.path()), "0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000\r\n");
 
   // A previous file: asked; No keeps it.
   timingtest::writeFile(rig.path(), "old\r\n");
   rig.messages.answers = {platform::MessageResult::No};
-  LapTimerProbe::markUnsaved(rig.model.laps);
-  EXPECT_TRUE(rig.model.saveResults());
+  LapTimerProbe::markUnsaved(rig.presenter.laps);
+  EXPECT_TRUE(rig.presenter.saveResults());
   ASSERT_EQ(rig.messages.shown.size(), 1u);
   EXPECT_EQ(rig.messages.shown[0].text, "Do you want to erase previous timing file ?");
   EXPECT_EQ(readFile(rig.path()), "old\r\n");
-  EXPECT_FALSE(rig.model.laps.unsavedResults());
+  EXPECT_FALSE(rig.presenter.laps.unsavedResults());
   rig.messages.answers = {platform::MessageResult::Yes};
-  EXPECT_TRUE(rig.model.saveResults());
+  EXPECT_TRUE(rig.presenter.saveResults());
   EXPECT_EQ(crlfLines(readFile(rig.path())).size(), 1u);
 }
 
 TEST(ResultsFile, Questions) {
   ResultsRig rig("questions");
-  rig.model.askReloadResults();  // no file: nothing asked
-  rig.model.askSaveResults();    // nothing unsaved: nothing asked
+  rig.presenter.askReloadResults();  // no file: nothing asked
+  rig.presenter.askSaveResults();    // nothing unsaved: nothing asked
   EXPECT_TRUE(rig.messages.shown.empty());
 
-  LapTimerProbe::markUnsaved(rig.model.laps);
+  LapTimerProbe::markUnsaved(rig.presenter.laps);
   rig.messages.answers = {platform::MessageResult::Yes};
-  rig.model.askSaveResults();
+  rig.presenter.askSaveResults();
   ASSERT_EQ(rig.messages.shown.size(), 1u);
   EXPECT_EQ(rig.messages.shown[0].text, "Do you want to save last timing ?");
-  EXPECT_TRUE(rig.model.resultsFileExists());
+  EXPECT_TRUE(rig.presenter.resultsFileExists());
 
-  rig.model.frenchUi = true;
+  rig.presenter.frenchUi = true;
   rig.messages.answers = {platform::MessageResult::No};
-  rig.model.askReloadResults();
+  rig.presenter.askReloadResults();
   ASSERT_EQ(rig.messages.shown.size(), 2u);
   EXPECT_EQ(rig.messages.shown[1].caption, "Question");
   EXPECT_EQ(rig.messages.shown[1].text, "Voulez-vous relire les chronométrages (oval) ?");
-  EXPECT_TRUE(rig.model.laps.stopped());  // No: nothing loaded
+  EXPECT_TRUE(rig.presenter.laps.stopped());  // No: nothing loaded
 
-  rig.model.settings.trackName = "";
-  EXPECT_FALSE(rig.model.resultsFileExists());
+  rig.presenter.settings.trackName = "";
+  EXPECT_FALSE(rig.presenter.resultsFileExists());
 }
 
 // A FIFO planted as the results file: the timing screen neither waits on it at start nor
@@ -175,12 +175,12 @@ TEST(ResultsFile, Questions) {
 TEST(ResultsFile, AFifoInItsPlaceIsNamedNotOpened) {
   ResultsRig rig("fifo");
   ASSERT_EQ(::mkfifo(rig.path().c_str(), 0600), 0);
-  EXPECT_FALSE(rig.model.resultsFileExists());
-  rig.model.askReloadResults();  // at start
+  EXPECT_FALSE(rig.presenter.resultsFileExists());
+  rig.presenter.askReloadResults();  // at start
   ASSERT_EQ(rig.messages.shown.size(), 1u);
   EXPECT_EQ(rig.messages.shown[0].caption, "Error");
   EXPECT_EQ(rig.messages.shown[0].text, rig.path() + ": not a regular file");
-  EXPECT_FALSE(rig.model.loadResults());
+  EXPECT_FALSE(rig.presenter.loadResults());
   ASSERT_EQ(rig.messages.shown.size(), 2u);
   EXPECT_EQ(rig.messages.shown[1].text, rig.path() + ": not a regular file");
 }
@@ -196,25 +196,25 @@ TEST(ResultsFile, RowsThatAreNoLapRowsAreSkippedWithAWarning) {
                         "9;fast;90;60;1000;a;b\r\n"
                         "8;1440'00''0;90;60;1000;a;b\r\n"
                         "1;1'00''2;90;60;1000;a;b\r\n");
-  ASSERT_TRUE(rig.model.loadResults());
+  ASSERT_TRUE(rig.presenter.loadResults());
   ASSERT_EQ(rig.messages.shown.size(), 1u);
   EXPECT_EQ(rig.messages.shown[0].caption, "Warning");
   EXPECT_EQ(rig.messages.shown[0].text, rig.path() + ": 3 rows that are no lap rows were skipped");
   EXPECT_EQ(rig.column(1), (std::vector<std::string>{"1'01''5", "1'00''2"}));
   EXPECT_EQ(rig.column(2), (std::vector<std::string>{"1''3", "0''0"}));
-  EXPECT_EQ(rig.model.laps.bestLapText(), "1'00''2");
+  EXPECT_EQ(rig.presenter.laps.bestLapText(), "1'00''2");
 }
 
 TEST(ResultsFile, LoadOfAMissingFileChangesNothing) {
   ResultsRig rig("missing");
-  rig.model.startRun();
-  LapTimerProbe::appendRow(rig.model.laps, LapRow{{"1", "1'00''0", "0''0", "90", "60", "1000", "a", "b"}, {}});
-  ASSERT_FALSE(rig.model.loadResults());
+  rig.presenter.startRun();
+  LapTimerProbe::appendRow(rig.presenter.laps, LapRow{{"1", "1'00''0", "0''0", "90", "60", "1000", "a", "b"}, {}});
+  ASSERT_FALSE(rig.presenter.loadResults());
   ASSERT_EQ(rig.messages.shown.size(), 1u);
   EXPECT_EQ(rig.messages.shown[0].caption, "Error");
   EXPECT_EQ(rig.messages.shown[0].text, "No result file");
-  EXPECT_EQ(rig.model.laps.lapTable().size(), 1u);
-  EXPECT_FALSE(rig.model.laps.stopped());
+  EXPECT_EQ(rig.presenter.laps.lapTable().size(), 1u);
+  EXPECT_FALSE(rig.presenter.laps.stopped());
 }
 
 TEST(ResultsFile, LineRules) {
@@ -235,34 +235,34 @@ TEST(ResultsFile, LineRules) {
     SCOPED_TRACE(c.label);
     ResultsRig rig("rules");
     timingtest::writeFile(rig.path(), c.content);
-    ASSERT_TRUE(rig.model.loadResults());
+    ASSERT_TRUE(rig.presenter.loadResults());
     EXPECT_EQ(rig.column(1), c.laps);
-    EXPECT_EQ(rig.model.laps.startLine().xA, 1.5);
-    EXPECT_EQ(rig.model.laps.startLine().yA, 2.5);
-    EXPECT_EQ(rig.model.laps.startLine().xB, 3.5);
-    EXPECT_EQ(rig.model.laps.startLine().yB, 4.5);
-    EXPECT_EQ(rig.model.laps.finishLine().xA, 5.5);
-    EXPECT_EQ(rig.model.laps.finishLine().yB, 8.5);
+    EXPECT_EQ(rig.presenter.laps.startLine().xA, 1.5);
+    EXPECT_EQ(rig.presenter.laps.startLine().yA, 2.5);
+    EXPECT_EQ(rig.presenter.laps.startLine().xB, 3.5);
+    EXPECT_EQ(rig.presenter.laps.startLine().yB, 4.5);
+    EXPECT_EQ(rig.presenter.laps.finishLine().xA, 5.5);
+    EXPECT_EQ(rig.presenter.laps.finishLine().yB, 8.5);
   }
   {
     SCOPED_TRACE("missing cells of a lap row are empty");
     ResultsRig rig("short");
     timingtest::writeFile(rig.path(), line1 + "\r\n7;1'05''3\r\n");
-    ASSERT_TRUE(rig.model.loadResults());
-    ASSERT_EQ(rig.model.laps.lapTable().size(), 1u);
-    EXPECT_EQ(rig.model.laps.lapTable()[0].cells,
+    ASSERT_TRUE(rig.presenter.loadResults());
+    ASSERT_EQ(rig.presenter.laps.lapTable().size(), 1u);
+    EXPECT_EQ(rig.presenter.laps.lapTable()[0].cells,
               (std::array<std::string, 8>{"7", "1'05''3", "0''0", "", "", "", "", ""}));
-    EXPECT_EQ(rig.model.laps.bestLapTenths(), 653);
-    EXPECT_EQ(rig.model.laps.nextLapNumber(), 2);
+    EXPECT_EQ(rig.presenter.laps.bestLapTenths(), 653);
+    EXPECT_EQ(rig.presenter.laps.nextLapNumber(), 2);
   }
   {
     SCOPED_TRACE("a line far longer than any the system writes");
     ResultsRig rig("long");
     timingtest::writeFile(rig.path(), line1 + "\r\n4;58''7;" + std::string(100000, 'x') + "\r\n3;59''0\r\n");
-    ASSERT_TRUE(rig.model.loadResults());
+    ASSERT_TRUE(rig.presenter.loadResults());
     EXPECT_EQ(rig.column(1), (std::vector<std::string>{"58''7", "59''0"}));
     // Saving it again leaves that row out (it does not fit a reader's line), with a beep.
-    ASSERT_TRUE(rig.model.saveResults());
+    ASSERT_TRUE(rig.presenter.saveResults());
     EXPECT_EQ(rig.messages.beeps, 1);
     EXPECT_EQ(crlfLines(readFile(rig.path())).size(), 2u);
   }
@@ -288,16 +288,16 @@ TEST(ResultsFile, LoadRefusesALine1ThatIsNotEightNumbers) {
     SCOPED_TRACE(c.label);
     EXPECT_FALSE(isLinesRecord(c.line1));
     ResultsRig rig("badline1");
-    rig.model.startRun();
-    LapTimerProbe::appendRow(rig.model.laps, LapRow{{"1", "1'00''0", "0''0", "90", "60", "1000", "a", "b"}, {}});
+    rig.presenter.startRun();
+    LapTimerProbe::appendRow(rig.presenter.laps, LapRow{{"1", "1'00''0", "0''0", "90", "60", "1000", "a", "b"}, {}});
     timingtest::writeFile(rig.path(), c.line1 + "\r\n3;1'05''3;90;60;1000;a;b\r\n");
-    ASSERT_FALSE(rig.model.loadResults());
+    ASSERT_FALSE(rig.presenter.loadResults());
     ASSERT_EQ(rig.messages.shown.size(), 1u);
     EXPECT_EQ(rig.messages.shown[0].caption, "Error");
     EXPECT_EQ(rig.messages.shown[0].text,
               rig.path() + ": the first line is not the eight numbers of the timing lines");
     EXPECT_EQ(rig.column(1), std::vector<std::string>{"1'00''0"});
-    EXPECT_FALSE(rig.model.laps.stopped());
+    EXPECT_FALSE(rig.presenter.laps.stopped());
   }
   for (const char* good : {"1.5;2.5;3.5;4.5;5.5;6.5;7.5;8.5", "-1;+2;3e2;4;5;6;7;8\r",
                            "0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000;0.000000"})
@@ -307,8 +307,8 @@ TEST(ResultsFile, LoadRefusesALine1ThatIsNotEightNumbers) {
 TEST(ResultsFile, EveryCellKeepsItsColumn) {
   // A row whose first cell is empty is still written with seven fields.
   ResultsRig rig("columns");
-  LapTimerProbe::appendRow(rig.model.laps, LapRow{{"", "1'00''0", "", "90", "60", "1000", "a", "b"}, {}});
-  ASSERT_TRUE(rig.model.saveResults());
+  LapTimerProbe::appendRow(rig.presenter.laps, LapRow{{"", "1'00''0", "", "90", "60", "1000", "a", "b"}, {}});
+  ASSERT_TRUE(rig.presenter.saveResults());
   EXPECT_EQ(crlfLines(readFile(rig.path()))[1], ";1'00''0;90;60;1000;a;b");
 }
 
@@ -316,7 +316,7 @@ TEST(ResultsFile, EveryCellKeepsItsColumn) {
 TEST(ResultsFile, FailedSaveKeepsTheOldFile) {
   ResultsRig rig("full");
   rig.fourLaps();
-  ASSERT_EQ(rig.model.laps.lapTable().size(), 4u);
+  ASSERT_EQ(rig.presenter.laps.lapTable().size(), 4u);
   const std::string old = "old results\r\n";
   timingtest::writeFile(rig.path(), old);
 
@@ -329,19 +329,19 @@ TEST(ResultsFile, FailedSaveKeepsTheOldFile) {
   rlimit small = saved;
   small.rlim_cur = 100;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool ok = rig.model.saveResults();
+  const bool ok = rig.presenter.saveResults();
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &previous, nullptr);
 
   EXPECT_FALSE(ok);
   EXPECT_EQ(readFile(rig.path()), old);
-  EXPECT_TRUE(rig.model.laps.unsavedResults());  // still to be saved
+  EXPECT_TRUE(rig.presenter.laps.unsavedResults());  // still to be saved
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(rig.folder)) ++files;
   EXPECT_EQ(files, 1u);  // no temporary file left
 
   // Once there is room again the save goes through.
-  EXPECT_TRUE(rig.model.saveResults());
+  EXPECT_TRUE(rig.presenter.saveResults());
   EXPECT_EQ(crlfLines(readFile(rig.path())).size(), 5u);
 }
 

@@ -41,10 +41,10 @@ TEST_P(OneLineStream, TimesEveryLapFromTheLineThroughTheFirstFix) {
   const nmeatest::CircleRun circle = nmeatest::fourLapRun();
   Rig rig;
   rig.run(circle.stream(o), [&](long step) {
-    if (step == 1) rig.model.startRun();
+    if (step == 1) rig.presenter.startRun();
   });
 
-  const CTimingPresenter& m = rig.model;
+  const CTimingPresenter& m = rig.presenter;
   ASSERT_EQ(m.laps.lapTable().size(), 4u);
   EXPECT_EQ(rig.column(0), (std::vector<std::string>{"4", "3", "2", "1"}));
   EXPECT_EQ(rig.column(1), FourLapTexts);
@@ -103,7 +103,7 @@ TEST(TimingPresenter, SeparateFinishLineTimesStartToFinish) {
     o.rateHz = rate;
     const nmeatest::CircleRun circle = nmeatest::fourLapRun();
     Rig rig;
-    rig.model.settings.separateFinish = true;
+    rig.presenter.settings.separateFinish = true;
     // Finish pressed near the far side of the circle: the line goes through the newest fix,
     // the one at 29 s (1 Hz) or 29.9 s (10 Hz), at angle pi * t / 30.
     const long finishStep = 30 * rate + 1;
@@ -113,15 +113,15 @@ TEST(TimingPresenter, SeparateFinishLineTimesStartToFinish) {
     rig.run(
         circle.stream(o),
         [&](long step) {
-          if (step == 1) rig.model.startRun();
+          if (step == 1) rig.presenter.startRun();
           if (step == finishStep) {
             EXPECT_EQ(rig.screen.buttons[TimingButton::Finish].shown, true);
-            finishPlaced = rig.model.placeFinishLine();
+            finishPlaced = rig.presenter.placeFinishLine();
           }
         },
         [&](long) {
-          if (rig.model.laps.waitingForStart() && !rig.model.laps.lapTable().empty())
-            runningWhileArmed.push_back(rig.model.laps.runningLapText());
+          if (rig.presenter.laps.waitingForStart() && !rig.presenter.laps.lapTable().empty())
+            runningWhileArmed.push_back(rig.presenter.laps.runningLapText());
         });
     ASSERT_TRUE(finishPlaced);
     EXPECT_FALSE(rig.screen.buttons[TimingButton::Finish].shown);
@@ -130,11 +130,11 @@ TEST(TimingPresenter, SeparateFinishLineTimesStartToFinish) {
     // Each row: from a start crossing (the east point, at the lap's crossing time) to the
     // next pass of the finish angle, in the first half of that lap.
     const double halves[] = {30.055, 31.225, 29.015, 32.985, 25.605};
-    ASSERT_EQ(rig.model.laps.lapTable().size(), 5u);
+    ASSERT_EQ(rig.presenter.laps.lapTable().size(), 5u);
     for (int lap = 1; lap <= 5; ++lap) {
       SCOPED_TRACE(lap);
       const double expected = finishAngle / Pi * halves[lap - 1];
-      const LapRow& row = rig.model.laps.lapTable()[static_cast<std::size_t>(5 - lap)];
+      const LapRow& row = rig.presenter.laps.lapTable()[static_cast<std::size_t>(5 - lap)];
       EXPECT_NEAR(static_cast<double>(*kartivo::lapTimeHundredths(row.cells[1])) / 100, expected,
                   0.071);  // tenths, and each crossing truncated to hundredths
       EXPECT_EQ(row.cells[0], std::to_string(lap));
@@ -148,12 +148,12 @@ TEST(TimingPresenter, SeparateFinishLineTimesStartToFinish) {
 TEST(TimingPresenter, RepeatedPositionIsRecordedOnce) {
   StreamOptions o;
   Rig rig;
-  rig.model.startRun();
+  rig.presenter.startRun();
   // North at 10 m/s: once the start line is placed, every new fix is tested.
   // The third fix is 19.9 m from the first: not enough.
   for (int i = 0; i < 6; ++i)
     rig.run(nmeatest::fixSentences(o, 36000 + 10 * i, nmeatest::toGeo(o, {0, i == 2 ? 19.9 : 10.0 * i}), 36));
-  ASSERT_TRUE(rig.model.laps.startLineDefined());
+  ASSERT_TRUE(rig.presenter.laps.startLineDefined());
   const int tests = rig.screen.runningDisplays;
   EXPECT_EQ(tests, 2);  // placed at the fifth fix
   // Two more fixes on the position of the last one: a GGA and RMC pair, then an RMC of the
@@ -161,44 +161,44 @@ TEST(TimingPresenter, RepeatedPositionIsRecordedOnce) {
   rig.run(nmeatest::fixSentences(o, 36060, nmeatest::toGeo(o, {0, 50.0}), 40));
   rig.run(testsupport::nmeaSentence("GPRMC,010006.0,A,4700.000000,N,00130.000000,E,50.0,90.0,221226,,,A"));
   EXPECT_EQ(rig.steps, 8);
-  EXPECT_EQ(rig.model.laps.pathPoints().size(), 6u);
-  EXPECT_EQ(rig.model.laps.pathTime().back(), 36050u * 10);
+  EXPECT_EQ(rig.presenter.laps.pathPoints().size(), 6u);
+  EXPECT_EQ(rig.presenter.laps.pathTime().back(), 36050u * 10);
   EXPECT_EQ(rig.screen.runningDisplays, tests);
   // Only recorded samples count for the maximum, as the log read back gives it: not the
   // 40 km/h nor the 92.6 km/h of the two steps without a new position.
-  EXPECT_NEAR(rig.model.laps.lapMaxSpeed(), 36.0, 0.01);
+  EXPECT_NEAR(rig.presenter.laps.lapMaxSpeed(), 36.0, 0.01);
 }
 
 TEST(TimingPresenter, CrossingTimeIsInterpolatedBetweenTheFixes) {
   StreamOptions o;
   Rig rig;
-  rig.model.startRun();
+  rig.presenter.startRun();
   const nmeatest::Geo g1 = nmeatest::toGeo(o, {0, 0}), g2 = nmeatest::toGeo(o, {0, 10});
   rig.run(nmeatest::fixSentences(o, 12 * 36000, g1, 36));
-  ASSERT_EQ(rig.model.laps.pathPoints().size(), 1u);
+  ASSERT_EQ(rig.presenter.laps.pathPoints().size(), 1u);
   // The line a quarter of the way from the first fix to the second, across the segment.
   // As the path keeps positions: six decimals of a degree.
   const auto sixDecimals = [](double degrees) {
     return kartivo::textToDouble(kartivo::formatFixed(degrees, 6).c_str());
   };
-  const PlanarPoint p2 = rig.model.laps.plane().toLocal(sixDecimals(g2.latitude), sixDecimals(g2.longitude));
-  const PlanarPoint older = rig.model.laps.pathPoints()[0];
+  const PlanarPoint p2 = rig.presenter.laps.plane().toLocal(sixDecimals(g2.latitude), sixDecimals(g2.longitude));
+  const PlanarPoint older = rig.presenter.laps.pathPoints()[0];
   const PlanarPoint newer{kartivo::textToDouble(kartivo::formatFixed(p2.X, 6).c_str()),
                           kartivo::textToDouble(kartivo::formatFixed(p2.Y, 6).c_str())};
   const PlanarPoint quarter{older.X + 0.25 * (newer.X - older.X), older.Y + 0.25 * (newer.Y - older.Y)};
-  LapTimerProbe::placeLineOnGround(rig.model.laps, makeTimingLine(quarter, newer));
+  LapTimerProbe::placeLineOnGround(rig.presenter.laps, makeTimingLine(quarter, newer));
 
   rig.run(nmeatest::fixSentences(o, 12 * 36000 + 10, g2, 36));
-  ASSERT_EQ(rig.model.laps.pathPoints().size(), 2u);
-  EXPECT_FALSE(rig.model.laps.waitingForStart());
-  EXPECT_EQ(rig.model.laps.lapStartTime(), (ClockTime{12, 0, 0, 25}));
-  EXPECT_EQ(rig.model.laps.lapStartIndex(), 0);
-  EXPECT_EQ(rig.model.statusText, "Timing in progress... Be careful !");
+  ASSERT_EQ(rig.presenter.laps.pathPoints().size(), 2u);
+  EXPECT_FALSE(rig.presenter.laps.waitingForStart());
+  EXPECT_EQ(rig.presenter.laps.lapStartTime(), (ClockTime{12, 0, 0, 25}));
+  EXPECT_EQ(rig.presenter.laps.lapStartIndex(), 0);
+  EXPECT_EQ(rig.presenter.statusText, "Timing in progress... Be careful !");
   // The rest of the segment, on the ground: 7.5 of the 10 m driven north.
-  const PlanarPoint recorded = rig.model.laps.pathPoints()[1];
+  const PlanarPoint recorded = rig.presenter.laps.pathPoints()[1];
   const double t = 0.25 * std::hypot(newer.X - older.X, newer.Y - older.Y);
-  EXPECT_NEAR(rig.model.laps.lapDistance(), std::hypot(recorded.X - older.X, recorded.Y - older.Y) - t, 1e-3);
-  EXPECT_NEAR(rig.model.laps.lapDistance(), 7.5, 0.05);
+  EXPECT_NEAR(rig.presenter.laps.lapDistance(), std::hypot(recorded.X - older.X, recorded.Y - older.Y) - t, 1e-3);
+  EXPECT_NEAR(rig.presenter.laps.lapDistance(), 7.5, 0.05);
 }
 
 TEST(TimingPresenter, BestLapIsForgottenByAReset) {
@@ -207,25 +207,25 @@ TEST(TimingPresenter, BestLapIsForgottenByAReset) {
   const std::string stream = nmeatest::fourLapRun().stream(o);
   Rig rig;
   rig.run(stream, [&](long step) {
-    if (step == 1) rig.model.startRun();
+    if (step == 1) rig.presenter.startRun();
   });
-  ASSERT_EQ(rig.model.laps.bestLapTenths(), 586);
+  ASSERT_EQ(rig.presenter.laps.bestLapTenths(), 586);
 
   // A second run of only the slower laps: its first lap is a new best again.
   nmeatest::CircleRun slow;
   slow.halfLapSeconds = {30.0, 30.055, 30.055, 31.225, 31.225, 31.225};
-  rig.model.resetRun();
-  EXPECT_TRUE(rig.model.laps.lapTable().empty());
-  EXPECT_EQ(rig.model.laps.bestLapText(), "-");
-  EXPECT_EQ(rig.model.laps.lastLapText(), "-");
-  EXPECT_EQ(rig.model.laps.lastLapColour(), LapColour::None);
-  EXPECT_EQ(rig.model.laps.bestLapTenths(), CLapTimer::NoBestLap);
+  rig.presenter.resetRun();
+  EXPECT_TRUE(rig.presenter.laps.lapTable().empty());
+  EXPECT_EQ(rig.presenter.laps.bestLapText(), "-");
+  EXPECT_EQ(rig.presenter.laps.lastLapText(), "-");
+  EXPECT_EQ(rig.presenter.laps.lastLapColour(), LapColour::None);
+  EXPECT_EQ(rig.presenter.laps.bestLapTenths(), CLapTimer::NoBestLap);
   rig.screen.lapColours.clear();
   const long first = rig.steps + 1;
   rig.run(slow.stream(o), [&](long step) {
-    if (step == first) rig.model.startRun();
+    if (step == first) rig.presenter.startRun();
   });
-  ASSERT_EQ(rig.model.laps.lapTable().size(), 1u);
+  ASSERT_EQ(rig.presenter.laps.lapTable().size(), 1u);
   EXPECT_EQ(rig.column(0), (std::vector<std::string>{"1"}));
   EXPECT_EQ(rig.column(1), (std::vector<std::string>{"1'01''3"}));
   EXPECT_EQ(rig.screen.lapColours, (std::vector<LapColour>{NewBest}));
@@ -237,7 +237,7 @@ TEST(TimingPresenter, LapEqualToTheBestIsRed) {
   StreamOptions o;
   Rig rig;
   rig.run(even.stream(o), [&](long step) {
-    if (step == 1) rig.model.startRun();
+    if (step == 1) rig.presenter.startRun();
   });
   EXPECT_EQ(rig.column(1), (std::vector<std::string>{"1'00''1", "1'00''1", "1'00''1"}));
   EXPECT_EQ(rig.column(2), (std::vector<std::string>{"0''0", "0''0", "0''0"}));
@@ -255,9 +255,9 @@ TEST_P(StatusTexts, FollowTheRun) {
   const LanguageCase& c = GetParam();
   StreamOptions o;
   Rig rig;
-  rig.model.frenchUi = c.french;
-  rig.model.resetRun();
-  EXPECT_EQ(rig.model.statusText, c.waiting);
+  rig.presenter.frenchUi = c.french;
+  rig.presenter.resetRun();
+  EXPECT_EQ(rig.presenter.statusText, c.waiting);
   EXPECT_EQ(rig.screen.shownStatus, c.waiting);
   EXPECT_TRUE(rig.screen.buttons[TimingButton::Start].shown);
   EXPECT_FALSE(rig.screen.buttons[TimingButton::Start].enabled);
@@ -270,14 +270,14 @@ TEST_P(StatusTexts, FollowTheRun) {
       [&](long step) {
         if (step == 3) {
           EXPECT_TRUE(rig.screen.buttons[TimingButton::Start].enabled);
-          rig.model.startRun();
+          rig.presenter.startRun();
           EXPECT_EQ(rig.screen.shownStatus, "");
-          EXPECT_EQ(rig.model.statusText, c.goToStart);
+          EXPECT_EQ(rig.presenter.statusText, c.goToStart);
           EXPECT_FALSE(rig.screen.buttons[TimingButton::Start].shown);
         }
       },
       [&](long) {
-        if (seen.empty() || seen.back() != rig.model.statusText) seen.push_back(rig.model.statusText);
+        if (seen.empty() || seen.back() != rig.presenter.statusText) seen.push_back(rig.presenter.statusText);
       });
   EXPECT_EQ(seen, (std::vector<std::string>{c.goToStart, c.ready, c.timing}));
   EXPECT_TRUE(rig.screen.buttons[TimingButton::Stop].shown);
@@ -299,10 +299,10 @@ TEST(TimingPresenter, SignalCheck) {
   {
     Rig rig(true);  // four satellites are not enough
     rig.run(stream, [&](long step) {
-      if (step == 1) rig.model.startRun();
+      if (step == 1) rig.presenter.startRun();
     });
-    EXPECT_TRUE(rig.model.laps.pathPoints().empty());
-    EXPECT_EQ(rig.model.statusText, "Waiting for GPS signal...");
+    EXPECT_TRUE(rig.presenter.laps.pathPoints().empty());
+    EXPECT_EQ(rig.presenter.statusText, "Waiting for GPS signal...");
     EXPECT_FALSE(rig.screen.buttons[TimingButton::Start].enabled);
   }
   {
@@ -310,17 +310,17 @@ TEST(TimingPresenter, SignalCheck) {
     o.withGsa = false;
     Rig rig(false);  // unchecked: any northern position will do
     rig.run(nmeatest::fourLapRun().stream(o), [&](long step) {
-      if (step == 1) rig.model.startRun();
+      if (step == 1) rig.presenter.startRun();
     });
-    EXPECT_EQ(rig.model.laps.lapTable().size(), 4u);
+    EXPECT_EQ(rig.presenter.laps.lapTable().size(), 4u);
   }
   {
     o.latitude = -33.9;  // southern hemisphere, no satellites counted: as usable as the north
     Rig rig(false);
     rig.run(nmeatest::fourLapRun().stream(o), [&](long step) {
-      if (step == 1) rig.model.startRun();
+      if (step == 1) rig.presenter.startRun();
     });
-    EXPECT_EQ(rig.model.laps.lapTable().size(), 4u);
+    EXPECT_EQ(rig.presenter.laps.lapTable().size(), 4u);
   }
   // RMC alone: a void RMC gives no position (0, 0, 0), nothing is recorded; a valid one
   // gives its own, each fix 13 m east of the last.
@@ -332,9 +332,9 @@ TEST(TimingPresenter, SignalCheck) {
       rmc += testsupport::nmeaSentence("GPRMC,10000" + std::to_string(i) + ".0," + status + ",4700.0000,N,00100.0" +
                                        std::to_string(i) + "00,E,10.000,90.0,221226,,,A");
     rig.run(rmc, [&](long step) {
-      if (step == 1) rig.model.startRun();
+      if (step == 1) rig.presenter.startRun();
     });
-    EXPECT_EQ(rig.model.laps.pathPoints().size(), status == 'A' ? 5u : 0u);
+    EXPECT_EQ(rig.presenter.laps.pathPoints().size(), status == 'A' ? 5u : 0u);
   }
 }
 
@@ -344,18 +344,18 @@ TEST(TimingPresenter, StopPausesRecording) {
   const std::string stream = nmeatest::fourLapRun().stream(o);
   std::size_t pathAtPause = 0;
   rig.run(stream, [&](long step) {
-    if (step == 1) rig.model.startRun();
+    if (step == 1) rig.presenter.startRun();
     if (step == 40) {
-      rig.model.toggleStop();
-      pathAtPause = rig.model.laps.pathPoints().size();
+      rig.presenter.toggleStop();
+      pathAtPause = rig.presenter.laps.pathPoints().size();
     }
     if (step == 50) {
-      EXPECT_EQ(rig.model.laps.pathPoints().size(), pathAtPause);
-      rig.model.toggleStop();
+      EXPECT_EQ(rig.presenter.laps.pathPoints().size(), pathAtPause);
+      rig.presenter.toggleStop();
     }
   });
-  EXPECT_TRUE(rig.model.laps.stopped() == false);
-  EXPECT_EQ(rig.model.laps.lapTable().size(), 4u);
+  EXPECT_TRUE(rig.presenter.laps.stopped() == false);
+  EXPECT_EQ(rig.presenter.laps.lapTable().size(), 4u);
 }
 
 TEST(TimingPresenter, TimingStepIsLinearInTheLap) {
@@ -368,13 +368,13 @@ TEST(TimingPresenter, TimingStepIsLinearInTheLap) {
   rig.run(
       nmeatest::fourLapRun().stream(o),
       [&](long step) {
-        if (step == 1) rig.model.startRun();
+        if (step == 1) rig.presenter.startRun();
       },
       [&](long) {
-        if (!rig.model.laps.lapTable().empty()) longest = std::max(longest, rig.model.laps.pathPoints().size());
+        if (!rig.presenter.laps.lapTable().empty()) longest = std::max(longest, rig.presenter.laps.pathPoints().size());
       });
   EXPECT_LE(longest, static_cast<std::size_t>(62 * 10 + 1));
-  EXPECT_EQ(rig.model.laps.pathPoints().size(), rig.model.laps.pathTime().size());
+  EXPECT_EQ(rig.presenter.laps.pathPoints().size(), rig.presenter.laps.pathTime().size());
 }
 
 TEST(TimingPresenter, LapOfZeroTenthsHasNoAverageSpeed) {
@@ -382,16 +382,16 @@ TEST(TimingPresenter, LapOfZeroTenthsHasNoAverageSpeed) {
   // one time of day): a lap of 0 tenths.
   StreamOptions o;
   Rig rig;
-  rig.model.startRun();
+  rig.presenter.startRun();
   rig.run(nmeatest::fixSentences(o, 36000, nmeatest::toGeo(o, {0, -9}), 36));
-  const PlanarPoint first = rig.model.laps.pathPoints().at(0);
+  const PlanarPoint first = rig.presenter.laps.pathPoints().at(0);
   const TrackLine line{first.X - 50, first.X + 50, first.Y + 9, first.Y + 9};  // 9 m north, east-west
-  LapTimerProbe::placeLineOnGround(rig.model.laps, line);
+  LapTimerProbe::placeLineOnGround(rig.presenter.laps, line);
   rig.run(nmeatest::fixSentences(o, 36001, nmeatest::toGeo(o, {0, 1}), 36));
-  ASSERT_FALSE(rig.model.laps.waitingForStart());
+  ASSERT_FALSE(rig.presenter.laps.waitingForStart());
   for (const nmeatest::Local p : {nmeatest::Local{200, 1}, nmeatest::Local{200, -9}, nmeatest::Local{0, 1}})
     rig.run(nmeatest::fixSentences(o, 36001, nmeatest::toGeo(o, p), 36));
-  ASSERT_EQ(rig.model.laps.lapTable().size(), 1u);
+  ASSERT_EQ(rig.presenter.laps.lapTable().size(), 1u);
   EXPECT_EQ(rig.column(1), (std::vector<std::string>{"0''0"}));
   EXPECT_EQ(rig.column(4), (std::vector<std::string>{"-"}));
 }
@@ -413,7 +413,7 @@ TEST(TimingPresenter, ClockGoingBackDropsTheLapInProgress) {
   StreamOptions earlier = first;
   earlier.startTenths = 9 * 36000;
   rig.run(cut + nmeatest::fourLapRun().stream(earlier), [&](long step) {
-    if (step == 1) rig.model.startRun();
+    if (step == 1) rig.presenter.startRun();
   });
   const auto times = rig.column(1);
   ASSERT_EQ(times.size(), 1u + 4u) << ::testing::PrintToString(times);
@@ -423,7 +423,7 @@ TEST(TimingPresenter, ClockGoingBackDropsTheLapInProgress) {
     EXPECT_GT(*kartivo::lapTimeHundredths(t), 5800);  // no lap across the jump, none negative
     EXPECT_LT(*kartivo::lapTimeHundredths(t), 6300);
   }
-  EXPECT_EQ(rig.model.laps.bestLapText(), "58''6");
+  EXPECT_EQ(rig.presenter.laps.bestLapText(), "58''6");
   EXPECT_EQ(rig.column(6)[3], "09:01:00:05");  // the second run's first crossing starts its first lap
 }
 
@@ -453,13 +453,13 @@ TEST(TimingPresenter, DamagedAltitudesChangeNoLap) {
   damaged += clean.substr(at);
   Rig rig, reference;
   rig.run(damaged, [&](long step) {
-    if (step == 1) rig.model.startRun();
+    if (step == 1) rig.presenter.startRun();
   });
   reference.run(clean, [&](long step) {
-    if (step == 1) reference.model.startRun();
+    if (step == 1) reference.presenter.startRun();
   });
   ASSERT_EQ(rig.column(1).size(), reference.column(1).size());
-  for (const PlanarPoint& p : rig.model.laps.pathPoints()) EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y)) << p.X << " " << p.Y;
+  for (const PlanarPoint& p : rig.presenter.laps.pathPoints()) EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y)) << p.X << " " << p.Y;
   for (std::size_t i = 0; i < rig.column(1).size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_NEAR(static_cast<double>(*kartivo::lapTimeHundredths(rig.column(1)[i])),

@@ -52,20 +52,20 @@ class FakeScreen : public TimingScreen {
  public:
   std::map<TimingButton, ButtonState> buttons;
   std::string shownStatus;  // what the status control shows
-  const CTimingPresenter* model = nullptr;
+  const CTimingPresenter* presenter = nullptr;
   std::vector<LapColour> lapColours;  // lastLapColour at every showLapFigures
   int runningDisplays = 0;
   std::function<void(TimingSettings&)> settingsLoader;
 
   void refresh() override {
-    if (model) shownStatus = model->statusText;
+    if (presenter) shownStatus = presenter->statusText;
   }
   void clearStatus() override { shownStatus.clear(); }
   void showButton(TimingButton b, bool shown) override { buttons[b].shown = shown; }
   void enableButton(TimingButton b, bool enabled) override { buttons[b].enabled = enabled; }
   void showRunningDisplay() override { ++runningDisplays; }
   void showLapFigures() override {
-    if (model) lapColours.push_back(model->laps.lastLapColour());
+    if (presenter) lapColours.push_back(presenter->laps.lastLapColour());
   }
   void loadSettings(TimingSettings& s) override {
     if (settingsLoader) settingsLoader(s);
@@ -77,13 +77,13 @@ struct Rig {
   CFixQueue fixes{parser};
   FakeMessages messages;
   FakeScreen screen;
-  CTimingPresenter model{parser, messages, &screen};
+  CTimingPresenter presenter{parser, messages, &screen};
   long steps = 0;
 
   explicit Rig(bool checkSignal = true) {
-    screen.model = &model;
-    model.settings.checkSignal = checkSignal;
-    model.resetRun();
+    screen.presenter = &presenter;
+    presenter.settings.checkSignal = checkSignal;
+    presenter.resetRun();
   }
 
   // Feeds the text, one timing step as soon as each RMC sentence is complete; `before` runs
@@ -94,14 +94,14 @@ struct Rig {
     fixes.consume([&](const GpsFix& fix) {
       ++steps;
       if (before) before(steps);
-      model.timingStep(fix);
+      presenter.timingStep(fix);
       if (after) after(steps);
     });
   }
 
   std::vector<std::string> column(std::size_t cell) const {
     std::vector<std::string> v;
-    for (const LapRow& r : model.laps.lapTable()) v.push_back(r.cells[cell]);
+    for (const LapRow& r : presenter.laps.lapTable()) v.push_back(r.cells[cell]);
     return v;
   }
 };

@@ -35,18 +35,18 @@ class FakeObd : public ObdValueSource {
 struct LogRig : Rig {
   std::string folder;
   explicit LogRig(const std::string& name) : folder(timingtest::scratchFolder(name)) {
-    model.settings.programFolder = folder;
-    model.settings.trackName = "circuit";
-    model.settings.recordTracks = true;
+    presenter.settings.programFolder = folder;
+    presenter.settings.trackName = "circuit";
+    presenter.settings.recordTracks = true;
   }
   std::string logPath() const { return folder + "circuit.log.txt"; }
 };
 
 TEST(TrajectoryLog, FileNameIsFolderTrackAndSuffix) {
   LogRig rig("name");
-  EXPECT_EQ(rig.model.logFileName(), rig.folder + "circuit.log.txt");
-  rig.model.settings.logPath = "/elsewhere/x.txt";
-  EXPECT_EQ(rig.model.logFileName(), "/elsewhere/x.txt");
+  EXPECT_EQ(rig.presenter.logFileName(), rig.folder + "circuit.log.txt");
+  rig.presenter.settings.logPath = "/elsewhere/x.txt";
+  EXPECT_EQ(rig.presenter.logFileName(), "/elsewhere/x.txt");
 }
 
 TEST(TrajectoryLog, RecordsOfARun) {
@@ -57,7 +57,7 @@ TEST(TrajectoryLog, RecordsOfARun) {
   rig.run(
       stream,
       [&](long step) {
-        if (step == 1) rig.model.startRun();
+        if (step == 1) rig.presenter.startRun();
       },
       [&](long) {
         // Every record is in the file when the step returns.
@@ -109,8 +109,8 @@ TEST(TrajectoryLog, RecordsOfARun) {
   // Placed on the ground and stored as planar values: symmetric to the millimetre.
   EXPECT_NEAR(midX, kartivo::textToDouble(first[4].c_str()), 1e-3);
   EXPECT_NEAR(midY, kartivo::textToDouble(first[5].c_str()), 1e-3);
-  EXPECT_EQ(a[4], kartivo::formatFixed(rig.model.laps.startLine().xA, 6));
-  EXPECT_EQ(b[5], kartivo::formatFixed(rig.model.laps.startLine().yB, 6));
+  EXPECT_EQ(a[4], kartivo::formatFixed(rig.presenter.laps.startLine().xA, 6));
+  EXPECT_EQ(b[5], kartivo::formatFixed(rig.presenter.laps.startLine().yB, 6));
   // Every other record is a fix.
   for (const std::string& line : lines) {
     const auto f = split(line);
@@ -123,15 +123,15 @@ TEST(TrajectoryLog, RecordsOfARun) {
 TEST(TrajectoryLog, FixRecordsCarryTheObdPairs) {
   LogRig rig("obd");
   FakeObd obd;
-  rig.model.obdSource = &obd;
-  rig.model.settings.obdEnabled = true;
+  rig.presenter.obdSource = &obd;
+  rig.presenter.settings.obdEnabled = true;
   StreamOptions o;
-  rig.model.startRun();
+  rig.presenter.startRun();
   rig.run(nmeatest::fixSentences(o, 36000, nmeatest::toGeo(o, {0, 0}), 50));
   obd.available = false;  // port closed: no pairs
   rig.run(nmeatest::fixSentences(o, 36010, nmeatest::toGeo(o, {0, 10}), 50));
   obd.available = true;
-  rig.model.settings.obdEnabled = false;  // OBD off: no pairs
+  rig.presenter.settings.obdEnabled = false;  // OBD off: no pairs
   rig.run(nmeatest::fixSentences(o, 36020, nmeatest::toGeo(o, {0, 20}), 50));
   const auto lines = crlfLines(readFile(rig.logPath()));
   ASSERT_EQ(lines.size(), 3u);
@@ -145,18 +145,18 @@ TEST(TrajectoryLog, FixRecordsCarryTheObdPairs) {
 
 TEST(TrajectoryLog, FinishLineRecords) {
   LogRig rig("finish");
-  rig.model.settings.separateFinish = true;
+  rig.presenter.settings.separateFinish = true;
   StreamOptions o;
-  rig.model.startRun();
+  rig.presenter.startRun();
   for (int i = 0; i < 5; ++i) rig.run(nmeatest::fixSentences(o, 36000 + 10 * i, nmeatest::toGeo(o, {0, 11.0 * i}), 40));
-  ASSERT_TRUE(rig.model.placeFinishLine());
+  ASSERT_TRUE(rig.presenter.placeFinishLine());
   const auto lines = crlfLines(readFile(rig.logPath()));
   ASSERT_EQ(lines.size(), 5u + 2 + 2);
-  EXPECT_EQ(lines[7], "?;?;?;ligne arrive;" + kartivo::formatFixed(rig.model.laps.finishLine().xA, 6) + ";" +
-                          kartivo::formatFixed(rig.model.laps.finishLine().yA, 6) + ";0");
-  EXPECT_EQ(lines[8], "?;?;?;ligne arrive;" + kartivo::formatFixed(rig.model.laps.finishLine().xB, 6) + ";" +
-                          kartivo::formatFixed(rig.model.laps.finishLine().yB, 6) + ";0");
-  EXPECT_EQ(rig.model.statusText, "Ready for timing");
+  EXPECT_EQ(lines[7], "?;?;?;ligne arrive;" + kartivo::formatFixed(rig.presenter.laps.finishLine().xA, 6) + ";" +
+                          kartivo::formatFixed(rig.presenter.laps.finishLine().yA, 6) + ";0");
+  EXPECT_EQ(lines[8], "?;?;?;ligne arrive;" + kartivo::formatFixed(rig.presenter.laps.finishLine().xB, 6) + ";" +
+                          kartivo::formatFixed(rig.presenter.laps.finishLine().yB, 6) + ";0");
+  EXPECT_EQ(rig.presenter.statusText, "Ready for timing");
 }
 
 TEST(TrajectoryLog, OpenModes) {
@@ -165,19 +165,19 @@ TEST(TrajectoryLog, OpenModes) {
     SCOPED_TRACE("append without a question");
     LogRig rig("append");
     timingtest::writeFile(rig.logPath(), earlier);
-    rig.model.openLog();
-    rig.model.writeRecord("new\r\n");
+    rig.presenter.openLog();
+    rig.presenter.writeRecord("new\r\n");
     EXPECT_TRUE(rig.messages.shown.empty());
     EXPECT_EQ(readFile(rig.logPath()), earlier + "new\r\n");
   }
   {
     SCOPED_TRACE("asked, No: append");
     LogRig rig("no");
-    rig.model.settings.appendLog = false;
+    rig.presenter.settings.appendLog = false;
     timingtest::writeFile(rig.logPath(), earlier);
     rig.messages.answers = {platform::MessageResult::No};
-    rig.model.openLog();
-    rig.model.writeRecord("new\r\n");
+    rig.presenter.openLog();
+    rig.presenter.writeRecord("new\r\n");
     ASSERT_EQ(rig.messages.shown.size(), 1u);
     EXPECT_EQ(rig.messages.shown[0].caption, "Question");
     EXPECT_EQ(rig.messages.shown[0].text, "Do you want to delete previous records ?");
@@ -186,12 +186,12 @@ TEST(TrajectoryLog, OpenModes) {
   {
     SCOPED_TRACE("asked, Yes: a new file");
     LogRig rig("yes");
-    rig.model.frenchUi = true;
-    rig.model.settings.appendLog = false;
+    rig.presenter.frenchUi = true;
+    rig.presenter.settings.appendLog = false;
     timingtest::writeFile(rig.logPath(), earlier);
     rig.messages.answers = {platform::MessageResult::Yes};
-    rig.model.openLog();
-    rig.model.writeRecord("new\r\n");
+    rig.presenter.openLog();
+    rig.presenter.writeRecord("new\r\n");
     ASSERT_EQ(rig.messages.shown.size(), 1u);
     EXPECT_EQ(rig.messages.shown[0].text, "Confirmez-vous l'effacement des trajets précédents ?");
     EXPECT_EQ(readFile(rig.logPath()), "new\r\n");
@@ -199,10 +199,10 @@ TEST(TrajectoryLog, OpenModes) {
   {
     SCOPED_TRACE("cannot be created: logging off");
     LogRig rig("fail");
-    rig.model.settings.programFolder = rig.folder + "missing/";
-    rig.model.openLog();
-    EXPECT_FALSE(rig.model.logIsOpen());
-    EXPECT_FALSE(rig.model.settings.recordTracks);
+    rig.presenter.settings.programFolder = rig.folder + "missing/";
+    rig.presenter.openLog();
+    EXPECT_FALSE(rig.presenter.logIsOpen());
+    EXPECT_FALSE(rig.presenter.settings.recordTracks);
     ASSERT_EQ(rig.messages.shown.size(), 1u);
     EXPECT_EQ(rig.messages.shown[0].caption, "Information");
     EXPECT_EQ(rig.messages.shown[0].text,
@@ -212,10 +212,10 @@ TEST(TrajectoryLog, OpenModes) {
   {
     SCOPED_TRACE("a folder no one may write in (sysfs), in French");
     LogRig rig("read-only");
-    rig.model.frenchUi = true;
-    rig.model.settings.appendLog = true;
-    rig.model.settings.logPath = "/sys/kartivo-test.log.txt";
-    rig.model.openLog();
+    rig.presenter.frenchUi = true;
+    rig.presenter.settings.appendLog = true;
+    rig.presenter.settings.logPath = "/sys/kartivo-test.log.txt";
+    rig.presenter.openLog();
     ASSERT_EQ(rig.messages.shown.size(), 1u);
     EXPECT_EQ(rig.messages.shown[0].text,
               "Impossible d'enregistrer les trajets ! /sys/kartivo-test.log.txt : " + std::string(std::strerror(EACCES)));
@@ -223,10 +223,10 @@ TEST(TrajectoryLog, OpenModes) {
   {
     SCOPED_TRACE("reset closes the log");
     LogRig rig("reset");
-    rig.model.startRun();
-    EXPECT_TRUE(rig.model.logIsOpen());
-    rig.model.resetRun();
-    EXPECT_FALSE(rig.model.logIsOpen());
+    rig.presenter.startRun();
+    EXPECT_TRUE(rig.presenter.logIsOpen());
+    rig.presenter.resetRun();
+    EXPECT_FALSE(rig.presenter.logIsOpen());
   }
 }
 
@@ -239,13 +239,13 @@ TEST(TrajectoryLog, NeverFollowsASymbolicLink) {
     const std::string target = rig.folder + "elsewhere.txt";
     timingtest::writeFile(target, "precious\r\n");
     ASSERT_EQ(::symlink(target.c_str(), rig.logPath().c_str()), 0);
-    rig.model.settings.appendLog = append;
+    rig.presenter.settings.appendLog = append;
     rig.messages.answers = {platform::MessageResult::Yes};  // delete earlier records
-    rig.model.openLog();
-    EXPECT_FALSE(rig.model.logIsOpen());
+    rig.presenter.openLog();
+    EXPECT_FALSE(rig.presenter.logIsOpen());
     ASSERT_FALSE(rig.messages.shown.empty());
     EXPECT_EQ(rig.messages.shown.back().text, "Impossible to record the ways ! " + rig.logPath() + ": a symbolic link");
-    rig.model.writeRecord("new\r\n");
+    rig.presenter.writeRecord("new\r\n");
     EXPECT_EQ(readFile(target), "precious\r\n");
   }
 }
@@ -253,17 +253,17 @@ TEST(TrajectoryLog, NeverFollowsASymbolicLink) {
 // A full card: the failure is told once in the status line, and the run goes on.
 TEST(TrajectoryLog, FullCardIsToldOnce) {
   LogRig rig("full-card");
-  rig.model.settings.logPath = "/dev/full";
-  rig.model.openLog();
-  ASSERT_TRUE(rig.model.logIsOpen());
-  rig.model.statusText = "Ready for timing";
-  rig.model.writeRecord("a;record\r\n");
-  EXPECT_TRUE(rig.model.logWriteFailed());
-  EXPECT_EQ(rig.model.statusText, "Impossible to record the ways ! /dev/full: No space left on device");
-  EXPECT_EQ(rig.screen.shownStatus, rig.model.statusText);
-  rig.model.statusText = "Timing in progress... Be careful !";
-  rig.model.writeRecord("another;record\r\n");
-  EXPECT_EQ(rig.model.statusText, "Timing in progress... Be careful !");  // told once
+  rig.presenter.settings.logPath = "/dev/full";
+  rig.presenter.openLog();
+  ASSERT_TRUE(rig.presenter.logIsOpen());
+  rig.presenter.statusText = "Ready for timing";
+  rig.presenter.writeRecord("a;record\r\n");
+  EXPECT_TRUE(rig.presenter.logWriteFailed());
+  EXPECT_EQ(rig.presenter.statusText, "Impossible to record the ways ! /dev/full: No space left on device");
+  EXPECT_EQ(rig.screen.shownStatus, rig.presenter.statusText);
+  rig.presenter.statusText = "Timing in progress... Be careful !";
+  rig.presenter.writeRecord("another;record\r\n");
+  EXPECT_EQ(rig.presenter.statusText, "Timing in progress... Be careful !");  // told once
   EXPECT_TRUE(rig.messages.shown.empty());
 }
 
@@ -306,14 +306,14 @@ TEST(TrajectoryLog, NumbersKeepTheirPointUnderAFrenchLocale) {
   std::snprintf(probe, sizeof probe, "%.1f", 1.5);
   LogRig rig("locale");
   rig.run(stream, [&](long step) {
-    if (step == 1) rig.model.startRun();
+    if (step == 1) rig.presenter.startRun();
   });
-  rig.model.settings.resultsPath = rig.folder + "circuit.resultat.txt";
-  ASSERT_TRUE(rig.model.saveResults());
+  rig.presenter.settings.resultsPath = rig.folder + "circuit.resultat.txt";
+  ASSERT_TRUE(rig.presenter.saveResults());
   std::setlocale(LC_ALL, "C");
   EXPECT_STREQ(probe, "1,5");  // the locale was in force
 
-  for (const std::string& file : {rig.logPath(), rig.model.resultsFileName()}) {
+  for (const std::string& file : {rig.logPath(), rig.presenter.resultsFileName()}) {
     SCOPED_TRACE(file);
     const std::string text = readFile(file);
     ASSERT_FALSE(text.empty());
@@ -321,7 +321,7 @@ TEST(TrajectoryLog, NumbersKeepTheirPointUnderAFrenchLocale) {
   }
   const auto record = split(crlfLines(readFile(rig.logPath()))[0]);
   EXPECT_NE(record[4].find('.'), std::string::npos);
-  EXPECT_EQ(rig.model.laps.lapTable().size(), 4u);
+  EXPECT_EQ(rig.presenter.laps.lapTable().size(), 4u);
 }
 
 }  // namespace

@@ -87,21 +87,21 @@ TEST(TrackFile, WrittenFileLoadsAsACircuitWithoutLaps) {
   EXPECT_FALSE(readTrackFile(folder + "none").has_value());
 
   timingtest::Rig rig;
-  rig.model.settings.programFolder = folder;
-  rig.model.settings.trackName = "oval";
-  ASSERT_TRUE(rig.model.resultsFileExists());
-  ASSERT_TRUE(rig.model.loadResults());
+  rig.presenter.settings.programFolder = folder;
+  rig.presenter.settings.trackName = "oval";
+  ASSERT_TRUE(rig.presenter.resultsFileExists());
+  ASSERT_TRUE(rig.presenter.loadResults());
   const TrackLine expected = planarLine(track.start);
-  EXPECT_NEAR(rig.model.laps.startLine().xA, expected.xA, 1e-6);
-  EXPECT_NEAR(rig.model.laps.startLine().yB, expected.yB, 1e-6);
-  EXPECT_TRUE(sameLine(rig.model.laps.startLine(), rig.model.laps.finishLine()));
-  EXPECT_TRUE(rig.model.laps.lapTable().empty());
-  EXPECT_EQ(rig.model.laps.bestLapText(), "-");
+  EXPECT_NEAR(rig.presenter.laps.startLine().xA, expected.xA, 1e-6);
+  EXPECT_NEAR(rig.presenter.laps.startLine().yB, expected.yB, 1e-6);
+  EXPECT_TRUE(sameLine(rig.presenter.laps.startLine(), rig.presenter.laps.finishLine()));
+  EXPECT_TRUE(rig.presenter.laps.lapTable().empty());
+  EXPECT_EQ(rig.presenter.laps.bestLapText(), "-");
   // Armed: recording, waiting for the start line.
-  EXPECT_FALSE(rig.model.laps.stopped());
-  EXPECT_TRUE(rig.model.laps.waitingForStart());
-  EXPECT_TRUE(rig.model.laps.startLineDefined());
-  EXPECT_TRUE(rig.model.laps.finishLineDefined());
+  EXPECT_FALSE(rig.presenter.laps.stopped());
+  EXPECT_TRUE(rig.presenter.laps.waitingForStart());
+  EXPECT_TRUE(rig.presenter.laps.startLineDefined());
+  EXPECT_TRUE(rig.presenter.laps.finishLineDefined());
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ TEST(TimedLapsLoadedLines, LinesSharingOneCoordinateDiffer) {
   viewertest::writeFile(folder + "loaded.resultat.txt", linesRecord(start, finish));
 
   LoggingScreen screen(folder, "loaded");
-  ASSERT_TRUE(screen.model().loadResults());
+  ASSERT_TRUE(screen.presenter().loadResults());
   const std::vector<LapRow> timed = screen.run(RunScript{fourLaps(10), 0});
   ASSERT_GE(timed.size(), 4u);
   for (const LapRow& r : timed) EXPECT_LT(*kartivo::lapTimeHundredths(r.cells[1]), 3500) << r.cells[1];  // half laps
@@ -279,7 +279,7 @@ std::vector<LapRow> lapsRun(const laps::LapsOptions& options) {
   EXPECT_TRUE(run.begin(error)) << error;
   run.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
   EXPECT_TRUE(run.end(error)) << error;
-  return run.model().laps.lapTable();
+  return run.presenter().laps.lapTable();
 }
 
 // Timed from Start pressed on the circuit (the line placed 20 m on), and on the circuit's own

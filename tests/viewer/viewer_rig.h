@@ -44,32 +44,32 @@ struct FakeObd : ObdValueSource {
 class LoggingScreen {
  public:
   LoggingScreen(const std::string& folder, const std::string& name, bool checkSignal = true) : rig_(checkSignal) {
-    rig_.model.obdSource = &obd;
-    rig_.model.settings.obdEnabled = true;
-    rig_.model.settings.programFolder = folder;
-    rig_.model.settings.trackName = name;
-    rig_.model.settings.recordTracks = true;
-    rig_.model.settings.appendLog = true;
+    rig_.presenter.obdSource = &obd;
+    rig_.presenter.settings.obdEnabled = true;
+    rig_.presenter.settings.programFolder = folder;
+    rig_.presenter.settings.trackName = name;
+    rig_.presenter.settings.recordTracks = true;
+    rig_.presenter.settings.appendLog = true;
   }
 
   // The run's lap table, newest first. The run ends with a reset, as a new run or closing
   // the screen does.
   std::vector<LapRow> run(const RunScript& script) {
-    rig_.model.settings.separateFinish = script.finishAt > 0;
+    rig_.presenter.settings.separateFinish = script.finishAt > 0;
     const long first = rig_.steps;
     bool finishPlaced = false;
     rig_.run(script.nmea, [&](long step) {
       const long n = step - first;
-      if (n == script.startAt) rig_.model.startRun();
-      if (script.finishAt > 0 && n >= script.finishAt && !finishPlaced) finishPlaced = rig_.model.placeFinishLine();
+      if (n == script.startAt) rig_.presenter.startRun();
+      if (script.finishAt > 0 && n >= script.finishAt && !finishPlaced) finishPlaced = rig_.presenter.placeFinishLine();
       if (script.beforeStep) script.beforeStep(n);
     });
-    std::vector<LapRow> table = rig_.model.laps.lapTable();
-    rig_.model.resetRun();
+    std::vector<LapRow> table = rig_.presenter.laps.lapTable();
+    rig_.presenter.resetRun();
     return table;
   }
 
-  CTimingPresenter& model() { return rig_.model; }
+  CTimingPresenter& presenter() { return rig_.presenter; }
   FakeObd obd;
 
  private:

@@ -20,20 +20,20 @@ platform::MessageResult ToolMessages::show(const std::string& caption, const std
 }
 
 CLapsRun::CLapsRun(const LapsOptions& options, platform::MessageBoxService& messages)
-    : options_(options), model_(parser_, messages) {
-  model_.settings.checkSignal = options_.checkSignal;
-  model_.settings.separateFinish = options_.finishAt.kind != StepTrigger::Never;
-  model_.settings.recordTracks = !options_.logPath.empty();
-  model_.settings.appendLog = false;  // a new log: the question is answered Yes
-  model_.settings.logPath = options_.logPath;
-  model_.settings.resultsPath = options_.trackPath;
-  model_.settings.splitsPath = options_.splitsPath;
-  if (!options_.splitsPath && options_.trackPath.empty()) model_.settings.splitsPath = "";
+    : options_(options), presenter_(parser_, messages) {
+  presenter_.settings.checkSignal = options_.checkSignal;
+  presenter_.settings.separateFinish = options_.finishAt.kind != StepTrigger::Never;
+  presenter_.settings.recordTracks = !options_.logPath.empty();
+  presenter_.settings.appendLog = false;  // a new log: the question is answered Yes
+  presenter_.settings.logPath = options_.logPath;
+  presenter_.settings.resultsPath = options_.trackPath;
+  presenter_.settings.splitsPath = options_.splitsPath;
+  if (!options_.splitsPath && options_.trackPath.empty()) presenter_.settings.splitsPath = "";
   if (options_.startAt.kind == StepTrigger::Never && options_.trackPath.empty()) {
     options_.startAt.kind = StepTrigger::AtStep;
     options_.startAt.step = 1;
   }
-  model_.resetRun();
+  presenter_.resetRun();
 }
 
 CLapsRun::~CLapsRun() {
@@ -41,7 +41,7 @@ CLapsRun::~CLapsRun() {
 }
 
 bool CLapsRun::begin(std::string& error) {
-  if (!model_.splitsError().empty()) {
+  if (!presenter_.splitsError().empty()) {
     error = "the split lines cannot be used";
     return false;
   }
@@ -51,20 +51,20 @@ bool CLapsRun::begin(std::string& error) {
       error = "cannot write " + options_.deltaPath + ": " + std::strerror(errno);
       return false;
     }
-    model_.onLiveFigures = [this](const CTimingPresenter::LiveFigures& f) {
+    presenter_.onLiveFigures = [this](const CTimingPresenter::LiveFigures& f) {
       const std::string row = deltaRow(f);
       if (std::fwrite(row.data(), 1, row.size(), delta_) != row.size()) deltaFailed_ = true;
     };
   }
   if (options_.trackPath.empty()) return true;
   struct stat info {};
-  if (::stat(options_.trackPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !model_.resultsFileExists()) {
+  if (::stat(options_.trackPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !presenter_.resultsFileExists()) {
     error = "cannot read " + options_.trackPath;
     return false;
   }
   // A refused file has been said (a line 1 that is not eight numbers); timing on it would
   // time nothing right.
-  if (!model_.loadResults()) {
+  if (!presenter_.loadResults()) {
     error = "cannot load " + options_.trackPath;
     return false;
   }
@@ -84,12 +84,12 @@ void CLapsRun::beforeStep(const GpsFix& fix) {
   ++steps_;
   if (!started_ && due(options_.startAt, fix)) {
     started_ = true;
-    model_.startRun();
+    presenter_.startRun();
   }
   if (!finishPlaced_ && (finishPressed_ || due(options_.finishAt, fix))) {
     const bool firstPress = !finishPressed_;
     finishPressed_ = true;
-    finishPlaced_ = model_.placeFinishLine();
+    finishPlaced_ = presenter_.placeFinishLine();
     if (firstPress && !finishPlaced_) {
       notes_.push_back("step " + std::to_string(steps_) +
                        ": no finishing line yet (no fix 20 m behind); Finish pressed again at every step");
@@ -104,7 +104,7 @@ void CLapsRun::feed(const std::uint8_t* bytes, std::size_t count) {
   fixes.feed(bytes, count);
   fixes.consume([this](const GpsFix& fix) {
     beforeStep(fix);
-    model_.timingStep(fix);
+    presenter_.timingStep(fix);
   });
 }
 
@@ -113,19 +113,19 @@ bool CLapsRun::end(std::string& error) {
   if (delta_) {
     if (std::fclose(delta_) != 0) deltaFailed_ = true;
     delta_ = nullptr;
-    model_.onLiveFigures = nullptr;
+    presenter_.onLiveFigures = nullptr;
     if (deltaFailed_) {
       error = "cannot write every row to " + options_.deltaPath;
       ok = false;
     }
   }
-  if (model_.logWriteFailed()) {
+  if (presenter_.logWriteFailed()) {
     error = "cannot write every record to " + options_.logPath + " (is the disk full?)";
     ok = false;
   }
   if (options_.resultsPath.empty()) return ok;
-  model_.settings.resultsPath = options_.resultsPath;
-  if (!model_.saveResults()) {
+  presenter_.settings.resultsPath = options_.resultsPath;
+  if (!presenter_.saveResults()) {
     error = "cannot write " + options_.resultsPath;
     return false;
   }

@@ -65,7 +65,7 @@ class CLapsRun {
   bool end(std::string& error);
   ~CLapsRun();
 
-  const CTimingPresenter& model() const { return model_; }
+  const CTimingPresenter& presenter() const { return presenter_; }
   long steps() const { return steps_; }
   bool startPressed() const { return started_; }
   bool finishPressed() const { return finishPressed_; }
@@ -78,7 +78,7 @@ class CLapsRun {
 
   LapsOptions options_;
   CNmeaParser parser_;
-  CTimingPresenter model_;
+  CTimingPresenter presenter_;
   long steps_ = 0;
   bool started_ = false;
   bool finishPressed_ = false;

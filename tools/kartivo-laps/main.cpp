@@ -235,9 +235,9 @@ int main(int argc, char** argv) {
         laps::CLapsRun first(probe, quiet);
         std::string error;
         if (first.begin(error)) {
-          const std::size_t loaded = first.model().laps.lapTable().size();  // the track's own rows
+          const std::size_t loaded = first.presenter().laps.lapTable().size();  // the track's own rows
           first.feed(reinterpret_cast<const std::uint8_t*>(nmea.data()), nmea.size());
-          const auto& table = first.model().laps.lapTable();  // newest first
+          const auto& table = first.presenter().laps.lapTable();  // newest first
           if (table.size() > loaded) {
             const auto layout = layoutForLap(near, table[table.size() - 1 - loaded].lap.metres);
             chosen = layout->path;
@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
   }
   // A loaded start line of zeros (a track without line 1, or an undefined one) is taken as
   // placed, and no fix ever crosses it.
-  if (!options.trackPath.empty() && run.model().laps.startLine().isUndefined())
+  if (!options.trackPath.empty() && run.presenter().laps.startLine().isUndefined())
     std::fprintf(stderr, "kartivo-laps: %s has no usable line (its start line is all zeros): no lap will be timed\n",
                  options.trackPath.c_str());
 
@@ -310,7 +310,7 @@ int main(int argc, char** argv) {
   if (options.finishAt.kind != laps::StepTrigger::Never && !run.finishPressed())
     std::fprintf(stderr, "kartivo-laps: Finish never pressed: the session has %ld RMC steps\n", run.steps());
   int status = 0;
-  if (!options.logPath.empty() && !run.model().settings.recordTracks) {
+  if (!options.logPath.empty() && !run.presenter().settings.recordTracks) {
     std::fprintf(stderr, "kartivo-laps: cannot write %s\n", options.logPath.c_str());
     status = 1;
   }
@@ -319,7 +319,7 @@ int main(int argc, char** argv) {
     status = 1;
   } else if (!options.resultsPath.empty()) {
     // The save leaves out a row whose line a reader could not take (it only beeps).
-    const CLapTimer& laps = run.model().laps;
+    const CLapTimer& laps = run.presenter().laps;
     int skipped = 0;
     formatResultsFile(laps.startLine(), laps.finishLine(), laps.lapTable(), &skipped);
     if (skipped > 0)
@@ -327,7 +327,7 @@ int main(int argc, char** argv) {
                    skipped == 1 ? "" : "s", options.resultsPath.c_str(), LapLineCapacity - 1);
   }
 
-  const CLapTimer& timer = run.model().laps;
+  const CLapTimer& timer = run.presenter().laps;
   const std::size_t sectors = timer.splits().empty() ? 0 : timer.splits().size() + 1;
   std::string out;
   if (csv) out += laps::csvHeader(sectors, format) + "\n";
