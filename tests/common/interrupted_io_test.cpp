@@ -10,7 +10,7 @@
 
 #include "common/read_all.h"
 #include "common/write_all.h"
-#include "ticking_signal.h"
+#include "support/ticking_signal.h"
 
 namespace {
 

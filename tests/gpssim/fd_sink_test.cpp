@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../common/ticking_signal.h"
+#include "support/ticking_signal.h"
 #include "gpssim/output.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/settings_store.h"
 #include "pty.h"
 #include "temp_folder.h"
-#include "../common/ticking_signal.h"
+#include "support/ticking_signal.h"
 
 using platform::SerialDevice;
 using platform::SerialLineSettings;

@@ -16,7 +16,7 @@
 #include "platform/sound.h"
 #include "platform/user_locale.h"
 #include "temp_folder.h"
-#include "../common/ticking_signal.h"
+#include "support/ticking_signal.h"
 
 namespace {
 
