@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace kartivo {
 
@@ -15,11 +16,13 @@ namespace kartivo {
 // Allocates nothing.
 double textToDouble(const char* text);
 double textToDouble(const char* text, std::size_t length);
+inline double textToDouble(std::string_view text) { return textToDouble(text.data(), text.size()); }
 
 // As atol in the "C" locale: white space, sign, digits; no digits gives 0.
 // Saturates instead of overflowing.
 long textToLong(const char* text);
 long textToLong(const char* text, std::size_t length);
+inline long textToLong(std::string_view text) { return textToLong(text.data(), text.size()); }
 // The same, saturated to the range of int (a rate of 4294976896 never wraps to 9600).
 int textToInt(const char* text);
 

@@ -149,16 +149,8 @@ bool TextLineReader::readLine(std::string& line) {
 }
 
 TextFields::TextFields(std::string_view line) {
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t cut = line.find(';', start);
-    if (cut == std::string_view::npos) {
-      fields_.push_back(line.substr(start));
-      return;
-    }
-    fields_.push_back(line.substr(start, cut - start));
-    start = cut + 1;
-  }
+  TextFieldCursor cursor(line);
+  for (std::string_view field; cursor.next(field);) fields_.push_back(field);
 }
 
 double TextFields::number(std::size_t index) const {

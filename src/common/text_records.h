@@ -98,6 +98,34 @@ int regularFileError(const std::string& path);
 // (in French "PATH : ...").
 std::string fileErrorText(const std::string& path, int error, bool french);
 
+// The fields of a line one after the other, cut at each ';', without storing them.
+class TextFieldCursor {
+ public:
+  explicit TextFieldCursor(std::string_view line) : line_(line) {}
+  // The next field; false past the last one.
+  bool next(std::string_view& field) {
+    if (done_) return false;
+    const std::size_t cut = line_.find(';', position_);
+    if (cut == std::string_view::npos) {
+      field = line_.substr(position_);
+      done_ = true;
+    } else {
+      field = line_.substr(position_, cut - position_);
+      position_ = cut + 1;
+    }
+    return true;
+  }
+  // The field given last was the line's last.
+  bool atEnd() const { return done_; }
+  // What follows the field given last; empty at the end.
+  std::string_view rest() const { return done_ ? std::string_view() : line_.substr(position_); }
+
+ private:
+  std::string_view line_;
+  std::size_t position_ = 0;
+  bool done_ = false;
+};
+
 // A line cut at each ';'. Fields are taken from the left; the last field runs to the end
 // of the line; a field past the last one is empty. The views point into the line given.
 class TextFields {

@@ -47,8 +47,6 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-double number(std::string_view text) { return kartivo::textToDouble(text.data(), text.size()); }
-
 bool isNumber(std::string_view text) {
   if (text.empty()) return false;
   std::size_t i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
@@ -63,7 +61,7 @@ bool isNumber(std::string_view text) {
 // HHMMSS.SS into hundredths since midnight; nullopt when it is no such time.
 std::optional<std::uint32_t> clockOf(std::string_view text) {
   if (!isNumber(text) || text[0] == '-' || text[0] == '+') return std::nullopt;
-  const double value = number(text);
+  const double value = textToDouble(text);
   if (!(value >= 0 && value < 240000)) return std::nullopt;
   const auto whole = static_cast<long>(std::floor(value + 1e-9));
   const long hh = whole / 10000, mm = whole / 100 % 100, ss = whole % 100;
@@ -74,7 +72,7 @@ std::optional<std::uint32_t> clockOf(std::string_view text) {
 
 // The sats column: a count with flags added (64 brake, 128 DGPS); 0 when it is no such number.
 int satellitesOf(std::string_view text) {
-  const double value = isNumber(text) ? number(text) : 0;
+  const double value = isNumber(text) ? textToDouble(text) : 0;
   return value >= 0 && value <= 255 ? static_cast<int>(value) : 0;
 }
 
@@ -116,7 +114,7 @@ std::string nmeaAngle(double degrees, bool latitude) {
   const double magnitude = std::fabs(degrees);
   int whole = static_cast<int>(magnitude);
   double minutes = (magnitude - whole) * 60;
-  if (kartivo::textToDouble(kartivo::formatFixed(minutes, 6).c_str()) >= 60) {
+  if (textToDouble(kartivo::formatFixed(minutes, 6).c_str()) >= 60) {
     ++whole;
     minutes = 0;
   }
@@ -200,7 +198,7 @@ std::optional<VboFile> parseVbo(std::string_view bytes, std::string& error) {
       if (t.size() >= 5 && isNumber(t[1]) && isNumber(t[2]) && isNumber(t[3]) && isNumber(t[4])) {
         const std::string kind = lower(t[0]);
         if (kind == "start" || kind == "finish" || kind == "split")
-          gates.push_back({kind, {number(t[1]), number(t[2]), number(t[3]), number(t[4])}});
+          gates.push_back({kind, {textToDouble(t[1]), textToDouble(t[2]), textToDouble(t[3]), textToDouble(t[4])}});
       }
     } else if (section == "[data]") {
       if (iTime < 0 || iLat < 0 || iLong < 0) continue;
@@ -208,8 +206,12 @@ std::optional<VboFile> parseVbo(std::string_view bytes, std::string& error) {
       const auto at = [&](int i) { return i >= 0 && static_cast<std::size_t>(i) < t.size() ? t[static_cast<std::size_t>(i)] : std::string_view(); };
       const auto clock = clockOf(at(iTime));
       if (!clock || !isNumber(at(iLat)) || !isNumber(at(iLong))) continue;
-      Raw r{*clock, number(at(iLat)), number(at(iLong)), isNumber(at(iVelocity)) ? number(at(iVelocity)) : 0,
-            isNumber(at(iHeading)) ? number(at(iHeading)) : 0, isNumber(at(iHeight)) ? number(at(iHeight)) : 0,
+      Raw r{*clock,
+            textToDouble(at(iLat)),
+            textToDouble(at(iLong)),
+            isNumber(at(iVelocity)) ? textToDouble(at(iVelocity)) : 0,
+            isNumber(at(iHeading)) ? textToDouble(at(iHeading)) : 0,
+            isNumber(at(iHeight)) ? textToDouble(at(iHeight)) : 0,
             satellitesOf(at(iSats))};
       if (!std::isfinite(r.lat) || !std::isfinite(r.lon)) continue;
       raws.push_back(r);

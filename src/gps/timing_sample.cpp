@@ -5,7 +5,8 @@
 #include "common/numtext.h"
 
 namespace {
-double sixDecimals(double value) { return kartivo::textToDouble(kartivo::formatFixed(value, 6).c_str()); }
+// What the six-decimal text of `value` reads back as.
+double sixDecimals(double value) { return sampleCoordinate(value).value(); }
 }  // namespace
 
 TimingSample timingSampleOf(const GpsFix& fix) {

@@ -20,46 +20,16 @@ constexpr const char* StartMarker = "ligne depart";
 constexpr const char* FinishMarker = "ligne arrive";
 constexpr std::size_t FixFields = 7;
 
-// The fields of a line one after the other, cut at each ';'.
-class FieldCursor {
- public:
-  explicit FieldCursor(std::string_view line) : line_(line) {}
-  // The next field; false past the last one.
-  bool next(std::string_view& field) {
-    if (done_) return false;
-    const std::size_t cut = line_.find(';', position_);
-    if (cut == std::string_view::npos) {
-      field = line_.substr(position_);
-      done_ = true;
-    } else {
-      field = line_.substr(position_, cut - position_);
-      position_ = cut + 1;
-    }
-    return true;
-  }
-  // The field given last was the line's last.
-  bool atEnd() const { return done_; }
-  // What follows the field given last; empty at the end.
-  std::string_view rest() const { return done_ ? std::string_view() : line_.substr(position_); }
-
- private:
-  std::string_view line_;
-  std::size_t position_ = 0;
-  bool done_ = false;
-};
-
-double number(std::string_view text) { return kartivo::textToDouble(text.data(), text.size()); }
-
 // A line record's ends as fields 5 and 6.
 void readLineEnd(std::string_view line, LogLine& out) {
-  FieldCursor f(line);
+  kartivo::TextFieldCursor f(line);
   std::string_view field;
   for (int i = 0; i < 6 && f.next(field); ++i) {
     if (i == 4) out.xText = field;
     if (i == 5) out.yText = field;
   }
-  out.x = number(out.xText);
-  out.y = number(out.yText);
+  out.x = kartivo::textToDouble(out.xText);
+  out.y = kartivo::textToDouble(out.yText);
 }
 
 bool lineRecordKind(std::string_view line, const LogReadRules& rules, bool& isLine, LineKind& kind) {
@@ -76,7 +46,7 @@ bool lineRecordKind(std::string_view line, const LogReadRules& rules, bool& isLi
     }
     return true;
   }
-  FieldCursor f(line);
+  kartivo::TextFieldCursor f(line);
   std::string_view field;
   for (int i = 0; i < 4; ++i)
     if (!f.next(field)) field = {};
@@ -98,21 +68,21 @@ LogLine readLogLine(std::string_view line, bool cut, const LogReadRules& rules) 
   }
   if (isLine) return out;
 
-  FieldCursor f(line);
+  kartivo::TextFieldCursor f(line);
   std::string_view field[FixFields];
   for (auto& v : field)
     if (!f.next(v)) return out;
   if (rules.dropCutField && cut && f.atEnd()) return out;  // the speed itself was cut
-  out.latitude = number(field[0]);
-  out.longitude = number(field[1]);
-  out.altitude = number(field[2]);
+  out.latitude = kartivo::textToDouble(field[0]);
+  out.longitude = kartivo::textToDouble(field[1]);
+  out.altitude = kartivo::textToDouble(field[2]);
   out.clockText = field[3];
   out.xText = field[4];
   out.yText = field[5];
-  out.x = number(field[4]);
-  out.y = number(field[5]);
+  out.x = kartivo::textToDouble(field[4]);
+  out.y = kartivo::textToDouble(field[5]);
   out.speedText = field[6];
-  out.speedKmh = number(field[6]);
+  out.speedKmh = kartivo::textToDouble(field[6]);
   if (rules.onEarthOnly) {
     const std::optional<std::uint32_t> clock = clockTextHundredths(out.clockText);
     if (!clock || !isOnEarth(out.latitude, out.longitude, out.altitude) || !isPlanarOnEarth(out.x, out.y) ||
@@ -131,7 +101,7 @@ LogPairReader::LogPairReader(const LogLine& line, const LogReadRules& rules)
 
 bool LogPairReader::next(long& code, std::string_view& value) {
   if (!more_) return false;
-  FieldCursor f(rest_);
+  kartivo::TextFieldCursor f(rest_);
   std::string_view c, v;
   f.next(c);
   if ((rules_.pairsEndAtEmpty && c.empty()) || !f.next(v) || (rules_.pairsEndAtEmpty && v.empty()) ||
@@ -141,7 +111,7 @@ bool LogPairReader::next(long& code, std::string_view& value) {
   }
   more_ = !f.atEnd();
   rest_ = f.rest();
-  code = kartivo::textToLong(c.data(), c.size());
+  code = kartivo::textToLong(c);
   value = v;
   return true;
 }
@@ -201,7 +171,7 @@ std::optional<LogRecord> parseLogRecord(std::string_view line) {
   LogPairReader pairs(l, Rules);
   long code = 0;
   std::string_view value;
-  while (pairs.next(code, value)) r.obd.push_back({code, number(value)});
+  while (pairs.next(code, value)) r.obd.push_back({code, kartivo::textToDouble(value)});
   return r;
 }
 

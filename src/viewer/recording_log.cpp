@@ -9,8 +9,6 @@
 
 namespace {
 
-double number(std::string_view text) { return kartivo::textToDouble(text.data(), text.size()); }
-
 void addLineMark(const LogLine& line, RecordingSlot& slot) {
   LineMark m;
   m.kind = line.lineKind;
@@ -40,13 +38,13 @@ void storeValue(RecordingSlot& slot, std::size_t series, std::string_view value)
   }
   if (text.size() == n) {  // the same code twice in one record: the later value
     text.replaceBack(value);
-    values.back() = number(value);
+    values.back() = kartivo::textToDouble(value);
     return;
   }
   text.extend(n - 1);
   values.resize(n - 1, 0.0);
   text.push_back(value);
-  values.push_back(number(value));
+  values.push_back(kartivo::textToDouble(value));
 }
 
 }  // namespace
