@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "../viewer/viewer_qt_rig.h"
 #include "../viewer/viewer_screen_rig.h"
 #include "export/session_export.h"
 #include "platform/clock.h"
@@ -27,15 +28,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-// Runs `step` every 20 ms until it returns true (or 10 s pass); the timer belongs to `owner`.
-void poll(QObject& owner, const std::function<bool()>& step, int budget = 500) {
-  auto* timer = new QTimer(&owner);
-  auto left = std::make_shared<int>(budget);
-  QObject::connect(timer, &QTimer::timeout, [timer, step, left] {
-    if (step() || --*left <= 0) timer->stop();
-  });
-  timer->start(20);
-}
+using viewertest::poll;
 
 QPushButton* button(QWidget* window, const QString& text) {
   for (QPushButton* b : window->findChildren<QPushButton*>())
@@ -51,30 +44,10 @@ TEST(ExportOnQt, ChosenFromTheViewMenuWithKeys) {
     viewertest::LoggingScreen screen(folder, "oval");
     screen.run(viewertest::RunScript{run.stream(viewertest::tenHertz())});
   }
-  int argc = 1;
-  char name[] = "export_qt_test";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
-  platform::QtHost host;
-  QObject timers;
-
-  platform::MemorySettingsStore store;
-  store.open();
-  store.writeString("Device1", "/nonexistent/kartivo-test-gps");
-  store.writeString("Fichier", "oval");
-  store.writeDword("PleinEcran", 0);
-  store.close();
-  platform::FakeClock clock(1'750'000'000'000);
-  platform::FixedUserLocale english(platform::kLcidEnglishUs);
-  ScreenServices services;
-  services.settingsStore = &store;
-  services.clock = &clock;
-  services.locale = &english;
-  services.programFolder = folder;
-  CViewerLauncher launcher(services);
-  services.viewer = &launcher;
-  CTimingDialog timing(services);
-  timing.autoFullScreen = 0;
+  viewertest::QtTimingScreen qt(folder, "oval");
+  platform::QtHost& host = qt.host;
+  QObject& timers = qt.timers;
+  CTimingDialog& timing = *qt.timing;
 
   std::string exportedText;
   bool viewerSeen = false, closed = false;
@@ -155,30 +128,10 @@ TEST(ExportOnQt, AVboFileOpensAsARecording) {
                           kartivo::exporting::exportVbo(kartivo::exporting::sessionFromViewer(viewer.model, "other", 0)));
   }
   ASSERT_GT(lapsRecorded, 0u);
-  int argc = 1;
-  char name[] = "export_qt_test";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
-  platform::QtHost host;
-  QObject timers;
-
-  platform::MemorySettingsStore store;
-  store.open();
-  store.writeString("Device1", "/nonexistent/kartivo-test-gps");
-  store.writeString("Fichier", "other");
-  store.writeDword("PleinEcran", 0);
-  store.close();
-  platform::FakeClock clock(1'750'000'000'000);
-  platform::FixedUserLocale english(platform::kLcidEnglishUs);
-  ScreenServices services;
-  services.settingsStore = &store;
-  services.clock = &clock;
-  services.locale = &english;
-  services.programFolder = folder;
-  CViewerLauncher launcher(services);
-  services.viewer = &launcher;
-  CTimingDialog timing(services);
-  timing.autoFullScreen = 0;
+  viewertest::QtTimingScreen qt(folder, "other");
+  platform::QtHost& host = qt.host;
+  QObject& timers = qt.timers;
+  CTimingDialog& timing = *qt.timing;
 
   std::vector<std::string> firstCells;
   bool closed = false;

@@ -20,6 +20,7 @@
 #include "timing/timing_dialog.h"
 #include "track/splits_file.h"
 #include "viewer/viewer_dialog.h"
+#include "viewer_qt_rig.h"
 #include "viewer_screen_rig.h"
 
 // Fontconfig keeps its caches until the process ends; not ours to free.
@@ -27,17 +28,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-// Runs `step` every 20 ms until it returns true (or 10 s pass); the timer belongs to `owner`.
-void poll(QObject& owner, const std::function<bool()>& step, int budget = 500) {
-  auto* timer = new QTimer(&owner);
-  auto left = std::make_shared<int>(budget);
-  QObject::connect(timer, &QTimer::timeout, [timer, step, left] {
-    if (step() || --*left <= 0) {
-      timer->stop();
-    }
-  });
-  timer->start(20);
-}
+using viewertest::poll;
 
 template <typename T>
 T* child(QWidget* window, const QString& text) {
@@ -58,30 +49,10 @@ TEST(ViewerOnQt, OpenedByKeySixAndDrivenByKeysAndClicks) {
     viewertest::LoggingScreen screen(folder, "oval");
     screen.run(viewertest::RunScript{run.stream(viewertest::tenHertz())});
   }
-  int argc = 1;
-  char name[] = "viewer_qt_test";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
-  platform::QtHost host;
-  QObject timers;
-
-  platform::MemorySettingsStore store;
-  store.open();
-  store.writeString("Device1", "/nonexistent/kartivo-test-gps");
-  store.writeString("Fichier", "oval");
-  store.writeDword("PleinEcran", 0);
-  store.close();
-  platform::FakeClock clock(1'750'000'000'000);
-  platform::FixedUserLocale english(platform::kLcidEnglishUs);
-  ScreenServices services;
-  services.settingsStore = &store;
-  services.clock = &clock;
-  services.locale = &english;
-  services.programFolder = folder;
-  CViewerLauncher launcher(services);
-  services.viewer = &launcher;
-  CTimingDialog timing(services);
-  timing.autoFullScreen = 0;
+  viewertest::QtTimingScreen qt(folder, "oval");
+  platform::QtHost& host = qt.host;
+  QObject& timers = qt.timers;
+  CTimingDialog& timing = *qt.timing;
 
   std::string titleAfterMenu, cursorBefore, cursorAfter;
   bool viewerSeen = false, closed = false;
