@@ -42,8 +42,6 @@ bool isUsableSample(const TimingSample& sample, bool checkSignal) {
 
 std::string sampleCoordinateText(double metres) { return kartivo::formatFixed(metres, 6); }
 
-std::string sampleSpeedText(double kmh) { return kartivo::formatFixed(kmh, 2); }
-
 namespace {
 // The sign and digits of a plain "-123.456789" of at most 15 digits; false for anything else.
 bool plainMillionths(const std::string& text, SampleCoordinate& c) {

@@ -1,8 +1,8 @@
 #pragma once
 // One GPS fix as the screens record it, and the rule that tells whether it is worth
 // recording. The timing screen, the performance screen and the viewer keep recorded
-// positions as six-decimal texts and speeds as two-decimal texts, and compare consecutive
-// samples on those texts.
+// positions to six decimals and speeds to two, as the files write them, and tell a repeated
+// sample by those figures.
 
 #include <cstdint>
 #include <optional>
@@ -48,9 +48,8 @@ TimingSample timingSampleOf(const GpsFix& fix);
 // hemisphere.
 bool isUsableSample(const TimingSample& sample, bool checkSignal);
 
-// The texts a recorded sample is kept as: coordinates "%f", speeds "%.2lf".
+// The text a recorded coordinate is kept as: "%f".
 std::string sampleCoordinateText(double metres);
-std::string sampleSpeedText(double kmh);
 
 // A coordinate's six-decimal text (sampleCoordinateText) as what it writes, without making
 // it: the sign and the whole number of millionths, equal exactly when the texts are. Only a
