@@ -5,10 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "viewer/shared_column.h"
 
 class TextColumn {
  public:
@@ -48,9 +49,10 @@ class TextColumn {
     d.chars.reserve(characters);
   }
   void shrink_to_fit() {
-    if (!data_ || data_.use_count() > 1) return;
-    data_->ends.shrink_to_fit();
-    data_->chars.shrink_to_fit();
+    if (Data* own = data_.owned()) {
+      own->ends.shrink_to_fit();
+      own->chars.shrink_to_fit();
+    }
   }
   std::vector<std::string> toStrings() const {
     std::vector<std::string> out;
@@ -68,17 +70,7 @@ class TextColumn {
     std::string chars;
     std::vector<std::uint32_t> ends;  // one past the last character of each entry
   };
-  const Data& data() const {
-    static const Data none;
-    return data_ ? *data_ : none;
-  }
-  Data& edit() {
-    if (!data_) {
-      data_ = std::make_shared<Data>();
-    } else if (data_.use_count() > 1) {
-      data_ = std::make_shared<Data>(*data_);
-    }
-    return *data_;
-  }
-  std::shared_ptr<Data> data_;
+  const Data& data() const { return data_.read(); }
+  Data& edit() { return data_.edit(); }
+  CopyOnWrite<Data> data_;
 };
